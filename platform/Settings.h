@@ -1,0 +1,70 @@
+// The settings store: named 32-bit integers and strings under the one key
+// SOFTWARE\Veltra, kept in a text file ($XDG_CONFIG_HOME/veltra/settings by
+// default). RegistryKey is the holder of an open key that the application,
+// the main window and the console use for every settings access.
+//
+// Implemented: open, create, DWORD read and write, string write, delete,
+// enumeration with types, close; atomic replacement of the file under an
+// advisory lock, so concurrent writers and a crash mid-write lose nothing.
+// Not implemented: other keys than SOFTWARE\Veltra, subkeys, binary values.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+enum class SettingType { Dword, String };
+
+struct SettingValue {
+    std::string name;
+    SettingType type = SettingType::Dword;
+    uint32_t dword = 0;
+    std::string text;
+};
+
+// The file used by every RegistryKey. Chosen by, in this order: the last
+// setSettingsPath call (the --settings option), $VELTRA_SETTINGS,
+// $XDG_CONFIG_HOME/veltra/settings, $HOME/.config/veltra/settings.
+void setSettingsPath(const std::string &path);
+std::string settingsPath();
+
+} // namespace platform
+
+// The path of the program's one settings key.
+extern const char *const veltraKeyPath; // "SOFTWARE\\Veltra"
+
+class RegistryKey {
+public:
+    RegistryKey();
+    RegistryKey(const RegistryKey &) = delete;
+    RegistryKey &operator=(const RegistryKey &) = delete;
+    ~RegistryKey();
+
+    // Opens an existing key: the settings file exists and can be read. On
+    // success the key held before is closed and this one kept.
+    bool open(const char *path = veltraKeyPath);
+    // Opens the key, creating it (its folder) when absent.
+    bool create(const char *path = veltraKeyPath);
+
+    // A missing value, or one of another type, leaves destination unchanged.
+    bool readDword(int32_t &destination, const char *name) const;
+    bool readDword(uint32_t &destination, const char *name) const;
+    bool readString(std::string &destination, const char *name) const;
+
+    bool writeDword(uint32_t value, const char *name);
+    bool writeString(const char *name, const char *text);
+    bool deleteValue(const char *name);
+
+    // Values in stored order, as the console's listing enumerates them.
+    unsigned getValueCount() const;
+    bool enumValue(unsigned index, platform::SettingValue &value) const;
+
+    bool close();
+    bool isOpen() const { return opened; }
+
+private:
+    bool opened;
+    std::vector<platform::SettingValue> values; // what the file held at open or last write
+};
