@@ -1,0 +1,74 @@
+// GLRenderer: the OpenGL implementation of the renderer's API operations.
+// It turns texture records into OpenGL textures (every image format, filters,
+// wraps, mipmap levels, S3TC or decompression), program records into ARB or
+// ATI programs, and the change operations into the smallest set of OpenGL
+// calls, keeping Renderer::current equal to what OpenGL holds.
+#pragma once
+
+#include "render/Renderer.h"
+
+#include <vector>
+
+// A record of the state-changing OpenGL calls a GLRenderer issues, for tests
+// and for measuring how well the cache works. Attach one with
+// GLRenderer::trace; nothing is recorded (and nothing allocated) without it.
+struct GLCall {
+    const char *function; // "glEnable", "glBindTexture", ...
+    unsigned a, b, c;     // the arguments, 0 where the call has fewer
+};
+typedef std::vector<GLCall> GLCallTrace;
+
+class GLRenderer : public Renderer {
+public:
+    // deviceContext and renderingContext are the window's handles from the
+    // platform layer; the context must be current.
+    GLRenderer(void *deviceContext, void *renderingContext);
+
+    void createTexture(TextureRecord &texture) override;
+    void deleteTexture(TextureRecord &texture) override;
+    bool uploadTexture(TextureRecord &texture) override;
+    void unbindAllTextures() override;
+    void createShader(ShaderRecord &shader) override;
+    void deleteShader(ShaderRecord &shader) override;
+    void uploadShader(ShaderRecord &shader) override;
+    void createVertexShader(VertexShaderRecord &shader) override;
+    void deleteVertexShader(VertexShaderRecord &shader) override;
+    void uploadVertexShader(VertexShaderRecord &shader) override;
+    ~GLRenderer() override;
+    bool makeWindowCurrent() override;
+    void setActiveUnit(int unit) override;
+    void changeTexture(TextureID texture) override;
+    void changeCombine(int colorMode, int alphaMode) override;
+    void changeTexGen(int mode) override;
+    void changeShader(ShaderID shader) override;
+    void changeVertexShader(int shader) override;
+    void changeBlending(int src, int dst, int equation) override;
+    // Swap interval 1 or 0 through the platform, when it offers swap control.
+    void setVSync(bool on) override;
+    // GL_TEXTURE_MAX_ANISOTROPY_EXT = the driver's maximum (on) or 1 (off),
+    // when GL_EXT_texture_filter_anisotropic is present.
+    void setAnisotropic(TextureID texture, bool on) override;
+    void resynchronise() override;
+
+    void *hdc;   // the window, for makeWindowCurrent
+    void *hglrc; // its OpenGL context
+
+    // Optional record of every state change issued (see GLCall).
+    GLCallTrace *trace;
+
+private:
+    void record(const char *function, unsigned a = 0, unsigned b = 0, unsigned c = 0);
+    void enable(unsigned capability);
+    void disable(unsigned capability);
+    void bindTexture(unsigned target, unsigned handle);
+    void texEnv(unsigned parameter, unsigned value);
+    void programStage(bool alphaStage, int mode);
+    // Rebinds the cached texture of the active unit on target after an
+    // upload or a parameter change borrowed that binding.
+    void restoreBinding(unsigned target);
+    unsigned targetOf(TextureID texture) const;
+    bool uploadImage(TextureRecord &texture, Image *image, unsigned target);
+    void uploadVolume(const VolumeImage &volume);
+
+    float maxAnisotropy;
+};
