@@ -14,6 +14,6 @@ function(veltra_add_test name)
         VELTRA_CORPUS_DIR="${corpus}"
         VELTRA_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
         VELTRA_BINARY_DIR="${PROJECT_BINARY_DIR}")
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_PREFIX "${name}."
         PROPERTIES ENVIRONMENT "VELTRA_SETTINGS=${CMAKE_CURRENT_BINARY_DIR}/${name}.settings")
 endfunction()
