@@ -1,0 +1,277 @@
+// T3DReader: a one-pass walk over the tokens of a T3D map with a stack of
+// block states. Every read stops cleanly at the end of the text, so a cut or
+// hostile file yields the polygons completed so far and nothing else.
+#include "scene/T3DReader.h"
+
+#include "scene/detail/Ascii.h"
+
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+
+float snapToInteger(float value, float tolerance) {
+    float r = std::floor(value + 0.5f);
+    return std::fabs(r - value) < tolerance ? r : value;
+}
+
+namespace {
+
+enum BlockState { StateOther = 0, StateMap = 1, StatePolygon = 3, StateActor = 5 };
+
+// atof, kept inside the float range: a double beyond it would not convert.
+float toFloat(const char *text) {
+    double value = std::atof(text);
+    if (value > FLT_MAX)
+        return INFINITY;
+    if (value < -FLT_MAX)
+        return -INFINITY;
+    return float(value);
+}
+
+// atoi with the out-of-range behaviour pinned down: the decimal value wraps to
+// 32 bits, so "3221225472" reads as the flag word 0xC0000000.
+int32_t toInt(const char *text) {
+    return int32_t(uint32_t(static_cast<unsigned long long>(std::strtoll(text, nullptr, 10))));
+}
+
+Vec3 toScene(const Vec3 &p) {
+    return Vec3(p.x, p.z, -p.y);
+}
+
+// The working state of one read.
+class MapParser {
+  public:
+    MapParser(Tokenizer &tokenizer, Array<Polygon *> &polygons, const MaterialTable &materials,
+              PolygonFactory createPolygon, PolygonFlagFilter acceptFlags, const Vec3 &translation)
+        : tokenizer(tokenizer), polygons(polygons), materials(materials),
+          createPolygon(createPolygon), acceptFlags(acceptFlags), translation(translation) {
+        token[0] = 0;
+        // Until a polygon names its texture it gets the first material.
+        materials.find(nullptr, width, height, material, materialFlags);
+        materialFlags = 0;
+    }
+
+    void run() {
+        if (!createPolygon)
+            createPolygon = [](int vertexCount) { return new Polygon(vertexCount); };
+        if (!acceptFlags)
+            acceptFlags = [](int) { return true; };
+        while (next(isIdentifierChar)) {
+            if (equalsIgnoringCase(token, "Begin"))
+                beginBlock();
+            else if (equalsIgnoringCase(token, "End"))
+                endBlock();
+            else if (state == StateActor)
+                actorKeyword();
+            else if (state == StatePolygon && takeActor)
+                polygonKeyword();
+        }
+    }
+
+  private:
+    // Reads one token into token; at the end of the text token is empty.
+    bool next(CharClass wordClass) {
+        if (tokenizer.next(token, wordClass))
+            return true;
+        token[0] = 0;
+        return false;
+    }
+    void skip() { tokenizer.next(nullptr, isIdentifierChar); }
+
+    float readVectorComponent() {
+        next(isIdentifierChar);
+        float sign = token[0] == '+' ? 1.0f : -1.0f;
+        next(isIdentifierChar);
+        return snapToInteger(toFloat(token), 0.01f) * sign;
+    }
+    Vec3 readVector() {
+        Vec3 v;
+        v.x = readVectorComponent();
+        skip();
+        v.y = readVectorComponent();
+        skip();
+        v.z = readVectorComponent();
+        return v;
+    }
+    float readSignedReal() {
+        next(isIdentifierChar);
+        if (token[0] == '-') {
+            next(isIdentifierChar);
+            return -toFloat(token);
+        }
+        return toFloat(token);
+    }
+    int32_t readSignedInteger() {
+        next(isIdentifierChar);
+        if (token[0] == '-') {
+            next(isIdentifierChar);
+            return int32_t(0u - uint32_t(toInt(token)));
+        }
+        return toInt(token);
+    }
+
+    void beginBlock() {
+        next(isIdentifierChar);
+        stack.push(state);
+        if (equalsIgnoringCase(token, "Map")) {
+            state = StateMap;
+        } else if (equalsIgnoringCase(token, "Polygon")) {
+            state = StatePolygon;
+            if (takeActor) {
+                vertices.reset();
+                polyFlags = 0;
+                panU = panV = 0.0f;
+                materialFlags = 0;
+            }
+        } else if (equalsIgnoringCase(token, "Actor")) {
+            state = StateActor;
+            location = Vec3(0.0f, 0.0f, 0.0f);
+            takeActor = true;
+        } else {
+            state = StateOther;
+        }
+    }
+
+    void endBlock() {
+        skip();
+        // An End without a Begin leaves the state as it is.
+        if (stack.getCount() == 0)
+            return;
+        if (state == StatePolygon && takeActor && acceptFlags(polyFlags))
+            emitPolygon();
+        state = stack.pop();
+    }
+
+    void actorKeyword() {
+        if (equalsIgnoringCase(token, "Group")) {
+            takeActor = false;
+        } else if (equalsIgnoringCase(token, "Location")) {
+            skip();
+            skip();
+            do {
+                next(isIdentifierChar);
+                char key = asciiLower(token[0]);
+                skip();
+                float value = readSignedReal();
+                if (key == 'x')
+                    location.x = value;
+                else if (key == 'y')
+                    location.y = value;
+                else if (key == 'z')
+                    location.z = value;
+                next(isIdentifierChar);
+            } while (token[0] == ',');
+        }
+    }
+
+    void polygonKeyword() {
+        if (equalsIgnoringCase(token, "Flags")) {
+            skip();
+            polyFlags = readSignedInteger();
+            return;
+        }
+        if (!acceptFlags(polyFlags))
+            return;
+        if (equalsIgnoringCase(token, "Vertex")) {
+            vertices.add(toScene(readVector() + location));
+        } else if (equalsIgnoringCase(token, "Normal")) {
+            readVector();
+        } else if (equalsIgnoringCase(token, "Texture")) {
+            skip();
+            next(isTextureNameChar);
+            materials.find(token, width, height, material, materialFlags);
+        } else if (equalsIgnoringCase(token, "TextureU")) {
+            texU = readVector();
+        } else if (equalsIgnoringCase(token, "TextureV")) {
+            texV = readVector();
+        } else if (equalsIgnoringCase(token, "Origin")) {
+            texOrigin = readVector();
+        } else if (equalsIgnoringCase(token, "Pan")) {
+            skip();
+            skip();
+            panU = readSignedReal();
+            skip();
+            skip();
+            panV = readSignedReal();
+        }
+    }
+
+    void emitPolygon() {
+        unsigned n = vertices.getCount();
+        // The plane is taken from the first three vertices.
+        if (n < 3)
+            return;
+        Polygon *p = createPolygon(int(n));
+        if (!p)
+            return;
+        for (unsigned i = 0; i < n; i++)
+            p->vertices[n - 1 - i] = vertices[i] + translation;
+
+        if (polyFlags & 0x100)
+            p->setFlag(1, true);
+        if (polyFlags & 0x400000)
+            p->setFlag(2, true);
+        if (polyFlags & 0x4)
+            p->setFlag(4, true);
+        if (polyFlags & 0x4000000)
+            p->setFlag(16, true);
+        p->setFlag(materialFlags, true);
+
+        // The pan and the conversion work on copies: the values read stay in
+        // file coordinates for the polygons that carry them over.
+        Vec3 panned = texOrigin;
+        float uu = lengthSquared(texU), vv = lengthSquared(texV);
+        if (uu > 0.0f)
+            panned -= (panU / uu) * texU;
+        if (vv > 0.0f)
+            panned -= (panV / vv) * texV;
+        // A size of 0 (an empty table) would make the axes non-finite.
+        float w = width > 0 ? float(width) : 1.0f;
+        float h = height > 0 ? float(height) : 1.0f;
+        p->setTextureFrame(toScene(panned) + translation, toScene(texU) / w, toScene(texV) / h);
+
+        p->material = material;
+        p->computePlane();
+        polygons.add(p);
+    }
+
+    Tokenizer &tokenizer;
+    Array<Polygon *> &polygons;
+    const MaterialTable &materials;
+    PolygonFactory createPolygon;
+    PolygonFlagFilter acceptFlags;
+    Vec3 translation;
+
+    int state = StateOther;
+    Stack stack;
+    bool takeActor = true;
+    Vec3 location{0.0f, 0.0f, 0.0f};
+    Array<Vec3> vertices;
+    int32_t polyFlags = 0;
+    float panU = 0.0f, panV = 0.0f;
+    Vec3 texU{0.0f, 0.0f, 0.0f}, texV{0.0f, 0.0f, 0.0f}, texOrigin{0.0f, 0.0f, 0.0f};
+    int width = 0, height = 0;
+    Material *material = nullptr;
+    uint32_t materialFlags = 0;
+    char token[Tokenizer::bufferSize];
+};
+
+} // namespace
+
+bool T3DReader::read(const char *path, Array<Polygon *> &polygons, const MaterialTable &materials,
+                     PolygonFactory createPolygon, PolygonFlagFilter acceptFlags,
+                     const Vec3 &translation) {
+    // A missing or unreadable file leaves no text, hence no tokens.
+    loadFile(path);
+    return readText(polygons, materials, createPolygon, acceptFlags, translation);
+}
+
+bool T3DReader::readText(Array<Polygon *> &polygons, const MaterialTable &materials,
+                         PolygonFactory createPolygon, PolygonFlagFilter acceptFlags,
+                         const Vec3 &translation) {
+    rewind();
+    MapParser parser(*this, polygons, materials, createPolygon, acceptFlags, translation);
+    parser.run();
+    return true;
+}
