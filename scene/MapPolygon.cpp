@@ -1,0 +1,101 @@
+// MapPolygon: the three passes of the per-pixel lighting, each one pending
+// state, one apply and one immediate-mode triangle fan. The per-vertex vectors
+// are computed here on the processor for every pass.
+#include "scene/MapPolygon.h"
+
+#include "render/Extensions.h"
+#include "render/Renderer.h"
+
+namespace {
+
+TextureID materialTexture(const Material *material, int slot) {
+    return material && slot < material->count ? material->textures[slot] : -1;
+}
+
+} // namespace
+
+Polygon *MapPolygon::create(int vertexCount) const {
+    return new MapPolygon(vertexCount);
+}
+
+Polygon *createMapPolygon(int vertexCount) {
+    return new MapPolygon(vertexCount);
+}
+
+MapPolygon::LightingCoordinates MapPolygon::lightingCoordinates(const Vec3 &p, const Vec3 &eye,
+                                                                const Vec3 &light,
+                                                                float radius) const {
+    LightingCoordinates c;
+    c.texture[0] = textureS(p);
+    c.texture[1] = textureT(p);
+    Vec3 toLight = light - p;
+    Vec3 toEye = eye - p;
+    c.toLight[0] = dot(toLight, uAxis);
+    c.toLight[1] = dot(toLight, vAxis);
+    c.toLight[2] = dot(toLight, plane.normal);
+    c.toEye[0] = dot(toEye, uAxis);
+    c.toEye[1] = dot(toEye, vAxis);
+    c.toEye[2] = dot(toEye, plane.normal);
+    Vec3 lightVector = toLight / radius;
+    c.lightVector[0] = lightVector.x;
+    c.lightVector[1] = lightVector.y;
+    c.lightVector[2] = lightVector.z;
+    return c;
+}
+
+void MapPolygon::drawShadow(Renderer &renderer, const Vec3 &light, float radius) const {
+    renderer.setShader(DISTANCE_PROGRAM);
+    renderer.apply();
+    glBegin(GL_TRIANGLE_FAN);
+    for (int i = 0; i < count; i++) {
+        Vec3 lightVector = (light - vertices[i]) / radius;
+        glTexCoord3fv(&lightVector.x);
+        glVertex3fv(&vertices[i].x);
+    }
+    glEnd();
+}
+
+void MapPolygon::drawLighting(Renderer &renderer, const Vec3 &eye, const Vec3 &light,
+                              float radius) {
+    if (plane.distance(light) < 0.0f)
+        return;
+    renderer.setShader(LIGHTING_PROGRAM);
+    renderer.setTexture(0, materialTexture(material, 0));
+    renderer.setTexture(1, materialTexture(material, 1));
+    renderer.setTexture(2, materialTexture(material, 2));
+    renderer.setTexture(3, SHADOW_CUBE_MAP);
+    if (lit)
+        renderer.setBlending(BLEND_ONE, BLEND_ONE, BLENDEQ_ADD);
+    renderer.apply();
+    // Local parameters belong to the bound program. The distance program is
+    // bound in this same context during the cube-map pass, so the ambient
+    // term is set only once apply has bound the lighting program.
+    float ambient = lit ? 0.0f : AMBIENT_LEVEL;
+    glProgramLocalParameter4fARB(GL_FRAGMENT_PROGRAM_ARB, 0, ambient, ambient, ambient, 0.0f);
+
+    glBegin(GL_TRIANGLE_FAN);
+    for (int i = 0; i < count; i++) {
+        LightingCoordinates c = lightingCoordinates(vertices[i], eye, light, radius);
+        glMultiTexCoord2fARB(GL_TEXTURE0_ARB, c.texture[0], c.texture[1]);
+        glMultiTexCoord3fARB(GL_TEXTURE1_ARB, c.toLight[0], c.toLight[1], c.toLight[2]);
+        glMultiTexCoord3fARB(GL_TEXTURE2_ARB, c.toEye[0], c.toEye[1], c.toEye[2]);
+        glMultiTexCoord3fvARB(GL_TEXTURE3_ARB, c.lightVector);
+        glVertex3fv(&vertices[i].x);
+    }
+    glEnd();
+    lit = true;
+}
+
+void MapPolygon::drawAmbient(Renderer &renderer) const {
+    if (lit)
+        return;
+    renderer.setTexture(0, materialTexture(material, 0));
+    renderer.apply();
+    glColor3f(AMBIENT_LEVEL, AMBIENT_LEVEL, AMBIENT_LEVEL);
+    glBegin(GL_TRIANGLE_FAN);
+    for (int i = 0; i < count; i++) {
+        glTexCoord2f(textureS(vertices[i]), textureT(vertices[i]));
+        glVertex3fv(&vertices[i].x);
+    }
+    glEnd();
+}

@@ -1,0 +1,61 @@
+// MapPolygon: the polygon class of the lighting demo, drawing itself in the
+// three passes of the per-pixel lighting scheme (distance cube map, lighting,
+// ambient); and fixTJunction, the crack repair run once on a loaded level.
+#pragma once
+
+#include "core/Array.h"
+#include "core/Math.h"
+#include "scene/Polygon.h"
+
+class Renderer;
+
+// Fixed identifiers the passes rely on: the order in which the application
+// creates its render target and loads its programs.
+enum {
+    LIGHTING_PROGRAM = 0, // ShaderID of the lighting program (Phong.fsh)
+    DISTANCE_PROGRAM = 1, // ShaderID of the distance program (Distance.fsh)
+    SHADOW_CUBE_MAP = 0,  // TextureID of the light's distance cube map
+};
+
+// The ambient level of the first pass that draws a polygon in a frame.
+const float AMBIENT_LEVEL = 0.27f;
+
+class MapPolygon : public Polygon {
+  public:
+    explicit MapPolygon(int vertexCount) : Polygon(vertexCount), lit(false) {}
+
+    Polygon *create(int vertexCount) const override;
+
+    // The polygon into the current cube face with the distance program:
+    // texture coordinate set 0 = (L - P) / radius. Drawn from either side.
+    void drawShadow(Renderer &renderer, const Vec3 &light, float radius) const;
+    // The lighting program's pass when the light is on the polygon's front
+    // side (or on its plane); the first pass of a frame carries the ambient
+    // term, later ones add. Sets lit.
+    void drawLighting(Renderer &renderer, const Vec3 &eye, const Vec3 &light, float radius);
+    // The base texture at the ambient level, for polygons no light has lit.
+    void drawAmbient(Renderer &renderer) const;
+
+    // The texture coordinate sets of the lighting pass for vertex P.
+    struct LightingCoordinates {
+        float texture[2];     // set 0: base, bump and gloss coordinates
+        float toLight[3];     // set 1: L - P in the tangent frame
+        float toEye[3];       // set 2: E - P in the tangent frame
+        float lightVector[3]; // set 3: (L - P) / radius in scene coordinates
+    };
+    LightingCoordinates lightingCoordinates(const Vec3 &p, const Vec3 &eye, const Vec3 &light,
+                                            float radius) const;
+
+    bool lit; // a lighting pass has drawn it in the current frame
+};
+
+// The PolygonFactory of the map reader: a new MapPolygon.
+Polygon *createMapPolygon(int vertexCount);
+
+// Inserts into one polygon A a vertex Q of another polygon B that lies inside
+// one of A's edges (0.1 < t < 0.9 along it, squared distance below 0.05), so
+// the two share it and no crack shows. Only the first such vertex is inserted:
+// polygons A in list order, then B in list order, then A's edges (the closing
+// edge from the last vertex to vertex 0 first), then B's vertices. Returns
+// whether a vertex was inserted. A's plane and texture frame stay.
+bool fixTJunction(Array<Polygon *> &polygons);

@@ -1,0 +1,191 @@
+// fixTJunction: the thresholds, the edge that receives the vertex, one
+// insertion per call, and the first match agreeing with a plain walk over
+// every pair on random levels.
+#include "scene/MapPolygon.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace {
+
+// Owns the polygons of a test level.
+struct Level {
+    Array<Polygon *> list;
+    std::vector<std::unique_ptr<Polygon>> owned;
+
+    Polygon &add(std::vector<Vec3> points) {
+        owned.emplace_back(new Polygon(int(points.size())));
+        Polygon &p = *owned.back();
+        for (size_t i = 0; i < points.size(); i++)
+            p.vertices[i] = points[i];
+        list.add(&p);
+        return p;
+    }
+};
+
+// A square A with its edge 2 from (10, 0, 0) to (10, 10, 0), and a triangle B
+// whose first vertex is (10 + offset, 10 t, 0).
+void squareAndTriangle(Level &level, float t, float offset) {
+    level.add({Vec3(0, 0, 0), Vec3(10, 0, 0), Vec3(10, 10, 0), Vec3(0, 10, 0)});
+    level.add({Vec3(10 + offset, 10 * t, 0), Vec3(20, 0, 0), Vec3(20, 10, 0)});
+}
+
+// The walk over every pair, as plainly as it can be written.
+bool naiveFirstMatch(const Array<Polygon *> &polygons, unsigned &a, int &edge, Vec3 &vertex) {
+    unsigned n = polygons.getCount();
+    for (a = 0; a < n; a++) {
+        const Polygon &pa = *polygons[a];
+        for (unsigned b = 0; b < n; b++) {
+            if (b == a)
+                continue;
+            const Polygon &pb = *polygons[b];
+            for (int e = 0; e < pa.count; e++) {
+                Vec3 p0 = pa.vertices[e == 0 ? pa.count - 1 : e - 1];
+                Vec3 d = pa.vertices[e] - p0;
+                float dd = d.x * d.x + d.y * d.y + d.z * d.z;
+                if (!(dd > 0))
+                    continue;
+                for (int q = 0; q < pb.count; q++) {
+                    Vec3 r = pb.vertices[q] - p0;
+                    float t = (r.x * d.x + r.y * d.y + r.z * d.z) / dd;
+                    Vec3 off =
+                        Vec3(p0.x + t * d.x - pb.vertices[q].x, p0.y + t * d.y - pb.vertices[q].y,
+                             p0.z + t * d.z - pb.vertices[q].z);
+                    if (t > 0.1f && t < 0.9f &&
+                        off.x * off.x + off.y * off.y + off.z * off.z < 0.05f) {
+                        edge = e;
+                        vertex = pb.vertices[q];
+                        return true;
+                    }
+                }
+            }
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+TEST(TJunction, ThresholdsAlongAndAcrossTheEdge) {
+    struct Case {
+        float t, offset;
+        bool inserted;
+    } cases[] = {
+        {0.5f, 0.1f, true},   // squared distance 0.01
+        {0.5f, -0.2f, true},  // 0.04, either side
+        {0.5f, 0.3f, false},  // 0.09
+        {0.05f, 0.0f, false}, // too near an end point
+        {0.95f, 0.0f, false}, {0.11f, 0.0f, true}, {0.89f, 0.0f, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "t " << c.t << " offset " << c.offset);
+        Level level;
+        squareAndTriangle(level, c.t, c.offset);
+        Plane before = level.list[0]->plane;
+        EXPECT_EQ(fixTJunction(level.list), c.inserted);
+        Polygon &a = *level.list[0];
+        ASSERT_EQ(a.count, c.inserted ? 5 : 4);
+        if (c.inserted) {
+            // Between (10, 0, 0) and (10, 10, 0): index 2.
+            EXPECT_FLOAT_EQ(a.vertices[2].x, 10 + c.offset);
+            EXPECT_FLOAT_EQ(a.vertices[2].y, 10 * c.t);
+            EXPECT_FLOAT_EQ(a.vertices[3].y, 10.0f);
+            EXPECT_EQ(memcmp(&before, &a.plane, sizeof before), 0);
+        }
+        EXPECT_EQ(level.list[1]->count, 3);
+    }
+}
+
+TEST(TJunction, ClosingEdgeInsertsAtTheFront) {
+    Level level;
+    // Edge 0 of A runs from its last vertex (0, 10, 0) to vertex 0 (0, 0, 0).
+    level.add({Vec3(0, 0, 0), Vec3(10, 0, 0), Vec3(10, 10, 0), Vec3(0, 10, 0)});
+    level.add({Vec3(0, 4, 0), Vec3(-5, 0, 0), Vec3(-5, 8, 0)});
+    ASSERT_TRUE(fixTJunction(level.list));
+    Polygon &a = *level.list[0];
+    ASSERT_EQ(a.count, 5);
+    EXPECT_FLOAT_EQ(a.vertices[0].y, 4.0f);
+    EXPECT_FLOAT_EQ(a.vertices[1].x, 0.0f);
+    EXPECT_FLOAT_EQ(a.vertices[1].y, 0.0f);
+}
+
+TEST(TJunction, OneInsertionPerCallInOrder) {
+    Level level;
+    // Two T-junctions: B's vertex (10, 5) inside A's edge 2 and C's vertex
+    // (20, 5) inside B's edge 1. A comes first in the list, so the first call
+    // repairs A and only the next one repairs B.
+    level.add({Vec3(0, 0, 0), Vec3(10, 0, 0), Vec3(10, 10, 0), Vec3(0, 10, 0)});
+    level.add({Vec3(20, 0, 0), Vec3(20, 10, 0), Vec3(10, 5, 0)});
+    level.add({Vec3(30, 0, 0), Vec3(30, 10, 0), Vec3(20, 5, 0)});
+    ASSERT_TRUE(fixTJunction(level.list));
+    EXPECT_EQ(level.list[0]->count, 5);
+    EXPECT_EQ(level.list[1]->count, 3);
+    ASSERT_TRUE(fixTJunction(level.list));
+    EXPECT_EQ(level.list[1]->count, 4);
+    EXPECT_EQ(level.list[2]->count, 3);
+    // C's vertex (20, 5) now also is a vertex of B: nothing is left to repair.
+    EXPECT_FALSE(fixTJunction(level.list));
+}
+
+TEST(TJunction, EmptyPolygonsAndZeroLengthEdgesMatchNothing) {
+    Level level;
+    level.add({});
+    level.add({Vec3(5, 5, 0)});
+    level.add({Vec3(0, 0, 0), Vec3(0, 0, 0), Vec3(0, 0, 0)});
+    level.add({Vec3(0, 0, 0)});
+    EXPECT_FALSE(fixTJunction(level.list));
+    Array<Polygon *> none;
+    EXPECT_FALSE(fixTJunction(none));
+}
+
+// Random levels of small, touching, overlapping polygons, some far away, some
+// with huge or non-finite coordinates: repeated calls give the same sequence
+// of insertions as the plain walk.
+TEST(TJunction, SameFirstMatchAsThePlainWalk) {
+    std::mt19937 random(2024);
+    std::uniform_int_distribution<int> grid(0, 6);
+    int insertions = 0;
+    for (int round = 0; round < 40; round++) {
+        Level level;
+        Level reference;
+        int n = 5 + round % 30;
+        for (int i = 0; i < n; i++) {
+            int vertices = 3 + int(random() % 4);
+            std::vector<Vec3> points;
+            for (int v = 0; v < vertices; v++) {
+                // Coordinates on a grid of halves, so vertices often fall on
+                // the middle of others' edges; a few stray far out.
+                Vec3 p(grid(random) * 0.5f, grid(random) * 0.5f, float(random() % 2));
+                if (random() % 40 == 0)
+                    p.x = 1e30f;
+                if (random() % 60 == 0)
+                    p.y = NAN;
+                p.x += (random() % 10) * 0.02f;
+                points.push_back(p);
+            }
+            level.add(points);
+            reference.add(points);
+        }
+        for (int call = 0; call < 12; call++) {
+            unsigned a;
+            int edge;
+            Vec3 vertex;
+            bool expected = naiveFirstMatch(reference.list, a, edge, vertex);
+            if (expected)
+                reference.list[a]->insertVertex(edge, vertex);
+            ASSERT_EQ(fixTJunction(level.list), expected);
+            if (!expected)
+                break;
+            insertions++;
+            Polygon &got = *level.list[a];
+            ASSERT_EQ(got.count, reference.list[a]->count);
+            EXPECT_EQ(memcmp(got.vertices, reference.list[a]->vertices, sizeof(Vec3) * got.count),
+                      0);
+        }
+    }
+    EXPECT_GT(insertions, 40); // the levels do hold junctions to find
+}
