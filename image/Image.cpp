@@ -1,0 +1,429 @@
+// The Image and VolumeImage records, the format tables and the level
+// arithmetic, the failure reason, and the choice of reader or writer by a
+// file name's extension.
+#include "image/Image.h"
+
+#include "image/detail/ImageInternal.h"
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+thread_local char lastError[512];
+
+// Bytes of one level, or of one block row unit for compressed formats.
+int64_t levelBytes(int64_t w, int64_t h, int format)
+{
+    if (format >= FORMAT_DXT1)
+        return ((w + 3) >> 2) * ((h + 3) >> 2) * getBytesPerBlock(format);
+    return w * h * getBytesPerPixel(format);
+}
+
+int levelSize(int size, int level)
+{
+    if (level < 0)
+        level = 0;
+    int s = level >= 31 ? 0 : size >> level;
+    return s > 1 ? s : 1;
+}
+
+// Case-insensitive comparison of an extension with a lower-case one.
+bool sameExtension(const char *ext, const char *lower)
+{
+    for (; *ext && *lower; ext++, lower++) {
+        char c = *ext >= 'A' && *ext <= 'Z' ? char(*ext - 'A' + 'a') : *ext;
+        if (c != *lower)
+            return false;
+    }
+    return *ext == *lower;
+}
+
+// The text from the last '.', or null.
+const char *extensionOf(const char *fileName)
+{
+    return std::strrchr(fileName, '.');
+}
+
+} // namespace
+
+namespace imagedetail {
+
+bool fail(const char *fileName, const char *format, ...)
+{
+    int n = std::snprintf(lastError, sizeof lastError, "%s: ", fileName ? fileName : "image");
+    if (n < 0 || size_t(n) >= sizeof lastError)
+        n = 0;
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(lastError + n, sizeof lastError - size_t(n), format, args);
+    va_end(args);
+    return false;
+}
+
+int64_t mipMappedSize64(int width, int height, int firstLevel, int nLevels, int format)
+{
+    if (format <= FORMAT_NONE || format > FORMAT_DXT5)
+        return 0;
+    // An empty image has no levels; without this the loop below would run
+    // nLevels times over a 0 x 0 level that never reaches 1 x 1.
+    if (width <= 0 || height <= 0)
+        return 0;
+    int64_t w = 2 * int64_t(levelSize(width, firstLevel));
+    int64_t h = 2 * int64_t(levelSize(height, firstLevel));
+    int64_t sum = 0;
+    for (int i = 0; i < nLevels; i++) {
+        if (w == 1 && h == 1)
+            break;
+        if (w > 1)
+            w >>= 1;
+        if (h > 1)
+            h >>= 1;
+        sum += levelBytes(w, h, format);
+    }
+    return sum;
+}
+
+bool allocateImage(Image &image, const char *fileName, int64_t width, int64_t height, int format,
+                   bool reserveMipMaps)
+{
+    if (width <= 0 || height <= 0)
+        return fail(fileName, "invalid picture size %lldx%lld", (long long)width, (long long)height);
+    if (width > IMAGE_MAX_SIZE || height > IMAGE_MAX_SIZE)
+        return fail(fileName, "picture size %lldx%lld exceeds the limit of %d on a side",
+                    (long long)width, (long long)height, int(IMAGE_MAX_SIZE));
+    int64_t bytes = mipMappedSize64(int(width), int(height), 0, reserveMipMaps ? 0x7FFFFFFF : 1, format);
+    if (bytes <= 0 || bytes > 0x7FFFFFFF)
+        return fail(fileName, "picture size %lldx%lld is too large", (long long)width, (long long)height);
+    // Zeroed, so that what a truncated file does not supply reads as black.
+    unsigned char *buffer = static_cast<unsigned char *>(std::calloc(size_t(bytes), 1));
+    if (!buffer)
+        return fail(fileName, "out of memory for a %lldx%lld picture", (long long)width, (long long)height);
+    image.free();
+    image.pixels = buffer;
+    image.width = int(width);
+    image.height = int(height);
+    image.format = format;
+    return true;
+}
+
+FILE *createFile(const char *fileName)
+{
+    FILE *file = std::fopen(fileName, "wb");
+    if (!file)
+        fail(fileName, "cannot create the file: %s", std::strerror(errno));
+    return file;
+}
+
+bool writeBytes(FILE *file, const void *data, size_t count, const char *fileName)
+{
+    if (count == 0 || std::fwrite(data, 1, count, file) == count)
+        return true;
+    return fail(fileName, "write failed: %s", std::strerror(errno));
+}
+
+bool finishWrite(FILE *file, bool ok, const char *fileName)
+{
+    if (std::fflush(file) != 0 && ok)
+        ok = fail(fileName, "write failed: %s", std::strerror(errno));
+    if (std::fclose(file) != 0 && ok)
+        ok = fail(fileName, "write failed: %s", std::strerror(errno));
+    if (!ok)
+        std::remove(fileName);
+    return ok;
+}
+
+} // namespace imagedetail
+
+using imagedetail::fail;
+
+int getChannelCount(int format)
+{
+    static const int channels[] = {0, 1, 3, 4, 1, 3, 4, 3, 3, 4, 4};
+    return format >= 0 && format <= FORMAT_DXT5 ? channels[format] : 0;
+}
+
+int getBytesPerPixel(int format)
+{
+    static const int bytes[] = {0, 1, 3, 4, 4, 12, 16, 2};
+    return format >= 0 && format <= FORMAT_RGB565 ? bytes[format] : 0;
+}
+
+int getBytesPerBlock(int format)
+{
+    return format == FORMAT_DXT1 ? 8 : 16;
+}
+
+void swapRedBlue(unsigned char *data, int nPixels, int stride)
+{
+    for (int i = 0; i < nPixels; i++, data += stride) {
+        unsigned char t = data[0];
+        data[0] = data[2];
+        data[2] = t;
+    }
+}
+
+int nearestPowerOfTwo(unsigned int n)
+{
+    if (n <= 1)
+        return 1;
+    int b = 31;
+    while (!(n >> b))
+        b--;
+    if (n >> (b - 1) & 1)
+        b++;
+    // 2^31 does not fit the result; such sizes are far above any picture's.
+    return b > 30 ? 1 << 30 : 1 << b;
+}
+
+Image::Image()
+    : pixels(nullptr), width(0), height(0), mipCount(0), format(FORMAT_NONE), ownsPixels(true)
+{
+}
+
+Image::~Image()
+{
+    free();
+}
+
+Image::Image(Image &&other) noexcept
+    : pixels(other.pixels), width(other.width), height(other.height), mipCount(other.mipCount),
+      format(other.format), ownsPixels(other.ownsPixels)
+{
+    other.pixels = nullptr;
+    other.ownsPixels = true;
+    other.clear();
+}
+
+Image &Image::operator=(Image &&other) noexcept
+{
+    if (this != &other) {
+        free();
+        pixels = other.pixels;
+        width = other.width;
+        height = other.height;
+        mipCount = other.mipCount;
+        format = other.format;
+        ownsPixels = other.ownsPixels;
+        other.pixels = nullptr;
+        other.ownsPixels = true;
+        other.clear();
+    }
+    return *this;
+}
+
+void Image::free()
+{
+    if (pixels) {
+        if (ownsPixels)
+            std::free(pixels);
+        pixels = nullptr;
+    }
+    ownsPixels = true;
+}
+
+void Image::clear()
+{
+    free();
+    width = height = mipCount = 0;
+    format = FORMAT_NONE;
+}
+
+void Image::setPixels(unsigned char *buffer, int w, int h, int f, bool owns, bool withMipMaps)
+{
+    free();
+    pixels = buffer;
+    width = w;
+    height = h;
+    format = f;
+    ownsPixels = owns;
+    mipCount = withMipMaps ? getMipMapCountFromDimensions() : 1;
+}
+
+int Image::getWidth(int level) const
+{
+    return levelSize(width, level);
+}
+
+int Image::getHeight(int level) const
+{
+    return levelSize(height, level);
+}
+
+int Image::getMipMapCountFromDimensions() const
+{
+    if (width < 0 || height < 0)
+        return 0;
+    unsigned m = unsigned(width > height ? width : height);
+    int digits = 0;
+    for (; m; m >>= 1)
+        digits++;
+    return digits;
+}
+
+int Image::getMipMappedSize(int firstLevel, int nLevels, int f) const
+{
+    return int(imagedetail::mipMappedSize64(width, height, firstLevel, nLevels, f ? f : format));
+}
+
+int Image::getPixelCount(int firstLevel, int nLevels) const
+{
+    if (width <= 0 || height <= 0)
+        return 0;
+    int64_t w = 2 * int64_t(getWidth(firstLevel));
+    int64_t h = 2 * int64_t(getHeight(firstLevel));
+    int64_t sum = 0;
+    for (int i = 0; i < nLevels; i++) {
+        if (w == 1 && h == 1)
+            break;
+        if (w > 1)
+            w >>= 1;
+        if (h > 1)
+            h >>= 1;
+        sum += w * h;
+    }
+    return int(sum);
+}
+
+unsigned char *Image::getPixels(int level) const
+{
+    if (level < 0 || level >= mipCount || !pixels)
+        return nullptr;
+    return pixels + getMipMappedSize(0, level, 0);
+}
+
+const char *Image::getLastError()
+{
+    return lastError;
+}
+
+bool Image::loadImage(const char *fileName, bool rgbOrder, int mipMapMode)
+{
+    const char *ext = extensionOf(fileName);
+    clear();
+    if (!ext)
+        return fail(fileName, "the file name has no extension");
+    bool reserve = mipMapMode > 0;
+    bool ok;
+    if (sameExtension(ext, ".dds"))
+        ok = loadDDS(fileName, rgbOrder, reserve);
+    else if (sameExtension(ext, ".jpg") || sameExtension(ext, ".jpeg"))
+        ok = loadJPEG(fileName, rgbOrder, reserve);
+    else if (sameExtension(ext, ".png"))
+        ok = loadPNG(fileName, rgbOrder, reserve);
+    else if (sameExtension(ext, ".tga"))
+        ok = loadTGA(fileName, rgbOrder, reserve);
+    else if (sameExtension(ext, ".bmp"))
+        ok = loadBMP(fileName, rgbOrder, reserve);
+    else if (sameExtension(ext, ".pcx"))
+        ok = loadPCX(fileName, rgbOrder, reserve);
+    else
+        return fail(fileName, "unknown image file extension \"%s\"", ext);
+    if (!ok) {
+        clear();
+        return false;
+    }
+
+    if (mipMapMode >= 1) {
+        int w = nearestPowerOfTwo(unsigned(width));
+        int h = nearestPowerOfTwo(unsigned(height));
+        // Only the 8-bit formats can be resampled; a DXT or 16-bit DDS keeps
+        // its sizes.
+        if ((w != width || h != height) && format <= FORMAT_RGBA8 &&
+            !resize(w, h, RESIZE_BILINEAR)) {
+            clear();
+            return fail(fileName, "out of memory while resizing to %dx%d", w, h);
+        }
+        if (mipCount == 0)
+            mipCount = getMipMapCountFromDimensions();
+        if (mipMapMode == MIPMAPS_GENERATE)
+            createMipMaps();
+    } else {
+        mipCount = 1;
+    }
+    return true;
+}
+
+bool Image::saveImage(const char *fileName, bool rgbOrder, int quality) const
+{
+    const char *ext = extensionOf(fileName);
+    if (!ext)
+        return fail(fileName, "the file name has no extension");
+    if (sameExtension(ext, ".dds"))
+        return saveDDS(fileName, rgbOrder);
+    if (sameExtension(ext, ".jpg") || sameExtension(ext, ".jpeg"))
+        return saveJPEG(fileName, rgbOrder, quality);
+    if (sameExtension(ext, ".png"))
+        return savePNG(fileName, rgbOrder);
+    if (sameExtension(ext, ".tga"))
+        return saveTGA(fileName, rgbOrder);
+    if (sameExtension(ext, ".bmp"))
+        return saveBMP(fileName, rgbOrder);
+    if (sameExtension(ext, ".pcx"))
+        return savePCX(fileName, rgbOrder);
+    return fail(fileName, "unknown image file extension \"%s\"", ext);
+}
+
+VolumeImage::VolumeImage()
+    : pixels(nullptr), width(0), height(0), depth(0), channels(0), mipCount(0), ownsPixels(true)
+{
+}
+
+VolumeImage::~VolumeImage()
+{
+    free();
+}
+
+void VolumeImage::free()
+{
+    if (pixels && ownsPixels)
+        std::free(pixels);
+    pixels = nullptr;
+    ownsPixels = true;
+}
+
+int VolumeImage::getWidth(int level) const
+{
+    return levelSize(width, level);
+}
+
+int VolumeImage::getHeight(int level) const
+{
+    return levelSize(height, level);
+}
+
+int VolumeImage::getDepth(int level) const
+{
+    return levelSize(depth, level);
+}
+
+int VolumeImage::getMipMappedSize(int firstLevel, int nLevels) const
+{
+    if (width <= 0 || height <= 0 || depth <= 0 || channels <= 0)
+        return 0;
+    int64_t w = 2 * int64_t(getWidth(firstLevel));
+    int64_t h = 2 * int64_t(getHeight(firstLevel));
+    int64_t d = 2 * int64_t(getDepth(firstLevel));
+    int64_t sum = 0;
+    for (int i = 0; i < nLevels; i++) {
+        if (w == 1 && h == 1 && d == 1)
+            break;
+        if (w > 1)
+            w >>= 1;
+        if (h > 1)
+            h >>= 1;
+        if (d > 1)
+            d >>= 1;
+        sum += w * h * d;
+    }
+    return int(sum * channels);
+}
+
+unsigned char *VolumeImage::getPixels(int level) const
+{
+    if (level < 0 || level >= mipCount || !pixels)
+        return nullptr;
+    return pixels + getMipMappedSize(0, level);
+}
