@@ -71,4 +71,9 @@ private:
     void uploadVolume(const VolumeImage &volume);
 
     float maxAnisotropy;
+    // What each unit's combine stages were last programmed with. The stages
+    // keep their programming while a plain environment mode is in force, so
+    // a combine mode is compared with this, not with the cached mode.
+    int programmedColor[MAX_TEXTURE_UNITS];
+    int programmedAlpha[MAX_TEXTURE_UNITS];
 };

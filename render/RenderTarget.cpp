@@ -1,0 +1,251 @@
+// PbufferRenderTarget on a framebuffer object: a colour texture (2-D or cube)
+// and a 24-bit depth renderbuffer, drawn into in the window's own context.
+// The window state a separate context would have kept is saved when the
+// first target becomes current and restored when the window does.
+#include "render/RenderTarget.h"
+
+#include "render/Extensions.h"
+
+namespace {
+
+PbufferRenderTarget *active = nullptr;
+
+// Enables a target's drawing may change that belong to the window. Texture,
+// program and blend enables are not here: the renderer applies its empty
+// state on both sides of a switch, so they are off either way.
+const GLenum windowEnables[] = {GL_DEPTH_TEST,    GL_CULL_FACE,  GL_SCISSOR_TEST,
+                                GL_STENCIL_TEST,  GL_ALPHA_TEST, GL_POLYGON_OFFSET_FILL,
+                                GL_LIGHTING,      GL_FOG,        GL_NORMALIZE};
+const int windowEnableCount = sizeof(windowEnables) / sizeof(windowEnables[0]);
+
+struct WindowState {
+    GLfloat projection[16];
+    GLfloat modelview[16];
+    GLint matrixMode;
+    GLint viewport[4];
+    GLint frontFace;
+    GLint cullFaceMode;
+    GLint depthFunc;
+    GLboolean depthMask;
+    GLboolean enabled[windowEnableCount];
+} window;
+
+void saveWindowState()
+{
+    glGetFloatv(GL_PROJECTION_MATRIX, window.projection);
+    glGetFloatv(GL_MODELVIEW_MATRIX, window.modelview);
+    glGetIntegerv(GL_MATRIX_MODE, &window.matrixMode);
+    glGetIntegerv(GL_VIEWPORT, window.viewport);
+    glGetIntegerv(GL_FRONT_FACE, &window.frontFace);
+    glGetIntegerv(GL_CULL_FACE_MODE, &window.cullFaceMode);
+    glGetIntegerv(GL_DEPTH_FUNC, &window.depthFunc);
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &window.depthMask);
+    for (int i = 0; i < windowEnableCount; i++)
+        window.enabled[i] = glIsEnabled(windowEnables[i]);
+}
+
+void restoreWindowState()
+{
+    glMatrixMode(GL_PROJECTION);
+    glLoadMatrixf(window.projection);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadMatrixf(window.modelview);
+    glMatrixMode(GLenum(window.matrixMode));
+    glViewport(window.viewport[0], window.viewport[1], window.viewport[2], window.viewport[3]);
+    glFrontFace(GLenum(window.frontFace));
+    glCullFace(GLenum(window.cullFaceMode));
+    glDepthFunc(GLenum(window.depthFunc));
+    glDepthMask(window.depthMask);
+    for (int i = 0; i < windowEnableCount; i++) {
+        if (window.enabled[i])
+            glEnable(windowEnables[i]);
+        else
+            glDisable(windowEnables[i]);
+    }
+}
+
+bool haveFramebufferObjects()
+{
+    return (GL_EXT_framebuffer_object || GL_ARB_framebuffer_object) && glGenFramebuffersEXT &&
+           glBindFramebufferEXT && glFramebufferTexture2DEXT && glGenRenderbuffersEXT &&
+           glBindRenderbufferEXT && glRenderbufferStorageEXT && glFramebufferRenderbufferEXT &&
+           glCheckFramebufferStatusEXT && glDeleteFramebuffersEXT && glDeleteRenderbuffersEXT;
+}
+
+bool haveFloatTextures()
+{
+    return GL_ATI_texture_float ||
+           isExtensionSupported(reinterpret_cast<const char *>(glGetString(GL_EXTENSIONS)),
+                                "GL_ARB_texture_float");
+}
+
+// Colour format of a target by its format number; false for numbers outside 0-9
+// and for float formats the driver lacks.
+bool colorFormat(int format, GLenum &internal, GLenum &type)
+{
+    if (format == 0) {
+        internal = GL_RGBA8, type = GL_UNSIGNED_BYTE;
+    } else if (format >= 1 && format <= 3) {
+        internal = GL_RGBA16, type = GL_UNSIGNED_SHORT;
+    } else if (format >= 4 && format <= 6) {
+        internal = GL_RGBA16F_ARB, type = GL_FLOAT;
+    } else if (format >= 7 && format <= 9) {
+        internal = GL_RGBA32F_ARB, type = GL_FLOAT;
+    } else {
+        return false;
+    }
+    return format < 4 || haveFloatTextures();
+}
+
+GLuint boundFramebuffer()
+{
+    return active ? active->framebuffer : 0;
+}
+
+} // namespace
+
+PbufferRenderTarget::PbufferRenderTarget()
+    : width(0), height(0), texture(0), framebuffer(0), depthBuffer(0), cubeMap(false),
+      mipmapped(false)
+{
+}
+
+PbufferRenderTarget::~PbufferRenderTarget()
+{
+    destroy();
+}
+
+bool PbufferRenderTarget::bindTexture()
+{
+    // Rendering changes level 0 only; sampling wants the whole chain.
+    if (mipmapped && glGenerateMipmapEXT)
+        glGenerateMipmapEXT(cubeMap ? GL_TEXTURE_CUBE_MAP_ARB : GL_TEXTURE_2D);
+    return true;
+}
+
+bool PbufferRenderTarget::releaseTexture()
+{
+    return true;
+}
+
+bool PbufferRenderTarget::create(int width, int height, bool mipmapped, bool cubeMap, int format)
+{
+    destroy();
+    this->width = width;
+    this->height = height;
+    this->cubeMap = cubeMap;
+    this->mipmapped = mipmapped;
+
+    GLenum internal, type;
+    if (!haveFramebufferObjects() || !colorFormat(format, internal, type))
+        return false;
+    GLint maxSize = 0;
+    glGetIntegerv(cubeMap ? GL_MAX_CUBE_MAP_TEXTURE_SIZE_ARB : GL_MAX_TEXTURE_SIZE, &maxSize);
+    if (width < 1 || height < 1 || width > maxSize || height > maxSize ||
+        (cubeMap && width != height))
+        return false;
+
+    // The caller's texture binding on the active unit is put back at the end.
+    const GLenum target = cubeMap ? GL_TEXTURE_CUBE_MAP_ARB : GL_TEXTURE_2D;
+    GLint previousTexture = 0;
+    glGetIntegerv(cubeMap ? GL_TEXTURE_BINDING_CUBE_MAP_ARB : GL_TEXTURE_BINDING_2D,
+                  &previousTexture);
+
+    glGenTextures(1, &texture);
+    glBindTexture(target, texture);
+    glTexParameteri(target, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(target, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(target, GL_TEXTURE_MIN_FILTER, mipmapped ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
+    const int faces = cubeMap ? 6 : 1;
+    for (int i = 0; i < faces; i++) {
+        const GLenum faceTarget = cubeMap ? GL_TEXTURE_CUBE_MAP_POSITIVE_X_ARB + i : GL_TEXTURE_2D;
+        glTexImage2D(faceTarget, 0, GLint(internal), width, height, 0, GL_RGBA, type, nullptr);
+    }
+    if (mipmapped && glGenerateMipmapEXT)
+        glGenerateMipmapEXT(target);
+
+    glGenRenderbuffersEXT(1, &depthBuffer);
+    glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, depthBuffer);
+    glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, GL_DEPTH_COMPONENT24, width, height);
+    glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, 0);
+
+    glGenFramebuffersEXT(1, &framebuffer);
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, framebuffer);
+    glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT,
+                              cubeMap ? GL_TEXTURE_CUBE_MAP_POSITIVE_X_ARB : GL_TEXTURE_2D,
+                              texture, 0);
+    glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT,
+                                 depthBuffer);
+    const GLenum status = glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT);
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, boundFramebuffer());
+    glBindTexture(target, GLuint(previousTexture));
+
+    if (status != GL_FRAMEBUFFER_COMPLETE_EXT) {
+        destroy();
+        glDeleteTextures(1, &texture);
+        texture = 0;
+        return false;
+    }
+    return true;
+}
+
+bool PbufferRenderTarget::destroy()
+{
+    if (active == this)
+        makeWindowCurrent();
+    if (framebuffer) {
+        glDeleteFramebuffersEXT(1, &framebuffer);
+        framebuffer = 0;
+    }
+    if (depthBuffer) {
+        glDeleteRenderbuffersEXT(1, &depthBuffer);
+        depthBuffer = 0;
+    }
+    return true;
+}
+
+bool PbufferRenderTarget::makeCurrent()
+{
+    if (!framebuffer)
+        return false;
+    if (!active)
+        saveWindowState();
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, framebuffer);
+    glViewport(0, 0, width, height);
+    active = this;
+    return true;
+}
+
+bool PbufferRenderTarget::isLost()
+{
+    return false;
+}
+
+bool PbufferRenderTarget::setCubeFace(int face)
+{
+    if (!cubeMap || !framebuffer || face < 0 || face > 5)
+        return false;
+    if (active != this)
+        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, framebuffer);
+    glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT,
+                              GL_TEXTURE_CUBE_MAP_POSITIVE_X_ARB + face, texture, 0);
+    if (active != this)
+        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, boundFramebuffer());
+    return true;
+}
+
+bool PbufferRenderTarget::makeWindowCurrent()
+{
+    if (!active)
+        return true;
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    restoreWindowState();
+    active = nullptr;
+    return true;
+}
+
+PbufferRenderTarget *PbufferRenderTarget::currentTarget()
+{
+    return active;
+}

@@ -1,0 +1,413 @@
+// The cached render state: apply's order, and the OpenGL calls each change
+// operation issues, recorded through the renderer's trace.
+#include "GLTestFixture.h"
+
+#include <fstream>
+#include <vector>
+
+namespace {
+
+const char *const fragmentProgramText = "!!ARBfp1.0\nMOV result.color, fragment.color;\nEND\n";
+const char *const vertexProgramText = "!!ARBvp1.0\nMOV result.position, vertex.position;\nEND\n";
+
+std::string writeTempFile(const char *name, const char *text)
+{
+    const std::string path = std::string(VELTRA_BINARY_DIR) + "/" + name;
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+}
+
+int countCalls(const GLCallTrace &trace, const char *function)
+{
+    int n = 0;
+    for (const GLCall &call : trace)
+        n += std::strcmp(call.function, function) == 0;
+    return n;
+}
+
+} // namespace
+
+class StateTest : public GLTest {
+protected:
+    TextureID add2D() { return renderer->addTexture(makeImage(FORMAT_RGB8, 4, 4), 0); }
+
+    // The calls of an empty apply on units whose combine modes are already ENV_DEFAULT.
+    std::vector<std::string> unitSelections(int lastActive)
+    {
+        std::vector<std::string> names;
+        for (int u = 0; u < renderer->unitCount; u++) {
+            if (u != lastActive)
+                names.push_back("glActiveTextureARB");
+            lastActive = u;
+        }
+        return names;
+    }
+};
+
+TEST_F(StateTest, EmptyApplyTurnsEverythingOffThenIssuesOnlyUnitSelections)
+{
+    ASSERT_GE(renderer->unitCount, 2);
+    GLCallTrace &trace = startTrace();
+    renderer->apply();
+    // Nothing was bound or on; each unit only leaves ENV_MODULATE for ENV_DEFAULT.
+    GLCallTrace expected;
+    for (int u = 0; u < renderer->unitCount; u++) {
+        if (u > 0)
+            expected.push_back({"glActiveTextureARB", GL_TEXTURE0_ARB + unsigned(u), 0, 0});
+        expected.push_back({"glTexEnvi", GL_TEXTURE_ENV_MODE, GL_COMBINE_ARB, 0});
+    }
+    ASSERT_EQ(expected.size(), trace.size()) << describe(trace);
+    for (size_t i = 0; i < expected.size(); i++)
+        EXPECT_TRUE(sameCall(trace[i], expected[i].function, expected[i].a, expected[i].b))
+            << i << ": " << describe(trace);
+    for (int u = 0; u < renderer->unitCount; u++)
+        EXPECT_EQ(ENV_DEFAULT, renderer->current.colorModes[u]);
+    EXPECT_EQ(renderer->unitCount - 1, renderer->activeUnit);
+
+    trace.clear();
+    renderer->apply();
+    ASSERT_EQ(size_t(renderer->unitCount), trace.size()) << describe(trace);
+    for (int u = 0; u < renderer->unitCount; u++)
+        EXPECT_TRUE(sameCall(trace[u], "glActiveTextureARB", GL_TEXTURE0_ARB + unsigned(u)));
+}
+
+TEST_F(StateTest, SameTextureOnTwoAppliesIsBoundOnce)
+{
+    const TextureID t = add2D();
+    ASSERT_NE(-1, t);
+    GLCallTrace &trace = startTrace();
+    for (int i = 0; i < 2; i++) {
+        renderer->setTexture(0, t);
+        renderer->apply();
+    }
+    EXPECT_EQ(1, countCalls(trace, "glBindTexture")) << describe(trace);
+    EXPECT_EQ(1, countCalls(trace, "glEnable")) << describe(trace);
+    GLint bound = 0;
+    glActiveTextureARB(GL_TEXTURE0_ARB);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    EXPECT_EQ(GLint(renderer->textures[unsigned(t)].handle), bound);
+    EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
+}
+
+TEST_F(StateTest, TextureChangesSwitchEnablesOnlyBetweenTargets)
+{
+    const TextureID a = add2D(), b = add2D();
+    const RenderTargetID cube = renderer->addRenderTarget(16, 16, false, true, 0);
+    ASSERT_NE(-1, cube);
+    renderer->setActiveUnit(0);
+    renderer->changeTexture(a);
+
+    GLCallTrace &trace = startTrace();
+    renderer->changeTexture(b);
+    ASSERT_EQ(1u, trace.size()) << describe(trace);
+    EXPECT_TRUE(sameCall(trace[0], "glBindTexture", GL_TEXTURE_2D, renderer->textures[unsigned(b)].handle));
+
+    trace.clear();
+    renderer->changeTexture(cube);
+    ASSERT_EQ(3u, trace.size()) << describe(trace);
+    EXPECT_TRUE(sameCall(trace[0], "glDisable", GL_TEXTURE_2D));
+    EXPECT_TRUE(sameCall(trace[1], "glEnable", GL_TEXTURE_CUBE_MAP_ARB));
+    EXPECT_TRUE(sameCall(trace[2], "glBindTexture", GL_TEXTURE_CUBE_MAP_ARB,
+                         renderer->textures[unsigned(cube)].handle));
+
+    trace.clear();
+    renderer->changeTexture(-1);
+    ASSERT_EQ(1u, trace.size()) << describe(trace);
+    EXPECT_TRUE(sameCall(trace[0], "glDisable", GL_TEXTURE_CUBE_MAP_ARB));
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_CUBE_MAP_ARB));
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+}
+
+TEST_F(StateTest, UnknownTextureIndexLeavesTheUnitEmpty)
+{
+    const TextureID t = add2D();
+    renderer->setTexture(0, t);
+    renderer->apply();
+    renderer->setTexture(0, 57);
+    renderer->apply();
+    EXPECT_EQ(-1, renderer->current.textures[0]);
+    glActiveTextureARB(GL_TEXTURE0_ARB);
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+}
+
+TEST_F(StateTest, PlainEnvironmentModeIsOneCall)
+{
+    renderer->setActiveUnit(0);
+    GLCallTrace &trace = startTrace();
+    renderer->changeCombine(ENV_REPLACE, ENV_REPLACE);
+    ASSERT_EQ(1u, trace.size()) << describe(trace);
+    EXPECT_TRUE(sameCall(trace[0], "glTexEnvi", GL_TEXTURE_ENV_MODE, GL_REPLACE));
+    trace.clear();
+    renderer->changeCombine(ENV_REPLACE, ENV_REPLACE);
+    EXPECT_TRUE(trace.empty());
+}
+
+TEST_F(StateTest, CombineProgramsOnlyTheStagesThatChange)
+{
+    renderer->setActiveUnit(0);
+    renderer->changeCombine(ENV_ADD, ENV_ADD);
+    GLCallTrace &trace = startTrace();
+    renderer->changeCombine(ENV_MODULATE, ENV_REPLACE);
+    // Mode, then colour: function, source 0, operand 0, source 1, operand 1;
+    // alpha: function, source 0, operand 0.
+    const GLCall expected[] = {
+        {"glTexEnvi", GL_TEXTURE_ENV_MODE, GL_COMBINE_ARB, 0},
+        {"glTexEnvi", GL_COMBINE_RGB_ARB, GL_MODULATE, 0},
+        {"glTexEnvi", GL_SOURCE0_RGB_ARB, GL_PREVIOUS_ARB, 0},
+        {"glTexEnvi", GL_OPERAND0_RGB_ARB, GL_SRC_COLOR, 0},
+        {"glTexEnvi", GL_SOURCE1_RGB_ARB, GL_TEXTURE, 0},
+        {"glTexEnvi", GL_OPERAND1_RGB_ARB, GL_SRC_COLOR, 0},
+        {"glTexEnvi", GL_COMBINE_ALPHA_ARB, GL_REPLACE, 0},
+        {"glTexEnvi", GL_SOURCE0_ALPHA_ARB, GL_TEXTURE, 0},
+        {"glTexEnvi", GL_OPERAND0_ALPHA_ARB, GL_SRC_ALPHA, 0},
+    };
+    ASSERT_EQ(sizeof expected / sizeof expected[0], trace.size()) << describe(trace);
+    for (size_t i = 0; i < trace.size(); i++)
+        EXPECT_TRUE(sameCall(trace[i], expected[i].function, expected[i].a, expected[i].b)) << i;
+
+    trace.clear();
+    renderer->changeCombine(ENV_MODULATE, ENV_ADD);
+    ASSERT_EQ(6u, trace.size()) << describe(trace); // mode + the alpha stage's five
+    EXPECT_TRUE(sameCall(trace[1], "glTexEnvi", GL_COMBINE_ALPHA_ARB, GL_ADD));
+}
+
+// A stage keeps its programming while a plain mode is in force: coming back
+// from the plain mode, a stage is reprogrammed when what it holds differs.
+TEST_F(StateTest, StageProgrammedBeforeAPlainModeIsReprogrammedWhenItDiffers)
+{
+    renderer->setActiveUnit(0);
+    renderer->changeCombine(ENV_PASS, ENV_PASS);
+    renderer->changeCombine(ENV_REPLACE, ENV_REPLACE);
+    renderer->changeCombine(ENV_REPLACE, ENV_MODULATE);
+    GLint value = 0;
+    glGetTexEnviv(GL_TEXTURE_ENV, GL_COMBINE_RGB_ARB, &value);
+    EXPECT_EQ(GL_REPLACE, value);
+    glGetTexEnviv(GL_TEXTURE_ENV, GL_SOURCE0_RGB_ARB, &value);
+    EXPECT_EQ(GL_TEXTURE, value) << "the colour stage still passes the previous colour";
+    glGetTexEnviv(GL_TEXTURE_ENV, GL_COMBINE_ALPHA_ARB, &value);
+    EXPECT_EQ(GL_MODULATE, value);
+}
+
+struct StageCase {
+    int mode;
+    GLint function;
+    GLint sources[3]; // 0: not used by the mode
+    bool alphaOperand2;
+};
+
+class CombineTableTest : public GLTest, public ::testing::WithParamInterface<StageCase> {};
+
+// Unit 1, so that ENV_DOT3_UNITS names units 1 and 2.
+TEST_P(CombineTableTest, ColourAndAlphaStagesHoldTheMode)
+{
+    const StageCase c = GetParam();
+    const bool dot3 = c.mode == ENV_DOT3 || c.mode == ENV_DOT3_UNITS;
+    renderer->setActiveUnit(1);
+    renderer->changeCombine(c.mode, ENV_PASS);
+    const GLenum rgbSources[3] = {GL_SOURCE0_RGB_ARB, GL_SOURCE1_RGB_ARB, GL_SOURCE2_RGB_ARB};
+    const GLenum rgbOperands[3] = {GL_OPERAND0_RGB_ARB, GL_OPERAND1_RGB_ARB, GL_OPERAND2_RGB_ARB};
+    GLint value = 0;
+    glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &value);
+    EXPECT_EQ(GL_COMBINE_ARB, value);
+    glGetTexEnviv(GL_TEXTURE_ENV, GL_COMBINE_RGB_ARB, &value);
+    EXPECT_EQ(c.function, value);
+    for (int i = 0; i < 3 && c.sources[i]; i++) {
+        glGetTexEnviv(GL_TEXTURE_ENV, rgbSources[i], &value);
+        EXPECT_EQ(c.sources[i], value) << "source " << i;
+        glGetTexEnviv(GL_TEXTURE_ENV, rgbOperands[i], &value);
+        EXPECT_EQ(i == 2 && c.alphaOperand2 ? GL_SRC_ALPHA : GL_SRC_COLOR, value) << i;
+    }
+    if (dot3)
+        return; // no alpha stage
+    renderer->changeCombine(ENV_PASS, c.mode);
+    const GLenum alphaSources[3] = {GL_SOURCE0_ALPHA_ARB, GL_SOURCE1_ALPHA_ARB, GL_SOURCE2_ALPHA_ARB};
+    const GLenum alphaOperands[3] = {GL_OPERAND0_ALPHA_ARB, GL_OPERAND1_ALPHA_ARB,
+                                     GL_OPERAND2_ALPHA_ARB};
+    glGetTexEnviv(GL_TEXTURE_ENV, GL_COMBINE_ALPHA_ARB, &value);
+    EXPECT_EQ(c.function, value);
+    for (int i = 0; i < 3 && c.sources[i]; i++) {
+        glGetTexEnviv(GL_TEXTURE_ENV, alphaSources[i], &value);
+        EXPECT_EQ(c.sources[i], value) << "alpha source " << i;
+        glGetTexEnviv(GL_TEXTURE_ENV, alphaOperands[i], &value);
+        EXPECT_EQ(GL_SRC_ALPHA, value);
+    }
+    EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, CombineTableTest,
+    ::testing::Values(
+        StageCase{ENV_MODULATE, GL_MODULATE, {GL_PREVIOUS_ARB, GL_TEXTURE, 0}, false},
+        StageCase{ENV_DOT3, GL_DOT3_RGBA_ARB, {GL_PREVIOUS_ARB, GL_TEXTURE, 0}, false},
+        StageCase{ENV_DOT3_UNITS, GL_DOT3_RGBA_ARB, {GL_TEXTURE1_ARB, GL_TEXTURE2_ARB, 0}, false},
+        StageCase{ENV_ADD, GL_ADD, {GL_PREVIOUS_ARB, GL_TEXTURE, 0}, false},
+        StageCase{ENV_REPLACE, GL_REPLACE, {GL_TEXTURE, 0, 0}, false},
+        StageCase{ENV_LERP_PRIMARY, GL_INTERPOLATE_ARB,
+                  {GL_TEXTURE, GL_PREVIOUS_ARB, GL_PRIMARY_COLOR_ARB}, false},
+        StageCase{ENV_LERP_TEXTURE, GL_INTERPOLATE_ARB,
+                  {GL_PRIMARY_COLOR_ARB, GL_PREVIOUS_ARB, GL_TEXTURE}, false},
+        StageCase{ENV_LERP_TEXTURE_ALPHA, GL_INTERPOLATE_ARB,
+                  {GL_PREVIOUS_ARB, GL_TEXTURE, GL_TEXTURE}, true}));
+
+TEST_F(StateTest, TexGenChangesIssueEnablesOnlyFromAndToNone)
+{
+    renderer->setActiveUnit(0);
+    GLCallTrace &trace = startTrace();
+    renderer->changeTexGen(TEXGEN_OBJECT_LINEAR);
+    EXPECT_EQ(4, countCalls(trace, "glEnable"));
+    EXPECT_EQ(4, countCalls(trace, "glTexGeni"));
+
+    trace.clear();
+    renderer->changeTexGen(TEXGEN_EYE_LINEAR);
+    ASSERT_EQ(4u, trace.size()) << describe(trace);
+    const GLenum coordinates[4] = {GL_S, GL_T, GL_R, GL_Q};
+    for (int i = 0; i < 4; i++)
+        EXPECT_TRUE(sameCall(trace[i], "glTexGeni", coordinates[i], GL_TEXTURE_GEN_MODE, GL_EYE_LINEAR));
+
+    trace.clear();
+    renderer->changeTexGen(TEXGEN_NONE);
+    EXPECT_EQ(4, countCalls(trace, "glDisable"));
+    EXPECT_EQ(4u, trace.size());
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_GEN_Q));
+}
+
+TEST_F(StateTest, BlendingIssuesOnlyWhatChanged)
+{
+    GLCallTrace &trace = startTrace();
+    renderer->changeBlending(BLEND_ONE, BLEND_ONE, BLENDEQ_ADD); // pending off, already off
+    EXPECT_TRUE(trace.empty());
+
+    renderer->setBlending(BLEND_SRC_ALPHA, BLEND_ONE_MINUS_SRC_ALPHA, BLENDEQ_ADD);
+    renderer->changeBlending(renderer->pending.blendSrc, renderer->pending.blendDst,
+                             renderer->pending.blendEquation);
+    ASSERT_EQ(2u, trace.size()) << describe(trace);
+    EXPECT_TRUE(sameCall(trace[0], "glBlendFunc", GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA));
+    EXPECT_TRUE(sameCall(trace[1], "glEnable", GL_BLEND));
+
+    trace.clear();
+    renderer->setBlending(BLEND_SRC_ALPHA, BLEND_ONE_MINUS_SRC_ALPHA, BLENDEQ_REVERSE_SUBTRACT);
+    renderer->changeBlending(BLEND_SRC_ALPHA, BLEND_ONE_MINUS_SRC_ALPHA, BLENDEQ_REVERSE_SUBTRACT);
+    ASSERT_EQ(1u, trace.size()) << describe(trace);
+    EXPECT_TRUE(sameCall(trace[0], "glBlendEquationEXT", GL_FUNC_REVERSE_SUBTRACT));
+
+    trace.clear();
+    renderer->resetState(); // pending blending off; factors stay
+    renderer->changeBlending(BLEND_SRC_ALPHA, BLEND_ONE_MINUS_SRC_ALPHA, BLENDEQ_REVERSE_SUBTRACT);
+    ASSERT_EQ(1u, trace.size()) << describe(trace);
+    EXPECT_TRUE(sameCall(trace[0], "glDisable", GL_BLEND));
+    EXPECT_FALSE(glIsEnabled(GL_BLEND));
+}
+
+TEST_F(StateTest, ApplyIssuesUnitsThenProgramsThenBlending)
+{
+    ASSERT_TRUE(GL_ARB_fragment_program && GL_ARB_vertex_program);
+    const TextureID t = add2D();
+    const ShaderID fp = renderer->addShader(GL_FRAGMENT_PROGRAM_ARB,
+                                            writeTempFile("order.fp", fragmentProgramText).c_str());
+    ASSERT_NE(-1, fp);
+    // A vertex program entry, as the record and apply support it.
+    VertexShaderRecord vp = {0, vertexProgramText, int(std::strlen(vertexProgramText))};
+    renderer->createVertexShader(vp);
+    renderer->uploadVertexShader(vp);
+    vp.text = nullptr;
+    const int v = int(renderer->vertexShaders.add(vp));
+
+    GLCallTrace &trace = startTrace();
+    renderer->setTexture(0, t);
+    renderer->setTexGen(0, TEXGEN_OBJECT_LINEAR);
+    renderer->setCombine(0, ENV_REPLACE, ENV_REPLACE); // ignored: a program is pending
+    renderer->setShader(fp);
+    renderer->setVertexShader(v);
+    renderer->setBlending(BLEND_ONE, BLEND_ONE);
+    renderer->apply();
+
+    std::vector<std::string> names;
+    for (const GLCall &call : trace)
+        names.push_back(call.function);
+    std::vector<std::string> expected = {"glEnable", "glBindTexture", "glEnable", "glEnable",
+                                         "glEnable", "glEnable", "glTexGeni", "glTexGeni",
+                                         "glTexGeni", "glTexGeni"};
+    for (int u = 1; u < renderer->unitCount; u++)
+        expected.push_back("glActiveTextureARB");
+    for (const char *name : {"glEnable", "glBindProgramARB", "glEnable", "glBindProgramARB",
+                             "glBlendFunc", "glEnable"})
+        expected.push_back(name);
+    EXPECT_EQ(expected, names) << describe(trace);
+    EXPECT_EQ(countCalls(trace, "glTexEnvi"), 0);
+    EXPECT_EQ(ENV_MODULATE, renderer->current.colorModes[0]);
+    EXPECT_TRUE(sameCall(trace[trace.size() - 2], "glBlendFunc", GL_ONE, GL_ONE));
+
+    // pending is empty again: the next apply turns all of it off.
+    EXPECT_EQ(-1, renderer->pending.shader);
+    EXPECT_FALSE(renderer->pending.blending);
+    renderer->apply();
+    EXPECT_FALSE(glIsEnabled(GL_FRAGMENT_PROGRAM_ARB));
+    EXPECT_FALSE(glIsEnabled(GL_VERTEX_PROGRAM_ARB));
+    EXPECT_FALSE(glIsEnabled(GL_BLEND));
+    EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
+    renderer->removeVertexShader(v);
+}
+
+// What the menu's drawing does between beginExternalDrawing and
+// endExternalDrawing: binds its own texture on unit 0, blends, changes the
+// environment mode, and leaves some of it behind.
+TEST_F(StateTest, ResynchronisingAfterForeignDrawingKeepsTheCacheTrue)
+{
+    const TextureID font = add2D();
+    renderer->setTexture(0, font);
+    renderer->setCombine(0, ENV_REPLACE, ENV_REPLACE);
+    renderer->setBlending(BLEND_SRC_ALPHA, BLEND_ONE_MINUS_SRC_ALPHA);
+    renderer->apply();
+
+    renderer->beginExternalDrawing();
+    EXPECT_EQ(0, renderer->activeUnit);
+    GLint unit = 0;
+    glGetIntegerv(GL_ACTIVE_TEXTURE_ARB, &unit);
+    EXPECT_EQ(GL_TEXTURE0_ARB, unit);
+    GLuint foreign = 0;
+    glGenTextures(1, &foreign);
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, foreign);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE);
+    glActiveTextureARB(GL_TEXTURE1_ARB);
+    renderer->endExternalDrawing();
+
+    // The foreign texture is not the renderer's: switched off, not named.
+    EXPECT_EQ(-1, renderer->current.textures[0]);
+    glActiveTextureARB(GL_TEXTURE0_ARB);
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+    glActiveTextureARB(GL_TEXTURE0_ARB + renderer->activeUnit);
+
+    // The overlay's state is issued in full again where GL differs.
+    renderer->setTexture(0, font);
+    renderer->setCombine(0, ENV_REPLACE, ENV_REPLACE);
+    renderer->setBlending(BLEND_SRC_ALPHA, BLEND_ONE_MINUS_SRC_ALPHA);
+    renderer->apply();
+    glActiveTextureARB(GL_TEXTURE0_ARB);
+    GLint value = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &value);
+    EXPECT_EQ(GLint(renderer->textures[unsigned(font)].handle), value);
+    EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
+    glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &value);
+    EXPECT_EQ(GL_REPLACE, value);
+    glGetIntegerv(GL_BLEND_SRC, &value);
+    EXPECT_EQ(GL_SRC_ALPHA, value);
+    glGetIntegerv(GL_BLEND_DST, &value);
+    EXPECT_EQ(GL_ONE_MINUS_SRC_ALPHA, value);
+    glDeleteTextures(1, &foreign);
+
+    // Foreign drawing that restores everything costs nothing afterwards.
+    renderer->setTexture(0, font);
+    renderer->setCombine(0, ENV_REPLACE, ENV_REPLACE);
+    renderer->setBlending(BLEND_SRC_ALPHA, BLEND_ONE_MINUS_SRC_ALPHA);
+    renderer->apply();
+    renderer->beginExternalDrawing();
+    renderer->endExternalDrawing();
+    GLCallTrace &trace = startTrace();
+    renderer->apply();
+    for (const GLCall &call : trace)
+        EXPECT_STREQ("glActiveTextureARB", call.function) << describe(trace);
+    EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
+}
