@@ -32,6 +32,10 @@ bool swapIntervalAdjustable();
 // (the layer's last error then says so).
 bool setSwapInterval(int interval);
 
+// Makes context current on nativeWindow (FrameWindow::nativeWindow), or no
+// context current when context is null.
+bool makeContextCurrent(void *nativeWindow, GLContextHandle context);
+
 // A hidden 10 x 10 window with a plain context, current while the object
 // lives: the extension loader's first pass runs in it.
 class TemporaryGLContext {

@@ -1,0 +1,193 @@
+// The application object, the message queue and the program's run.
+// Implemented: the four steps with the platform's default loop, a
+// thread-safe queue that SDL events and posted messages share, dispatch to
+// the addressed window, the quit message.
+// Not implemented: message filters and hooks, more than one GUI thread.
+#include "platform/Application.h"
+
+#include "platform/FrameWindow.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <deque>
+#include <mutex>
+
+namespace platform {
+
+namespace {
+
+Application *theApplication = nullptr;
+
+std::mutex queueLock;
+std::deque<Message> queue;
+
+bool takeMessage(Message &message)
+{
+    std::lock_guard<std::mutex> hold(queueLock);
+    if (queue.empty())
+        return false;
+    message = queue.front();
+    queue.pop_front();
+    return true;
+}
+
+bool queueEmpty()
+{
+    std::lock_guard<std::mutex> hold(queueLock);
+    return queue.empty();
+}
+
+} // namespace
+
+bool startVideo()
+{
+    static bool started = false;
+    if (!started) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            fprintf(stderr, "Could not start the video system: %s\n", SDL_GetError());
+            return false;
+        }
+        started = true;
+    }
+    return true;
+}
+
+void postMessage(const Message &message)
+{
+    std::lock_guard<std::mutex> hold(queueLock);
+    queue.push_back(message);
+}
+
+void postMessage(FrameWindow *window, MessageType type)
+{
+    Message message;
+    message.type = type;
+    message.window = window ? window->serial() : 0;
+    postMessage(message);
+}
+
+void postCommand(FrameWindow *window, int id)
+{
+    Message message;
+    message.type = MSG_COMMAND;
+    message.window = window ? window->serial() : 0;
+    message.id = id;
+    postMessage(message);
+}
+
+void postQuitMessage(int exitCode)
+{
+    Message message;
+    message.type = MSG_QUIT;
+    message.id = exitCode;
+    postMessage(message);
+}
+
+void clearMessageQueue()
+{
+    std::lock_guard<std::mutex> hold(queueLock);
+    queue.clear();
+}
+
+Application::Application() : mainWindow(nullptr), lastMouseX(-1), lastMouseY(-1)
+{
+    theApplication = this;
+}
+
+Application::~Application()
+{
+    if (theApplication == this)
+        theApplication = nullptr;
+}
+
+Application *currentApplication()
+{
+    return theApplication;
+}
+
+bool Application::InitInstance()
+{
+    return true;
+}
+
+int Application::Run()
+{
+    bool idle = true;
+    long idleCount = 0;
+    for (;;) {
+        while (idle && !peekMessage()) {
+            if (!OnIdle(idleCount++))
+                idle = false;
+        }
+        do {
+            if (!PumpMessage())
+                return ExitInstance();
+            if (IsIdleMessage(currentMessage)) {
+                idle = true;
+                idleCount = 0;
+            }
+        } while (peekMessage());
+    }
+}
+
+bool Application::OnIdle(long)
+{
+    return false;
+}
+
+int Application::ExitInstance()
+{
+    return 0;
+}
+
+bool Application::peekMessage()
+{
+    FrameWindow::translateEvents();
+    return !queueEmpty();
+}
+
+bool Application::PumpMessage()
+{
+    Message message;
+    while (!takeMessage(message)) {
+        // Nothing queued: sleep in SDL until an event arrives (or briefly,
+        // so messages posted by other threads are seen too).
+        if (SDL_WasInit(SDL_INIT_VIDEO))
+            SDL_WaitEventTimeout(nullptr, 10);
+        else
+            SDL_Delay(1);
+        FrameWindow::translateEvents();
+    }
+    currentMessage = message;
+    if (message.type == MSG_QUIT)
+        return false;
+    if (FrameWindow *target = FrameWindow::fromSerial(message.window))
+        target->dispatch(message);
+    return true;
+}
+
+bool Application::IsIdleMessage(const Message &message)
+{
+    if (message.type == MSG_MOUSEMOVE) {
+        if (message.x == lastMouseX && message.y == lastMouseY && message.dx == 0 && message.dy == 0)
+            return false;
+        lastMouseX = message.x;
+        lastMouseY = message.y;
+    }
+    return true;
+}
+
+int runApplication(Application &application)
+{
+    if (!startVideo())
+        return 1;
+    if (!application.InitInstance()) {
+        if (application.mainWindow)
+            application.mainWindow->destroyWindow();
+        return application.ExitInstance();
+    }
+    return application.Run();
+}
+
+} // namespace platform

@@ -1,0 +1,600 @@
+// The frame window on SDL, with its OpenGL context and its ImGui context.
+// Implemented: deferred native window made with the pixel format's GL
+// attributes, fullscreen in the chosen display mode, translation of SDL events into messages (keys as
+// virtual-key codes with Alt and auto-repeat key data, mouse in client
+// coordinates and relative motion, size, position, close, focus), the menu
+// as ImGui's main menu bar, an information box, relative-mouse mouse look.
+// Not implemented: child windows, non-client messages, keyboard navigation
+// of the menu bar with Alt or F10.
+#include "platform/FrameWindow.h"
+
+#include "platform/Display.h"
+#include "platform/Keys.h"
+#include "platform/LastError.h"
+
+#include <SDL.h>
+#include <backends/imgui_impl_opengl2.h>
+#include <backends/imgui_impl_sdl.h>
+#include <imgui.h>
+
+#include <map>
+#include <string>
+
+namespace platform {
+
+namespace {
+
+unsigned nextSerial = 1;
+std::map<unsigned, FrameWindow *> liveWindows;
+
+SDL_Window *sdl(void *window)
+{
+    return static_cast<SDL_Window *>(window);
+}
+
+FrameWindow *windowOfSdlId(Uint32 id)
+{
+    for (auto &entry : liveWindows) {
+        void *native = entry.second->nativeWindow();
+        if (native && SDL_GetWindowID(sdl(native)) == id)
+            return entry.second;
+    }
+    return nullptr;
+}
+
+FrameWindow *mainOrAny()
+{
+    if (Application *app = currentApplication())
+        if (app->mainWindow)
+            return app->mainWindow;
+    return liveWindows.empty() ? nullptr : liveWindows.begin()->second;
+}
+
+void applyPixelFormat(const PixelFormat &format)
+{
+    // No version or profile request: the driver's compatibility context.
+    SDL_GL_ResetAttributes();
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, format.redBits);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, format.greenBits);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, format.blueBits);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, format.alphaBits);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, format.depthBits);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, format.stencilBits);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, format.doubleBuffer ? 1 : 0);
+    SDL_GL_SetAttribute(SDL_GL_ACCELERATED_VISUAL, format.accelerated ? 1 : -1);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, format.sampleBuffers);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, format.samples);
+}
+
+// The client point of a window point: the client area starts below the menu bar.
+int clientY(FrameWindow *target, int y)
+{
+    return y - target->menuBarHeight();
+}
+
+} // namespace
+
+FrameWindow::FrameWindow()
+    : keyboardControl(0), serialNumber(nextSerial++), created(false), destroyed(false),
+      dispatchDepth(0), style(WINDOW_OVERLAPPED), visible(false), window(nullptr),
+      context(nullptr), gui(nullptr), mouseLook(false)
+{
+    liveWindows[serialNumber] = this;
+}
+
+FrameWindow::~FrameWindow()
+{
+    if (!destroyed) {
+        // Deleted without destroyWindow: release what the window holds.
+        destroyGLSurface();
+        if (window)
+            SDL_DestroyWindow(sdl(window));
+        window = nullptr;
+        if (Application *app = currentApplication())
+            if (app->mainWindow == this)
+                app->mainWindow = nullptr;
+    }
+    liveWindows.erase(serialNumber);
+}
+
+FrameWindow *FrameWindow::fromSerial(unsigned serial)
+{
+    if (serial == 0) {
+        Application *app = currentApplication();
+        return app ? app->mainWindow : nullptr;
+    }
+    auto found = liveWindows.find(serial);
+    if (found == liveWindows.end() || found->second->destroyed)
+        return nullptr;
+    return found->second;
+}
+
+bool FrameWindow::create(const char *windowTitle, WindowStyle windowStyle, const Rect &rect)
+{
+    if (!startVideo())
+        return false;
+    title = windowTitle ? windowTitle : "";
+    style = windowStyle;
+    requestedRect = rect;
+    created = true;
+    ++dispatchDepth;
+    const bool ok = onCreate();
+    --dispatchDepth;
+    if (!ok) {
+        created = false;
+        destroyWindow();
+        return false;
+    }
+    return true;
+}
+
+void FrameWindow::destroyWindow()
+{
+    if (destroyed)
+        return;
+    destroyed = true;
+    if (mouseLook)
+        setMouseLook(false);
+    destroyGLSurface();
+    if (window) {
+        SDL_DestroyWindow(sdl(window));
+        window = nullptr;
+    }
+    if (Application *app = currentApplication()) {
+        if (app->mainWindow == this) {
+            app->mainWindow = nullptr;
+            postQuitMessage(0);
+        }
+    }
+    if (dispatchDepth == 0)
+        delete this;
+}
+
+void FrameWindow::dispatch(const Message &message)
+{
+    ++dispatchDepth;
+    switch (message.type) {
+    case MSG_SIZE: onSize(message.width, message.height); break;
+    case MSG_WINDOWPOSCHANGED: onWindowPosChanged(message); break;
+    case MSG_CLOSE: onClose(); break;
+    case MSG_KEYDOWN: onKeyDown(message.key, message.flags); break;
+    case MSG_KEYUP: onKeyUp(message.key, message.flags); break;
+    case MSG_SYSKEYDOWN: onSysKeyDown(message.key, message.flags); break;
+    case MSG_LBUTTONDOWN: onLButtonDown(message.x, message.y); break;
+    case MSG_LBUTTONUP: onLButtonUp(message.x, message.y); break;
+    case MSG_RBUTTONDOWN: onRButtonDown(message.x, message.y); break;
+    case MSG_RBUTTONUP: onRButtonUp(message.x, message.y); break;
+    case MSG_MOUSEMOVE: onMouseMove(message); break;
+    case MSG_KILLFOCUS: onKillFocus(); break;
+    case MSG_COMMAND: onCommand(message.id); break;
+    case MSG_NOTIFY: onNotify(message); break;
+    default: break;
+    }
+    --dispatchDepth;
+    if (destroyed && dispatchDepth == 0)
+        delete this;
+}
+
+bool FrameWindow::onCreate() { return true; }
+void FrameWindow::onSize(int, int) {}
+void FrameWindow::onWindowPosChanged(const Message &) {}
+void FrameWindow::onClose() { destroyWindow(); }
+void FrameWindow::onKeyDown(unsigned, unsigned) {}
+void FrameWindow::onKeyUp(unsigned, unsigned) {}
+void FrameWindow::onSysKeyDown(unsigned, unsigned) {}
+void FrameWindow::onLButtonDown(int, int) {}
+void FrameWindow::onLButtonUp(int, int) {}
+void FrameWindow::onRButtonDown(int, int) {}
+void FrameWindow::onRButtonUp(int, int) {}
+void FrameWindow::onMouseMove(const Message &) {}
+void FrameWindow::onKillFocus() {}
+void FrameWindow::onCommand(int) {}
+void FrameWindow::onNotify(const Message &) {}
+
+void FrameWindow::showWindow()
+{
+    visible = true;
+    if (window)
+        SDL_ShowWindow(sdl(window));
+}
+
+void FrameWindow::setForeground()
+{
+    if (window) {
+        SDL_RaiseWindow(sdl(window));
+        SDL_SetWindowInputFocus(sdl(window));
+    }
+}
+
+void FrameWindow::setMenu(std::unique_ptr<Menu> newMenu)
+{
+    menu = std::move(newMenu);
+    if (window)
+        postClientSize();
+}
+
+int FrameWindow::menuBarHeight() const
+{
+    if (!menu || style == WINDOW_POPUP)
+        return 0;
+    // ImGui's main menu bar: one line of the default 13-pixel font plus the
+    // frame padding above and below it.
+    const float padding = ImGui::GetCurrentContext() ? ImGui::GetStyle().FramePadding.y : 3.0f;
+    return 13 + static_cast<int>(2.0f * padding);
+}
+
+Rect FrameWindow::getWindowRect() const
+{
+    if (!window)
+        return requestedRect;
+    Rect rect;
+    int width = 0, height = 0;
+    SDL_GetWindowPosition(sdl(window), &rect.left, &rect.top);
+    SDL_GetWindowSize(sdl(window), &width, &height);
+    rect.right = rect.left + width;
+    rect.bottom = rect.top + height;
+    return rect;
+}
+
+void FrameWindow::getClientSize(int &width, int &height) const
+{
+    if (window) {
+        SDL_GL_GetDrawableSize(sdl(window), &width, &height);
+    } else {
+        width = requestedRect.width();
+        height = requestedRect.height();
+    }
+    height -= menuBarHeight();
+    if (height < 0)
+        height = 0;
+}
+
+void FrameWindow::postClientSize()
+{
+    int width = 0, height = 0;
+    getClientSize(width, height);
+    Message size;
+    size.type = MSG_SIZE;
+    size.window = serialNumber;
+    size.width = width;
+    size.height = height;
+    postMessage(size);
+
+    const Rect rect = getWindowRect();
+    Message position;
+    position.type = MSG_WINDOWPOSCHANGED;
+    position.window = serialNumber;
+    position.x = rect.left;
+    position.y = rect.top;
+    position.width = rect.width();
+    position.height = rect.height();
+    postMessage(position);
+}
+
+bool FrameWindow::createGLSurface(const PixelFormat &format)
+{
+    if (context)
+        destroyGLSurface();
+    if (!startVideo())
+        return false;
+
+    const bool fullscreen = style == WINDOW_POPUP;
+    DeviceMode mode;
+    const bool haveMode = fullscreen && chosenDisplayMode(mode);
+    int width = requestedRect.width(), height = requestedRect.height();
+    if (haveMode) {
+        width = mode.width;
+        height = mode.height;
+    }
+    if (width <= 0 || height <= 0) {
+        width = 800;
+        height = 600;
+    }
+
+    // The X11 visual is fixed when the native window is made: a window made
+    // for another format is made anew.
+    if (window) {
+        SDL_DestroyWindow(sdl(window));
+        window = nullptr;
+    }
+    applyPixelFormat(format);
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI;
+    flags |= fullscreen ? SDL_WINDOW_BORDERLESS : SDL_WINDOW_RESIZABLE;
+    const int x = fullscreen ? 0 : requestedRect.left;
+    const int y = fullscreen ? 0 : requestedRect.top;
+    window = SDL_CreateWindow(title.c_str(), x, y, width, height, flags);
+    if (window) {
+        context = SDL_GL_CreateContext(sdl(window));
+        if (!context) {
+            SDL_DestroyWindow(sdl(window));
+            window = nullptr;
+        }
+    }
+    if (!context) {
+        setLastError(std::string("Could not create an OpenGL window: ") + SDL_GetError());
+        return false;
+    }
+    SDL_GL_MakeCurrent(sdl(window), context);
+
+    if (haveMode) {
+        SDL_DisplayMode sdlMode;
+        if (SDL_GetDisplayMode(mode.display, mode.index, &sdlMode) == 0)
+            SDL_SetWindowDisplayMode(sdl(window), &sdlMode);
+        if (SDL_SetWindowFullscreen(sdl(window), SDL_WINDOW_FULLSCREEN) != 0)
+            setLastError(std::string("Could not set display mode: ") + SDL_GetError());
+    }
+    if (visible)
+        SDL_ShowWindow(sdl(window));
+
+    ImGuiContext *previous = ImGui::GetCurrentContext();
+    ImGuiContext *imgui = ImGui::CreateContext();
+    ImGui::SetCurrentContext(imgui);
+    ImGui::GetIO().IniFilename = nullptr; // nothing of the GUI is stored
+    ImGui::StyleColorsDark();
+    ImGui_ImplSDL2_InitForOpenGL(sdl(window), context);
+    ImGui_ImplOpenGL2_Init();
+    gui = imgui;
+    if (previous)
+        ImGui::SetCurrentContext(previous);
+
+    postClientSize();
+    return true;
+}
+
+void FrameWindow::destroyGLSurface()
+{
+    if (gui) {
+        ImGuiContext *imgui = static_cast<ImGuiContext *>(gui);
+        ImGui::SetCurrentContext(imgui);
+        if (context)
+            SDL_GL_MakeCurrent(sdl(window), context);
+        // The backend's font texture belongs to this window's context.
+        ImGui_ImplOpenGL2_Shutdown();
+        ImGui_ImplSDL2_Shutdown();
+        ImGui::DestroyContext(imgui);
+        gui = nullptr;
+    }
+    if (context) {
+        if (SDL_GL_GetCurrentContext() == context)
+            SDL_GL_MakeCurrent(sdl(window), nullptr);
+        SDL_GL_DeleteContext(context);
+        context = nullptr;
+    }
+}
+
+int FrameWindow::sampleBuffers() const
+{
+    if (!context)
+        return 0;
+    return currentSampleBuffers();
+}
+
+void FrameWindow::swapBuffers()
+{
+    if (window && context)
+        SDL_GL_SwapWindow(sdl(window));
+}
+
+void FrameWindow::leaveFullscreen()
+{
+    if (window && (SDL_GetWindowFlags(sdl(window)) & SDL_WINDOW_FULLSCREEN))
+        SDL_SetWindowFullscreen(sdl(window), 0);
+}
+
+void FrameWindow::setMouseLook(bool on)
+{
+    mouseLook = on;
+    if (window && on)
+        SDL_SetWindowGrab(sdl(window), SDL_TRUE);
+    if (SDL_WasInit(SDL_INIT_VIDEO))
+        SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE);
+    if (window && !on)
+        SDL_SetWindowGrab(sdl(window), SDL_FALSE);
+    if (gui) {
+        // Keep ImGui from showing its cursor while the view has the mouse.
+        ImGuiIO &io = ImGui::GetIO();
+        if (on)
+            io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
+        else
+            io.ConfigFlags &= ~ImGuiConfigFlags_NoMouseCursorChange;
+    }
+}
+
+bool FrameWindow::beginGui()
+{
+    if (!gui || !context)
+        return false;
+    ImGui::SetCurrentContext(static_cast<ImGuiContext *>(gui));
+    ImGui_ImplOpenGL2_NewFrame();
+    ImGui_ImplSDL2_NewFrame();
+    ImGui::NewFrame();
+    return true;
+}
+
+void FrameWindow::drawMenu(const Menu &items)
+{
+    for (const Menu::Item &item : items.items()) {
+        if (item.separator) {
+            ImGui::Separator();
+        } else if (item.submenu) {
+            if (ImGui::BeginMenu(menuLabel(item.text).c_str())) {
+                drawMenu(*item.submenu);
+                ImGui::EndMenu();
+            }
+        } else {
+            ImGui::PushID(item.id);
+            const std::string shortcut = menuShortcut(item.text);
+            if (ImGui::MenuItem(menuLabel(item.text).c_str(),
+                                shortcut.empty() ? nullptr : shortcut.c_str(), item.checked))
+                postCommand(this, item.id);
+            ImGui::PopID();
+        }
+    }
+}
+
+void FrameWindow::drawMenuBar()
+{
+    if (!menu || style == WINDOW_POPUP || !gui)
+        return;
+    if (ImGui::BeginMainMenuBar()) {
+        drawMenu(*menu);
+        ImGui::EndMainMenuBar();
+    }
+}
+
+void FrameWindow::showInformationBox(const char *boxTitle, const char *text)
+{
+    infoTitle = boxTitle ? boxTitle : "";
+    infoText = text ? text : "";
+}
+
+void FrameWindow::drawInformationBox()
+{
+    if (infoTitle.empty() || !gui)
+        return;
+    const ImGuiViewport *viewport = ImGui::GetMainViewport();
+    ImGui::SetNextWindowPos(ImVec2(viewport->Pos.x + viewport->Size.x * 0.5f,
+                                   viewport->Pos.y + viewport->Size.y * 0.5f),
+                            ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
+    bool open = true;
+    if (ImGui::Begin(infoTitle.c_str(), &open,
+                     ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoCollapse |
+                         ImGuiWindowFlags_NoSavedSettings)) {
+        ImGui::TextUnformatted(infoText.c_str());
+        ImGui::Spacing();
+        if (ImGui::Button("OK", ImVec2(80, 0)))
+            open = false;
+    }
+    ImGui::End();
+    if (!open)
+        infoTitle.clear();
+}
+
+void FrameWindow::renderGui()
+{
+    if (!gui || !context)
+        return;
+    ImGui::Render();
+    ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
+}
+
+void FrameWindow::translateEvents()
+{
+    if (!SDL_WasInit(SDL_INIT_VIDEO))
+        return;
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        FrameWindow *target = nullptr;
+        switch (event.type) {
+        case SDL_WINDOWEVENT: target = windowOfSdlId(event.window.windowID); break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: target = windowOfSdlId(event.key.windowID); break;
+        case SDL_TEXTINPUT: target = windowOfSdlId(event.text.windowID); break;
+        case SDL_MOUSEMOTION: target = windowOfSdlId(event.motion.windowID); break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: target = windowOfSdlId(event.button.windowID); break;
+        case SDL_MOUSEWHEEL: target = windowOfSdlId(event.wheel.windowID); break;
+        default: break;
+        }
+        if (!target)
+            target = mainOrAny();
+        if (!target)
+            continue;
+
+        bool guiWantsMouse = false, guiWantsKeyboard = false;
+        if (target->gui) {
+            ImGui::SetCurrentContext(static_cast<ImGuiContext *>(target->gui));
+            ImGui_ImplSDL2_ProcessEvent(&event);
+            guiWantsMouse = ImGui::GetIO().WantCaptureMouse && !target->mouseLook;
+            guiWantsKeyboard = ImGui::GetIO().WantTextInput;
+        }
+
+        Message message;
+        message.window = target->serialNumber;
+        switch (event.type) {
+        case SDL_QUIT:
+            message.type = MSG_CLOSE;
+            postMessage(message);
+            break;
+        case SDL_WINDOWEVENT:
+            switch (event.window.event) {
+            case SDL_WINDOWEVENT_SIZE_CHANGED: target->postClientSize(); break;
+            case SDL_WINDOWEVENT_MOVED: {
+                const Rect rect = target->getWindowRect();
+                message.type = MSG_WINDOWPOSCHANGED;
+                message.flags = WINDOWPOS_NOSIZE;
+                message.x = rect.left;
+                message.y = rect.top;
+                message.width = rect.width();
+                message.height = rect.height();
+                postMessage(message);
+                break;
+            }
+            case SDL_WINDOWEVENT_CLOSE:
+                message.type = MSG_CLOSE;
+                postMessage(message);
+                break;
+            case SDL_WINDOWEVENT_FOCUS_LOST:
+                message.type = MSG_KILLFOCUS;
+                postMessage(message);
+                break;
+            default: break;
+            }
+            break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            const bool down = event.type == SDL_KEYDOWN;
+            message.key = virtualKeyFromSdlKey(event.key.keysym.sym);
+            if (message.key == 0)
+                break;
+            const bool alt = (event.key.keysym.mod & KMOD_ALT) != 0;
+            if (alt)
+                message.flags |= KEYDATA_ALT_DOWN;
+            if (event.key.repeat)
+                message.flags |= KEYDATA_PREVIOUSLY_DOWN;
+            if (target->keyboardControl != 0 && guiWantsKeyboard) {
+                message.type = MSG_NOTIFY;
+                message.id = target->keyboardControl;
+                message.keyMessage = down ? MSG_KEYDOWN : MSG_KEYUP;
+            } else if (down) {
+                // Keys pressed with Alt held, Alt itself and F10 are system keys.
+                const bool system = alt || message.key == KEY_MENU || message.key == KEY_F1 + 9;
+                message.type = system ? MSG_SYSKEYDOWN : MSG_KEYDOWN;
+            } else {
+                // Every release is a key-up, Alt held or not, so that no key
+                // stays down in the system's key array.
+                message.type = MSG_KEYUP;
+            }
+            postMessage(message);
+            break;
+        }
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            if (guiWantsMouse)
+                break;
+            const bool down = event.type == SDL_MOUSEBUTTONDOWN;
+            if (event.button.button == SDL_BUTTON_LEFT)
+                message.type = down ? MSG_LBUTTONDOWN : MSG_LBUTTONUP;
+            else if (event.button.button == SDL_BUTTON_RIGHT)
+                message.type = down ? MSG_RBUTTONDOWN : MSG_RBUTTONUP;
+            else
+                break;
+            message.x = event.button.x;
+            message.y = clientY(target, event.button.y);
+            postMessage(message);
+            break;
+        }
+        case SDL_MOUSEMOTION:
+            message.type = MSG_MOUSEMOVE;
+            message.x = event.motion.x;
+            message.y = clientY(target, event.motion.y);
+            message.dx = event.motion.xrel;
+            message.dy = event.motion.yrel;
+            postMessage(message);
+            break;
+        default: break;
+        }
+    }
+}
+
+} // namespace platform

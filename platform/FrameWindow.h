@@ -1,0 +1,140 @@
+// The frame window: what CFrameWnd gives the main window. create() runs the
+// creation handler at once; the native SDL window is made later, by
+// createGLSurface, because on X11 the pixel format is fixed with the native
+// window. Messages addressed to the window reach its virtual handlers;
+// destroyWindow() clears the application's main-window pointer, posts the
+// quit message and deletes the object, as the system's loop relies on.
+// An ImGui context belongs to each native window; beginGui/renderGui wrap
+// one ImGui frame, in which the attached menu is drawn as the main menu bar.
+#pragma once
+
+#include "platform/Application.h"
+#include "platform/GLContext.h"
+#include "platform/Menu.h"
+
+#include <memory>
+#include <string>
+
+namespace platform {
+
+struct Rect {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    int width() const { return right - left; }
+    int height() const { return bottom - top; }
+};
+
+enum WindowStyle {
+    WINDOW_OVERLAPPED, // a resizable window with decorations (and the menu bar)
+    WINDOW_POPUP,      // fullscreen in the chosen display mode (platform/Display.h)
+};
+
+class FrameWindow {
+public:
+    FrameWindow();
+    FrameWindow(const FrameWindow &) = delete;
+    FrameWindow &operator=(const FrameWindow &) = delete;
+    virtual ~FrameWindow();
+
+    // Records title, style and rectangle (screen coordinates; the window's
+    // own area, decorations outside) and runs onCreate. False when the video
+    // system is missing or onCreate fails; the window is then destroyed.
+    bool create(const char *title, WindowStyle style, const Rect &rect);
+    // Closes the native window; when this is the main window, clears the
+    // application's pointer and posts the quit message. The object is deleted
+    // (after the handler that called this returns, when called from one).
+    void destroyWindow();
+    bool isCreated() const { return created; }
+
+    void showWindow();
+    void setForeground();
+
+    // The menu is drawn as the main menu bar; the client area lies below it.
+    void setMenu(std::unique_ptr<Menu> menu);
+    Menu *getMenu() const { return menu.get(); }
+    int menuBarHeight() const;
+
+    Rect getWindowRect() const;
+    void getClientSize(int &width, int &height) const;
+    WindowStyle getStyle() const { return style; }
+    unsigned serial() const { return serialNumber; }
+
+    // Makes the native window with a drawable of this format and its OpenGL
+    // context, current on this thread, and the window's ImGui context. A popup
+    // window goes fullscreen in the chosen display mode. False when the
+    // window system refuses the format (no native window is left; the last
+    // error says why): the caller may try another format.
+    bool createGLSurface(const PixelFormat &format);
+    // Deletes the ImGui context and the OpenGL context; the native window stays.
+    void destroyGLSurface();
+    void *nativeWindow() const { return window; }
+    GLContextHandle glContext() const { return context; }
+    int sampleBuffers() const;
+    void swapBuffers();
+    // Returns the window to the desktop display mode when it is fullscreen.
+    void leaveFullscreen();
+
+    // Mouse look: the cursor is hidden and held, and moves arrive as motion.
+    void setMouseLook(bool on);
+
+    // One ImGui frame. beginGui is false when the window has no ImGui
+    // context; drawMenuBar and the program's own windows go between the two.
+    bool beginGui();
+    void drawMenuBar();
+    void renderGui();
+    // A small window with a text and an OK button, drawn by
+    // drawInformationBox in every GUI frame until OK is pressed; frames go on
+    // meanwhile. A second call replaces the text.
+    void showInformationBox(const char *title, const char *text);
+    void drawInformationBox();
+    bool informationBoxOpen() const { return !infoTitle.empty(); }
+    // The id of the text control that has the keyboard (set while drawing
+    // it), 0 for none: key events then arrive as MSG_NOTIFY for that control.
+    int keyboardControl;
+
+    // Message handlers. The defaults do nothing, except onClose, which
+    // destroys the window.
+    virtual bool onCreate();
+    virtual void onSize(int width, int height);
+    virtual void onWindowPosChanged(const Message &message);
+    virtual void onClose();
+    virtual void onKeyDown(unsigned key, unsigned flags);
+    virtual void onKeyUp(unsigned key, unsigned flags);
+    virtual void onSysKeyDown(unsigned key, unsigned flags);
+    virtual void onLButtonDown(int x, int y);
+    virtual void onLButtonUp(int x, int y);
+    virtual void onRButtonDown(int x, int y);
+    virtual void onRButtonUp(int x, int y);
+    virtual void onMouseMove(const Message &message);
+    virtual void onKillFocus();
+    virtual void onCommand(int id);
+    virtual void onNotify(const Message &message);
+
+    // Sends a message to its handler now.
+    void dispatch(const Message &message);
+
+    // The live window with this serial (0: the main window); null when gone.
+    static FrameWindow *fromSerial(unsigned serial);
+    // Moves SDL's pending events into the message queue.
+    static void translateEvents();
+
+private:
+    void postClientSize();
+    void drawMenu(const Menu &menu);
+
+    unsigned serialNumber;
+    bool created;
+    bool destroyed;
+    int dispatchDepth;
+    WindowStyle style;
+    Rect requestedRect;
+    std::string title;
+    bool visible;
+    std::unique_ptr<Menu> menu;
+    void *window;          // SDL_Window
+    GLContextHandle context;
+    void *gui;             // ImGuiContext
+    bool mouseLook;
+    std::string infoTitle, infoText;
+};
+
+} // namespace platform

@@ -1,0 +1,45 @@
+// Message boxes through SDL, echoed to standard error.
+// Implemented: error, warning and information boxes, owned by a window when
+// it has a native one; batch mode. Not implemented: button choices.
+#include "platform/MessageBox.h"
+
+#include "platform/Application.h"
+#include "platform/FrameWindow.h"
+
+#include <SDL.h>
+
+#include <atomic>
+#include <cstdio>
+
+namespace platform {
+
+namespace {
+std::atomic<bool> batch(false);
+}
+
+void setBatchMode(bool on)
+{
+    batch = on;
+}
+
+bool batchMode()
+{
+    return batch;
+}
+
+void showMessageBox(const char *title, const char *text, MessageBoxIcon icon, FrameWindow *owner)
+{
+    fprintf(stderr, "%s: %s\n", title, text);
+    fflush(stderr);
+    if (batch || !startVideo())
+        return;
+    Uint32 flags = SDL_MESSAGEBOX_INFORMATION;
+    if (icon == MESSAGEBOX_ERROR)
+        flags = SDL_MESSAGEBOX_ERROR;
+    else if (icon == MESSAGEBOX_WARNING)
+        flags = SDL_MESSAGEBOX_WARNING;
+    SDL_Window *parent = owner ? static_cast<SDL_Window *>(owner->nativeWindow()) : nullptr;
+    SDL_ShowSimpleMessageBox(flags, title, text, parent);
+}
+
+} // namespace platform
