@@ -1,0 +1,314 @@
+// FrameworkApp: start-up, the main loop with its restarts, the frame, shut-down,
+// the key-binding settings and the hooks' defaults.
+#include "app/FrameworkApp.h"
+
+#include "app/MainFrame.h"
+#include "console/CpuInfo.h"
+#include "platform/Clock.h"
+#include "platform/Filesystem.h"
+#include "platform/Settings.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// The stored bindings, in the order they are read and written.
+struct BindingSetting {
+    const char *name;
+    int FrameworkApp::*binding;
+};
+
+const BindingSetting bindingSettings[] = {
+    {"LeftKey", &FrameworkApp::leftKey},
+    {"RightKey", &FrameworkApp::rightKey},
+    {"UpKey", &FrameworkApp::upKey},
+    {"DownKey", &FrameworkApp::downKey},
+    {"ForwardsKey", &FrameworkApp::forwardsKey},
+    {"BackwardsKey", &FrameworkApp::backwardsKey},
+    {"ResetKey", &FrameworkApp::resetKey},
+    {"ScreenshotKey", &FrameworkApp::screenshotKey},
+    {"ShowFpsKey", &FrameworkApp::showFpsKey},
+    {"ConsoleKey", &FrameworkApp::consoleKey},
+};
+
+void setIdentity(Mat4 &matrix)
+{
+    for (int i = 0; i < 16; ++i)
+        matrix.m[i] = (i % 5 == 0) ? 1.0f : 0.0f;
+}
+
+} // namespace
+
+FrameworkApp::FrameworkApp()
+    : restartMode(RestartNone), renderer(nullptr), fontTexture(-1), position(0, 0, 0),
+      angles{0, 0, 0}, cpuClock(0), previousTicks(0), currentTicks(0), frameTime(0), time(0),
+      moveSpeed(1024), showFps(true), showDebugInfo(false), recording(false), playing(false),
+      recordFile(nullptr), playbackLog(nullptr), demoFrames(nullptr), demoFrameCount(0),
+      demoFrameIndex(0), leftKey(37), rightKey(39), upKey(17), downKey(16), forwardsKey(38),
+      backwardsKey(40), resetKey(13), screenshotKey(120), showFpsKey(32), consoleKey(9),
+      demoToggleKey(70), framesDrawn(0)
+{
+    memset(keys, 0, sizeof keys);
+    setIdentity(projection);
+    setIdentity(modelview);
+}
+
+FrameworkApp::~FrameworkApp()
+{
+    delete[] demoFrames;
+}
+
+MainFrame *FrameworkApp::mainFrame() const
+{
+    return dynamic_cast<MainFrame *>(mainWindow);
+}
+
+bool FrameworkApp::InitInstance()
+{
+    platform::setWorkingDirectoryToExecutable();
+
+    identifyCpu();
+    cpuClock = measureClock();
+
+    moveSpeed = 1024;
+    memset(keys, 0, sizeof keys);
+    recording = false;
+    playing = false;
+    delete[] demoFrames;
+    demoFrames = nullptr;
+    demoFrameCount = 0;
+    demoFrameIndex = 0;
+    leftKey = 37;
+    rightKey = 39;
+    upKey = 17;
+    downKey = 16;
+    forwardsKey = 38;
+    backwardsKey = 40;
+    resetKey = 13;
+    screenshotKey = 120;
+    showFpsKey = 32;
+    consoleKey = 9;
+    demoToggleKey = 70;
+
+    RegistryKey key;
+    if (key.open()) {
+        for (const BindingSetting &setting : bindingSettings) {
+            // The key array has 256 entries: a stored code outside them is
+            // ignored and the default kept.
+            int32_t value = this->*setting.binding;
+            if (key.readDword(value, setting.name) && value >= 0 && value <= 255)
+                this->*setting.binding = value;
+        }
+        key.close();
+    }
+
+    showDebugInfo = false;
+    fontTexture = -1;
+    restartMode = RestartFromSettings;
+    showFps = true;
+
+    init();
+
+    if (!createMainFrame())
+        return false;
+
+    resetCamera();
+
+    time = 0;
+    currentTicks = platform::timeStampCounter();
+    return true;
+}
+
+bool FrameworkApp::createMainFrame()
+{
+    MainFrame *frame = new MainFrame(this, restartMode);
+    if (!frame->isCreated()) {
+        // Without a window the loop would only try again on every pass.
+        fprintf(stderr, "Could not create the main window; the program ends.\n");
+        delete frame;
+        restartMode = RestartNone;
+        return false;
+    }
+    mainWindow = frame;
+    return true;
+}
+
+int FrameworkApp::Run()
+{
+    bool idle = true;
+    long idleCount = 0;
+    bool quit = false;
+    for (;;) {
+        while (idle && !peekMessage()) {
+            if (!OnIdle(idleCount++))
+                idle = false;
+        }
+        do {
+            if (!PumpMessage()) {
+                quit = true;
+                break;
+            }
+            if (IsIdleMessage(currentMessage)) {
+                idle = true;
+                idleCount = 0;
+            }
+        } while (peekMessage());
+
+        if (restartMode != RestartNone) {
+            quit = false;
+            if (mainWindow) {
+                mainWindow->destroyWindow();
+                // What was queued belongs to the old window, the quit message
+                // it just posted included: the new window must not get it.
+                platform::clearMessageQueue();
+            }
+            if (!createMainFrame())
+                quit = true;
+        }
+        if (quit && restartMode == RestartNone)
+            return ExitInstance();
+    }
+}
+
+bool FrameworkApp::OnIdle(long)
+{
+    previousTicks = currentTicks;
+    currentTicks = platform::timeStampCounter();
+    if (options.fixedStep > 0)
+        frameTime = options.fixedStep;
+    else if (cpuClock > 0)
+        frameTime = static_cast<float>(currentTicks - previousTicks) / static_cast<float>(cpuClock);
+    else
+        frameTime = 0;
+    time += frameTime;
+
+    controls();
+    if (recording)
+        recordFrame();
+    animate();
+    const bool ok = drawFrame();
+    drawFrameOverlays();
+    if (MainFrame *frame = mainFrame())
+        frame->drawControls();
+    swapBuffers();
+
+    ++framesDrawn;
+    if (!ok || (options.frames > 0 && framesDrawn == options.frames))
+        platform::postMessage(mainWindow, platform::MSG_CLOSE);
+    return true;
+}
+
+int FrameworkApp::ExitInstance()
+{
+    if (recording)
+        stopRecording();
+    if (demoFrames) {
+        delete[] demoFrames;
+        demoFrames = nullptr;
+        demoFrameCount = 0;
+    }
+    if (playing && playbackLog) {
+        fclose(playbackLog);
+        playbackLog = nullptr;
+    }
+
+    exit();
+
+    RegistryKey key;
+    if (!key.create())
+        return 0;
+    for (const BindingSetting &setting : bindingSettings)
+        key.writeDword(static_cast<uint32_t>(this->*setting.binding), setting.name);
+    key.close();
+    return 0;
+}
+
+void FrameworkApp::resetCamera()
+{
+    position = Vec3(0, 0, 0);
+    angles.wx = angles.wy = angles.wz = 0;
+}
+
+void FrameworkApp::onKey(unsigned key, bool pressed)
+{
+    keys[key % 256] = pressed ? 1 : 0;
+    if (pressed) {
+        if (static_cast<int>(key) == showFpsKey)
+            showFps = !showFps;
+        else if (static_cast<int>(key) == screenshotKey)
+            snapshot();
+    }
+}
+
+void FrameworkApp::rotateView(float dwx, float dwy, float dwz)
+{
+    angles.wx += dwx;
+    angles.wy += dwy;
+    angles.wz += dwz;
+}
+
+String FrameworkApp::getErrors()
+{
+    return String();
+}
+
+void FrameworkApp::controls()
+{
+    if (playing)
+        playbackStep();
+    else
+        freeFlight();
+}
+
+void FrameworkApp::setPosition(const Vec3 &p)
+{
+    position = p;
+}
+
+void FrameworkApp::setViewport(int, int) {}
+
+void FrameworkApp::selectDisplayMode(int &, int &, int &, int &) {}
+
+bool FrameworkApp::initAPI(platform::FrameWindow *, int, bool, int)
+{
+    return true;
+}
+
+bool FrameworkApp::init()
+{
+    return true;
+}
+
+bool FrameworkApp::exit()
+{
+    return true;
+}
+
+bool FrameworkApp::load()
+{
+    return true;
+}
+
+bool FrameworkApp::unload()
+{
+    return true;
+}
+
+void FrameworkApp::animate() {}
+
+bool FrameworkApp::drawFrame()
+{
+    return false;
+}
+
+void FrameworkApp::swapBuffers() {}
+
+bool FrameworkApp::closeAPI(platform::FrameWindow *)
+{
+    return true;
+}
+
+void FrameworkApp::snapshot() {}
+
+void FrameworkApp::drawText(const char *, float, float, float, float) {}

@@ -1,0 +1,135 @@
+// FrameworkApp: the framework's application object. It holds the settings,
+// key bindings, frame timing, camera and recording state, runs the main loop
+// with its window re-creation ("restart") requests, and declares the 25
+// hooks through which the framework calls the graphics layer (GLApp) and the
+// demonstration.
+#pragma once
+
+#include "app/CommandLine.h"
+#include "core/Math.h"
+#include "core/String.h"
+#include "platform/Application.h"
+
+#include <cstdint>
+#include <cstdio>
+
+class Renderer;
+class MainFrame;
+typedef int TextureID;
+
+namespace platform {
+class FrameWindow;
+}
+
+enum RestartMode {
+    RestartNone = 0,
+    RestartFromSettings = 1, // fullscreen or windowed as stored under FullScreen
+    RestartFullscreen = 2,
+    RestartWindowed = 3,
+};
+
+// The result of selectPixelFormat: bits per channel and per buffer.
+// A field the hook leaves alone requests 0 bits.
+struct PixelFormatRequest {
+    int redBits = 0, greenBits = 0, blueBits = 0, alphaBits = 0;
+    int depthBits = 0, stencilBits = 0;
+};
+
+// One recorded camera: position and the rotations about x and y.
+struct DemoRecord {
+    float x, y, z;
+    float wx, wy;
+};
+
+class FrameworkApp : public platform::Application {
+public:
+    FrameworkApp();
+    ~FrameworkApp() override;
+
+    bool InitInstance() override;
+    int Run() override;
+    bool OnIdle(long count) override;
+    int ExitInstance() override;
+
+    // The hooks, in their table order.
+    virtual PixelFormatRequest selectPixelFormat() = 0;
+    virtual void resetCamera();
+    virtual void onKey(unsigned key, bool pressed);
+    virtual void rotateView(float dwx, float dwy, float dwz);
+    virtual String getErrors();
+    virtual void controls();
+    virtual void setPosition(const Vec3 &p);
+    virtual bool beginRecording(const char *fileName);
+    virtual void recordFrame();
+    virtual void stopRecording();
+    virtual bool loadDemo(const char *fileName);
+    virtual void setViewport(int width, int height);
+    virtual bool processCommand(const char *line, String &output);
+    virtual void selectDisplayMode(int &width, int &height, int &bits, int &refreshRate);
+    virtual bool initAPI(platform::FrameWindow *window, int fsaaLevel, bool fullscreen,
+                         int refreshRate);
+    virtual bool init();
+    virtual bool exit();
+    virtual bool load();
+    virtual bool unload();
+    virtual void animate();
+    virtual bool drawFrame();
+    virtual void swapBuffers();
+    virtual bool closeAPI(platform::FrameWindow *window);
+    virtual void snapshot();
+    virtual void drawText(const char *text, float x, float y, float charWidth, float charHeight);
+
+    // The frame-rate counter and the error overlay, between drawFrame and
+    // swapBuffers.
+    void drawFrameOverlays();
+    // Free flight from the held keys along the camera axes of modelview.
+    void freeFlight();
+    // One frame of demo playback (controls, while playing).
+    void playbackStep();
+
+    // The main window, when there is one.
+    MainFrame *mainFrame() const;
+
+    int restartMode; // RestartMode
+    Renderer *renderer;
+    TextureID fontTexture;
+    Vec3 position;
+    struct Angles {
+        float wx, wy, wz;
+    } angles;
+    Mat4 projection;
+    Mat4 modelview;
+    int64_t cpuClock;
+    int64_t previousTicks, currentTicks;
+    float frameTime;
+    float time;
+    float moveSpeed;
+    unsigned char keys[256];
+    bool showFps;
+    bool showDebugInfo;
+
+    // Recording and playback.
+    bool recording;
+    bool playing;
+    FILE *recordFile;
+    FILE *playbackLog;
+    DemoRecord *demoFrames;
+    unsigned demoFrameCount;
+    unsigned demoFrameIndex;
+
+    // Key bindings: virtual-key codes, read afresh every frame (the controls
+    // dialog changes them between frames).
+    int leftKey, rightKey, upKey, downKey, forwardsKey, backwardsKey;
+    int resetKey, screenshotKey, showFpsKey, consoleKey, demoToggleKey;
+
+    // True when a binding names a key that is down.
+    bool keyDown(int binding) const { return binding >= 0 && binding < 256 && keys[binding]; }
+
+    // This start's command-line options (runFramework fills them).
+    CommandLine options;
+    // Frames drawn since start; --frames closes the window after that many.
+    long framesDrawn;
+
+private:
+    bool createMainFrame();
+};

@@ -1,0 +1,97 @@
+// Keyboard and mouse in the main window, and free flight: keys through
+// onKey, Escape, the console key, Alt+Enter once per press, mouse look after
+// a left click, and the per-frame movement along the camera axes.
+#include "app/FrameworkApp.h"
+#include "app/MainFrame.h"
+#include "platform/Keys.h"
+
+void MainFrame::onKeyDown(unsigned key, unsigned)
+{
+    app->onKey(key, true);
+    if (key == platform::KEY_ESCAPE) {
+        if (fullscreen || !mouseCaptured) {
+            platform::postMessage(this, platform::MSG_CLOSE);
+        } else {
+            captureMouse(false);
+            mouseCaptured = false;
+        }
+    } else if (static_cast<int>(key) == app->consoleKey) {
+        toggleConsole();
+    }
+}
+
+void MainFrame::onKeyUp(unsigned key, unsigned)
+{
+    app->onKey(key, false);
+}
+
+void MainFrame::onSysKeyDown(unsigned key, unsigned flags)
+{
+    // Only the first press of Alt+Enter: auto-repeats carry the
+    // previous-state bit. Every other system key is consumed.
+    if (key != platform::KEY_RETURN || !(flags & platform::KEYDATA_ALT_DOWN) ||
+        (flags & platform::KEYDATA_PREVIOUSLY_DOWN))
+        return;
+    if (fullscreen) {
+        displayModes->restoreMode();
+        app->restartMode = RestartWindowed;
+    } else {
+        app->restartMode = RestartFullscreen;
+    }
+    platform::postMessage(this, platform::MSG_CLOSE);
+}
+
+void MainFrame::onLButtonDown(int, int)
+{
+    if (mouseCaptured)
+        return;
+    mouseCaptured = true;
+    captureMouse(true);
+}
+
+void MainFrame::onMouseMove(const platform::Message &message)
+{
+    if (!mouseCaptured)
+        return;
+    // The layer holds the captured cursor and reports relative motion, which
+    // stands for the cursor's offset from (centreX, centreY).
+    const int offsetX = -message.dx;
+    const int offsetY = -message.dy;
+    const float k = mouseSpeed * 0.0005f;
+    const float s = invertMouse ? 1.0f : -1.0f;
+    app->rotateView(s * offsetY * k, offsetX * k, 0.0f);
+    // Re-centring the cursor every second move is the layer's job with
+    // relative motion; the toggle keeps its rhythm.
+    recentreToggle = !recentreToggle;
+}
+
+void FrameworkApp::freeFlight()
+{
+    const float *m = modelview.m;
+    const Vec3 right(m[0], m[4], m[8]);
+    const Vec3 up(m[1], m[5], m[9]);
+    const Vec3 forward(m[2], m[6], m[10]);
+
+    Vec3 d(0, 0, 0);
+    if (keyDown(leftKey))
+        d -= right;
+    if (keyDown(rightKey))
+        d += right;
+    if (keyDown(backwardsKey))
+        d -= forward;
+    if (keyDown(forwardsKey))
+        d += forward;
+    if (keyDown(downKey))
+        d -= up;
+    if (keyDown(upKey))
+        d += up;
+
+    if (keyDown(resetKey))
+        resetCamera();
+
+    // Diagonals move as fast as straight lines: d is made (about) unit length.
+    const float q = lengthSquared(d);
+    if (q != 0)
+        d = rsqrtFast(q) * d;
+    setPosition(position + (moveSpeed * frameTime) * d);
+}

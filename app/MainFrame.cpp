@@ -1,0 +1,427 @@
+// MainFrame: construction from the settings, creation, layout and close
+// handlers, the menu and its commands.
+#include "app/MainFrame.h"
+
+#include "app/FrameworkApp.h"
+#include "platform/Display.h"
+#include "platform/MessageBox.h"
+#include "platform/Settings.h"
+#include "render/Renderer.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+
+bool MainFrame::consoleVisible = false;
+bool MainFrame::recentreToggle = false;
+
+namespace {
+
+const char *const aboutText =
+    "Veltra lighting demo\n\n"
+    "Per-pixel lighting from two moving lights with cube-map shadows,\n"
+    "written by the Veltra team.";
+
+int32_t readValue(const RegistryKey &key, const char *name, int32_t fallback)
+{
+    int32_t value = fallback;
+    key.readDword(value, name);
+    return value;
+}
+
+platform::Rect defaultWindowRect()
+{
+    int sw = 0, sh = 0;
+    platform::primaryScreenSize(sw, sh);
+    platform::Rect rect;
+    rect.left = std::max(0, (sw - 800) / 2);
+    rect.right = std::min(sw, (sw + 800) / 2);
+    rect.top = std::max(0, (sh - 600) / 2);
+    rect.bottom = std::min(sh, (sh + 600) / 2);
+    return rect;
+}
+
+} // namespace
+
+MainFrame::MainFrame(FrameworkApp *application, int restartMode)
+    : app(application), displayModes(nullptr), currentModeItem(0), modeWidth(1024),
+      modeHeight(768), modeBits(32), modeRefreshRate(85), centreX(0), centreY(0),
+      fullscreen(restartMode == RestartFullscreen), mouseCaptured(false), mouseSpeed(5),
+      fsaaLevel(0), colorMipMaps(false), invertMouse(false), vSync(false), anisotropic(false),
+      showDebugInfo(false), graphicsReady(false)
+{
+    consoleInput.id = ID_CONSOLE_INPUT;
+    consoleOutput.id = ID_CONSOLE_OUTPUT;
+
+    const platform::Rect defaultRect = defaultWindowRect();
+    windowRect = defaultRect;
+
+    // --windowed and --fullscreen stand in for the stored FullScreen.
+    const bool startOverride = restartMode == RestartFromSettings && app->options.fullscreen >= 0;
+    RegistryKey key;
+    if (key.open()) {
+        if (restartMode == RestartFromSettings)
+            fullscreen = readValue(key, "FullScreen", 0) != 0;
+        if (startOverride)
+            fullscreen = app->options.fullscreen != 0;
+        vSync = readValue(key, "VSync", 0) != 0;
+        anisotropic = readValue(key, "Anisotropic", 0) != 0;
+        fsaaLevel = readValue(key, "FSAALevel", 0);
+        invertMouse = readValue(key, "InvertMouse", 0) != 0;
+        colorMipMaps = readValue(key, "ColorMipMaps", 0) != 0;
+        showDebugInfo = readValue(key, "ShowDebugInfo", 0) != 0;
+        modeWidth = readValue(key, "Width", modeWidth);
+        modeHeight = readValue(key, "Height", modeHeight);
+        modeRefreshRate = readValue(key, "RefreshRate", modeRefreshRate);
+        if (!fullscreen) {
+            windowRect.left = readValue(key, "WindowedLeft", windowRect.left);
+            windowRect.right = readValue(key, "WindowedRight", windowRect.right);
+            windowRect.top = readValue(key, "WindowedTop", windowRect.top);
+            windowRect.bottom = readValue(key, "WindowedBottom", windowRect.bottom);
+        }
+        mouseSpeed = 5;
+        mouseSpeed = readValue(key, "MouseSpeed", mouseSpeed);
+        key.close();
+    } else if (startOverride) {
+        fullscreen = app->options.fullscreen != 0;
+    }
+
+    displayModes = new DisplayModeList();
+    displayModes->filterModes(640, 480, 32, INT_MAX, INT_MAX, INT_MAX, 0, INT_MAX);
+    displayModes->chooseRefreshRates(85);
+
+    if (fullscreen) {
+        mouseCaptured = true;
+        app->selectDisplayMode(modeWidth, modeHeight, modeBits, modeRefreshRate);
+        if (displayModes->setMode(modeWidth, modeHeight, modeBits, modeRefreshRate)) {
+            windowRect.left = 0;
+            windowRect.top = 0;
+            windowRect.right = modeWidth;
+            windowRect.bottom = modeHeight;
+        } else {
+            platform::showMessageBox("Error", "Could not set display mode",
+                                     platform::MESSAGEBOX_ERROR);
+            fullscreen = false;
+            windowRect = defaultRect;
+        }
+    } else {
+        mouseCaptured = false;
+    }
+
+    centreX = (windowRect.left + windowRect.right) / 2;
+    centreY = (windowRect.top + windowRect.bottom) / 2;
+
+    create("Render", fullscreen ? platform::WINDOW_POPUP : platform::WINDOW_OVERLAPPED,
+           windowRect);
+}
+
+MainFrame::~MainFrame()
+{
+    delete displayModes;
+}
+
+bool MainFrame::onCreate()
+{
+    if (!FrameWindow::onCreate())
+        return false;
+    if (!fullscreen) {
+        buildMenu();
+        createConsoleControls();
+    }
+    app->restartMode = RestartNone;
+    showWindow();
+
+    graphicsReady = app->initAPI(this, fsaaLevel, fullscreen, modeRefreshRate);
+    if (graphicsReady) {
+        setForeground();
+        if (app->renderer) {
+            app->renderer->setVSync(vSync);
+            app->renderer->anisotropic = anisotropic;
+            app->renderer->colorMipMaps = colorMipMaps;
+        }
+        app->showDebugInfo = showDebugInfo;
+        graphicsReady = app->load();
+    }
+    if (!graphicsReady)
+        platform::postMessage(this, platform::MSG_CLOSE);
+    else if (mouseCaptured)
+        captureMouse(true);
+    return true;
+}
+
+void MainFrame::buildMenu()
+{
+    std::unique_ptr<platform::Menu> menu(new platform::Menu);
+
+    platform::Menu &file = menu->appendPopup("&File");
+    file.appendItem(ID_RESTART_GRAPHICS, "&Restart graphics");
+    file.appendSeparator();
+    file.appendItem(ID_TOGGLE_CONSOLE, "Toggle &console");
+    file.appendSeparator();
+    file.appendItem(ID_EXIT, "E&xit");
+
+    platform::Menu &modes = menu->appendPopup("Fullscreen");
+    modes.appendItem(ID_FULLSCREEN, "Fullscreen mode\tAlt-Enter");
+    modes.appendSeparator();
+    // The resolution commands are the ids 201..299: 99 modes at most.
+    const unsigned count = std::min(displayModes->getModeCount(), 99u);
+    for (unsigned i = 0; i < count; ++i) {
+        const DisplayMode &mode = displayModes->getMode(i);
+        char text[32];
+        snprintf(text, sizeof text, "%d x %d", mode.width, mode.height);
+        const int id = ID_FIRST_MODE + static_cast<int>(i);
+        const bool current = mode.width == modeWidth && mode.height == modeHeight;
+        modes.appendItem(id, text, current);
+        if (current)
+            currentModeItem = id;
+    }
+
+    platform::Menu &preferences = menu->appendPopup("&Preferences");
+    preferences.appendItem(ID_CONFIGURE_CONTROLS, "Configure controls ...");
+    preferences.appendItem(ID_INVERT_MOUSE, "Invert mouse", invertMouse);
+    preferences.appendSeparator();
+    preferences.appendItem(ID_VSYNC, "VSync", vSync);
+    preferences.appendItem(ID_ANISOTROPIC, "Anisotropic", anisotropic);
+    platform::Menu &fsaa = preferences.appendPopup("Multisample FSAA");
+    fsaa.appendItem(ID_FSAA_DISABLED, "Disabled", fsaaLevel == 0);
+    fsaa.appendSeparator();
+    fsaa.appendItem(ID_FSAA_2X, "2x", fsaaLevel == 2);
+    fsaa.appendItem(ID_FSAA_4X, "4x", fsaaLevel == 4);
+    fsaa.appendItem(ID_FSAA_6X, "6x", fsaaLevel == 6);
+    preferences.appendSeparator();
+    preferences.appendItem(ID_SHOW_DEBUG_INFO, "Show debug info", showDebugInfo);
+
+    platform::Menu &help = menu->appendPopup("&Help");
+    help.appendItem(ID_ABOUT, "&About");
+
+    setMenu(std::move(menu));
+}
+
+void MainFrame::createConsoleControls()
+{
+    consoleInput.created = true;
+    consoleOutput.created = true;
+    consoleInput.visible = false;
+    consoleOutput.visible = false;
+    int width = 0, height = 0;
+    getClientSize(width, height);
+    placeConsoleControls(width, height);
+}
+
+void MainFrame::placeConsoleControls(int clientWidth, int clientHeight)
+{
+    consoleInput.x = 0;
+    consoleInput.y = clientHeight - 24;
+    consoleInput.width = clientWidth;
+    consoleInput.height = 24;
+    consoleOutput.x = 0;
+    consoleOutput.y = clientHeight - 24 - 202;
+    consoleOutput.width = clientWidth;
+    consoleOutput.height = 202;
+}
+
+void MainFrame::onSize(int width, int height)
+{
+    app->setViewport(width, height);
+}
+
+void MainFrame::onWindowPosChanged(const platform::Message &message)
+{
+    centreX = message.x + message.width / 2;
+    centreY = message.y + message.height / 2;
+    if (message.flags & platform::WINDOWPOS_NOSIZE)
+        return;
+    int width = 0, height = 0;
+    getClientSize(width, height);
+    app->setViewport(width, height);
+    if (!fullscreen)
+        placeConsoleControls(width, height);
+}
+
+void MainFrame::onClose()
+{
+    if (graphicsReady)
+        app->unload();
+    app->closeAPI(this);
+
+    RegistryKey key;
+    const bool stored = key.create();
+    if (fullscreen) {
+        displayModes->restoreMode();
+    } else {
+        windowRect = getWindowRect();
+        if (stored) {
+            key.writeDword(static_cast<uint32_t>(windowRect.left), "WindowedLeft");
+            key.writeDword(static_cast<uint32_t>(windowRect.right), "WindowedRight");
+            key.writeDword(static_cast<uint32_t>(windowRect.top), "WindowedTop");
+            key.writeDword(static_cast<uint32_t>(windowRect.bottom), "WindowedBottom");
+        }
+    }
+    if (stored) {
+        key.writeDword(fullscreen ? 1 : 0, "FullScreen");
+        key.writeDword(static_cast<uint32_t>(mouseSpeed), "MouseSpeed");
+        key.close();
+    }
+
+    delete displayModes;
+    displayModes = nullptr;
+
+    if (mouseCaptured)
+        captureMouse(false);
+    destroyWindow();
+}
+
+void MainFrame::requestRestart(int mode)
+{
+    app->restartMode = mode;
+    platform::postMessage(this, platform::MSG_CLOSE);
+}
+
+void MainFrame::onCommand(int id)
+{
+    if (id >= ID_FIRST_MODE && id <= ID_LAST_MODE) {
+        chooseResolution(id);
+        return;
+    }
+    switch (id) {
+    case ID_EXIT: platform::postMessage(this, platform::MSG_CLOSE); break;
+    case ID_RESTART_GRAPHICS: requestRestart(fullscreen ? RestartFullscreen : RestartWindowed); break;
+    case ID_TOGGLE_CONSOLE: toggleConsole(); break;
+    case ID_FULLSCREEN: requestRestart(RestartFullscreen); break;
+    case ID_CONFIGURE_CONTROLS: openControlsDialog(); break;
+    case ID_INVERT_MOUSE:
+    case ID_VSYNC:
+    case ID_ANISOTROPIC:
+    case ID_SHOW_DEBUG_INFO: togglePreference(id); break;
+    case ID_FSAA_DISABLED:
+    case ID_FSAA_2X:
+    case ID_FSAA_4X:
+    case ID_FSAA_6X: chooseMultisampleLevel(id); break;
+    case ID_ABOUT: showInformationBox("About", aboutText); break;
+    default: break;
+    }
+}
+
+void MainFrame::chooseResolution(int id)
+{
+    const unsigned index = static_cast<unsigned>(id - ID_FIRST_MODE);
+    if (!displayModes || index >= displayModes->getModeCount())
+        return;
+    const DisplayMode &mode = displayModes->getMode(index);
+
+    RegistryKey key;
+    if (key.create()) {
+        key.writeDword(static_cast<uint32_t>(mode.width), "Width");
+        key.writeDword(static_cast<uint32_t>(mode.height), "Height");
+        char name[48];
+        snprintf(name, sizeof name, "RefreshRate_%dx%d", mode.width, mode.height);
+        int32_t rate = mode.refreshRate;
+        key.readDword(rate, name);
+        key.writeDword(static_cast<uint32_t>(rate), "RefreshRate");
+        key.close();
+    }
+    if (platform::Menu *menu = getMenu()) {
+        menu->checkItem(currentModeItem, false);
+        menu->checkItem(id, true);
+    }
+    currentModeItem = id;
+}
+
+void MainFrame::togglePreference(int id)
+{
+    bool *field = nullptr;
+    const char *name = nullptr;
+    switch (id) {
+    case ID_INVERT_MOUSE: field = &invertMouse; name = "InvertMouse"; break;
+    case ID_VSYNC: field = &vSync; name = "VSync"; break;
+    case ID_ANISOTROPIC: field = &anisotropic; name = "Anisotropic"; break;
+    case ID_SHOW_DEBUG_INFO: field = &showDebugInfo; name = "ShowDebugInfo"; break;
+    default: return;
+    }
+    *field = !*field;
+    const bool value = *field;
+    RegistryKey key;
+    if (key.create()) {
+        key.writeDword(value ? 1 : 0, name);
+        key.close();
+    }
+    if (platform::Menu *menu = getMenu())
+        menu->checkItem(id, value);
+
+    switch (id) {
+    case ID_VSYNC:
+        if (app->renderer)
+            app->renderer->setVSync(value);
+        break;
+    case ID_ANISOTROPIC:
+        // Only the existing textures change; the renderer's anisotropic field,
+        // which governs textures made later, is set when the window is created.
+        if (app->renderer)
+            for (TextureID t = app->renderer->nextTexture(-1); t != -1;
+                 t = app->renderer->nextTexture(t))
+                app->renderer->setAnisotropic(t, value);
+        break;
+    case ID_SHOW_DEBUG_INFO: app->showDebugInfo = value; break;
+    default: break;
+    }
+}
+
+void MainFrame::chooseMultisampleLevel(int id)
+{
+    fsaaLevel = 2 * (id - ID_FSAA_DISABLED);
+    RegistryKey key;
+    if (key.create()) {
+        key.writeDword(static_cast<uint32_t>(fsaaLevel), "FSAALevel");
+        key.close();
+    }
+    // The new window builds its menu, and its check marks, from the stored level.
+    requestRestart(fullscreen ? RestartFullscreen : RestartWindowed);
+}
+
+void MainFrame::toggleConsole()
+{
+    if (fullscreen)
+        return;
+    if (consoleVisible) {
+        consoleOutput.visible = false;
+        consoleInput.visible = false;
+    } else {
+        consoleOutput.visible = true;
+        consoleInput.visible = true;
+        consoleInput.wantsFocus = true;
+    }
+    consoleVisible = !consoleVisible;
+}
+
+void MainFrame::captureMouse(bool on)
+{
+    setMouseLook(on);
+}
+
+void MainFrame::openControlsDialog()
+{
+    // The Controls dialog opens here.
+}
+
+void MainFrame::drawControlsDialog()
+{
+    // The Controls dialog, while open, is drawn here.
+}
+
+void MainFrame::drawControls()
+{
+    if (!beginGui())
+        return;
+    if (!fullscreen)
+        drawMenuBar();
+    drawInformationBox();
+    // The console's two text controls are drawn here while they are visible.
+    drawControlsDialog();
+
+    // ImGui's backend changes OpenGL state behind the renderer's cache.
+    if (app->renderer)
+        app->renderer->beginExternalDrawing();
+    renderGui();
+    if (app->renderer)
+        app->renderer->endExternalDrawing();
+}

@@ -1,0 +1,106 @@
+// MainFrame: the program's one top-level window, windowed (with the menu bar)
+// or fullscreen. Construction reads the display settings, builds the display
+// modes and switches to fullscreen; creation builds the menu, asks the
+// application for the graphics context and the scene; the close handler
+// releases them and saves the window settings. The menu commands change and
+// store the preferences, or ask the application's loop for a new window.
+// Keyboard and mouse handling is in Input.cpp.
+#pragma once
+
+#include "app/DisplayModes.h"
+#include "platform/FrameWindow.h"
+
+class FrameworkApp;
+
+// Menu command ids.
+enum {
+    ID_EXIT = 100,
+    ID_RESTART_GRAPHICS = 101,
+    ID_TOGGLE_CONSOLE = 102,
+    ID_FULLSCREEN = 200,
+    ID_FIRST_MODE = 201, // 201..299: display mode number id - 201
+    ID_LAST_MODE = 299,
+    ID_CONFIGURE_CONTROLS = 300,
+    ID_INVERT_MOUSE = 301,
+    ID_VSYNC = 302,
+    ID_ANISOTROPIC = 303,
+    ID_SHOW_DEBUG_INFO = 304,
+    ID_FSAA_DISABLED = 305,
+    ID_FSAA_2X = 306,
+    ID_FSAA_4X = 307,
+    ID_FSAA_6X = 308,
+    ID_ABOUT = 400,
+};
+
+// Control ids of the console's two text controls.
+enum {
+    ID_CONSOLE_INPUT = 1000,
+    ID_CONSOLE_OUTPUT = 1001,
+};
+
+// One of the console's text controls: where it sits in the client area
+// (pixels, y growing downwards) and whether it is shown. The console draws
+// them with ImGui.
+struct ConsoleControl {
+    int id = 0;
+    bool created = false;
+    bool visible = false;
+    bool wantsFocus = false; // give it the keyboard when it is next drawn
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+class MainFrame : public platform::FrameWindow {
+public:
+    MainFrame(FrameworkApp *application, int restartMode);
+    ~MainFrame() override;
+
+    bool onCreate() override;
+    void onSize(int width, int height) override;
+    void onWindowPosChanged(const platform::Message &message) override;
+    void onClose() override;
+    void onCommand(int id) override;
+    void onKeyDown(unsigned key, unsigned flags) override;
+    void onKeyUp(unsigned key, unsigned flags) override;
+    void onSysKeyDown(unsigned key, unsigned flags) override;
+    void onLButtonDown(int x, int y) override;
+    void onMouseMove(const platform::Message &message) override;
+
+    // Command 102; also the console key and the console's "exit" command.
+    void toggleConsole();
+
+    // Everything ImGui draws in a frame: the menu bar, the About box, the
+    // console controls, the controls dialog. Called by the frame after the
+    // overlays and before swapBuffers.
+    void drawControls();
+
+    FrameworkApp *app;
+    DisplayModeList *displayModes;
+    int currentModeItem;
+    ConsoleControl consoleInput;
+    ConsoleControl consoleOutput;
+    platform::Rect windowRect;
+    int modeWidth, modeHeight, modeBits, modeRefreshRate;
+    int centreX, centreY;
+    bool fullscreen;
+    bool mouseCaptured;
+    int mouseSpeed;
+    int fsaaLevel;
+    bool colorMipMaps, invertMouse, vSync, anisotropic, showDebugInfo;
+    bool graphicsReady;
+
+    static bool consoleVisible;
+    static bool recentreToggle;
+
+private:
+    void buildMenu();
+    void createConsoleControls();
+    void placeConsoleControls(int clientWidth, int clientHeight);
+    void chooseResolution(int id);
+    void togglePreference(int id);
+    void chooseMultisampleLevel(int id);
+    void requestRestart(int mode);
+    void captureMouse(bool on);
+
+    void openControlsDialog();
+    void drawControlsDialog();
+};

@@ -1,0 +1,165 @@
+// GLApp: pixel format, context, extensions, OpenGL defaults, the renderer.
+#include "render/GLApp.h"
+
+#include "platform/FrameWindow.h"
+#include "platform/LastError.h"
+#include "render/Extensions.h"
+#include "render/GLRenderer.h"
+
+#include <cstdio>
+
+PixelFormatDescriptor pixelFormatDescriptor = {24, 0, 0, true};
+
+namespace {
+
+bool descriptorFilled = false;
+
+// With generation on, a vertex gets texture coordinates (x, y, z, w): s and t
+// keep OpenGL's planes, r and q get these.
+const float rPlane[4] = {0, 0, 1, 0};
+const float qPlane[4] = {0, 0, 0, 1};
+
+} // namespace
+
+int buildPixelFormatAttributes(const PixelFormatRequest &request, int fsaaLevel, bool multisample,
+                               int *attributes)
+{
+    int n = 0;
+    auto pair = [&](int name, int value) {
+        attributes[n++] = name;
+        attributes[n++] = value;
+    };
+    pair(WGL_DRAW_TO_WINDOW_ARB, 1);
+    pair(WGL_ACCELERATION_ARB, WGL_FULL_ACCELERATION_ARB);
+    pair(WGL_DOUBLE_BUFFER_ARB, 1);
+    pair(WGL_RED_BITS_ARB, request.redBits);
+    pair(WGL_GREEN_BITS_ARB, request.greenBits);
+    pair(WGL_BLUE_BITS_ARB, request.blueBits);
+    pair(WGL_ALPHA_BITS_ARB, request.alphaBits);
+    pair(WGL_DEPTH_BITS_ARB, request.depthBits);
+    pair(WGL_STENCIL_BITS_ARB, request.stencilBits);
+    if (multisample && fsaaLevel > 0) {
+        pair(WGL_SAMPLE_BUFFERS_ARB, 1);
+        pair(WGL_SAMPLES_ARB, fsaaLevel);
+    }
+    attributes[n++] = 0;
+    return n;
+}
+
+platform::PixelFormat pixelFormatFromAttributes(const int *attributes)
+{
+    platform::PixelFormat format;
+    for (int i = 0; attributes[i] != 0; i += 2) {
+        const int value = attributes[i + 1];
+        switch (attributes[i]) {
+        case WGL_ACCELERATION_ARB: format.accelerated = value == WGL_FULL_ACCELERATION_ARB; break;
+        case WGL_DOUBLE_BUFFER_ARB: format.doubleBuffer = value != 0; break;
+        case WGL_RED_BITS_ARB: format.redBits = value; break;
+        case WGL_GREEN_BITS_ARB: format.greenBits = value; break;
+        case WGL_BLUE_BITS_ARB: format.blueBits = value; break;
+        case WGL_ALPHA_BITS_ARB: format.alphaBits = value; break;
+        case WGL_DEPTH_BITS_ARB: format.depthBits = value; break;
+        case WGL_STENCIL_BITS_ARB: format.stencilBits = value; break;
+        case WGL_SAMPLE_BUFFERS_ARB: format.sampleBuffers = value; break;
+        case WGL_SAMPLES_ARB: format.samples = value; break;
+        default: break;
+        }
+    }
+    return format;
+}
+
+platform::PixelFormat pixelFormatFromDescriptor(const PixelFormatDescriptor &descriptor)
+{
+    platform::PixelFormat format;
+    format.redBits = format.greenBits = format.blueBits = 8;
+    format.alphaBits = descriptor.colorBits == 32 ? 8 : 0;
+    format.depthBits = descriptor.depthBits;
+    format.stencilBits = descriptor.stencilBits;
+    format.doubleBuffer = descriptor.doubleBuffer;
+    // The classic choice takes what the driver has, accelerated or not.
+    format.accelerated = false;
+    return format;
+}
+
+GLApp::GLApp() : hdc(nullptr), hglrc(nullptr), pixelFormat(PIXEL_FORMAT_NONE) {}
+
+bool GLApp::initAPI(platform::FrameWindow *window, int fsaaLevel, bool, int)
+{
+    if (!window)
+        return false;
+    const PixelFormatRequest request = selectPixelFormat();
+    if (!descriptorFilled) {
+        pixelFormatDescriptor.colorBits = request.alphaBits != 0 ? 32 : 24;
+        pixelFormatDescriptor.depthBits = request.depthBits;
+        pixelFormatDescriptor.stencilBits = request.stencilBits;
+        pixelFormatDescriptor.doubleBuffer = true;
+        descriptorFilled = true;
+    }
+
+    // Which pixel-format choices the driver offers can only be asked with a
+    // context current, and the window's format must be fixed before its own
+    // context exists: a throw-away context answers first.
+    {
+        platform::TemporaryGLContext probe("PFormat");
+        if (probe.isCurrent())
+            loadExtensions();
+    }
+
+    hdc = window;
+    int attributes[MAX_PIXEL_FORMAT_ATTRIBUTES];
+    buildPixelFormatAttributes(request, fsaaLevel, WGL_ARB_multisample, attributes);
+
+    pixelFormat = PIXEL_FORMAT_NONE;
+    if (WGL_ARB_pixel_format && window->createGLSurface(pixelFormatFromAttributes(attributes)))
+        pixelFormat = PIXEL_FORMAT_FROM_ATTRIBUTES;
+    else if (window->createGLSurface(pixelFormatFromDescriptor(pixelFormatDescriptor)))
+        pixelFormat = PIXEL_FORMAT_FROM_DESCRIPTOR;
+    if (pixelFormat == PIXEL_FORMAT_NONE) {
+        // No drawable at all: nothing could be drawn, so the window closes.
+        fprintf(stderr, "%s\n", platform::takeLastError().c_str());
+        hdc = nullptr;
+        return false;
+    }
+    hglrc = window->glContext();
+
+    loadExtensions();
+
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glFrontFace(GL_CW);
+    glTexGenfv(GL_R, GL_OBJECT_PLANE, rPlane);
+    glTexGenfv(GL_Q, GL_OBJECT_PLANE, qPlane);
+    glTexGenfv(GL_R, GL_EYE_PLANE, rPlane);
+    glTexGenfv(GL_Q, GL_EYE_PLANE, qPlane);
+
+    if (WGL_ARB_multisample && fsaaLevel > 0)
+        glEnable(GL_MULTISAMPLE_ARB);
+
+    renderer = new GLRenderer(window->nativeWindow(), hglrc);
+    return true;
+}
+
+bool GLApp::closeAPI(platform::FrameWindow *window)
+{
+    if (renderer) {
+        renderer->releaseAll();
+        delete renderer;
+        renderer = nullptr;
+    }
+    if (window)
+        window->destroyGLSurface();
+    hdc = nullptr;
+    hglrc = nullptr;
+    return true;
+}
+
+void GLApp::swapBuffers()
+{
+    if (hdc)
+        hdc->swapBuffers();
+}
+
+void GLApp::setViewport(int width, int height)
+{
+    if (hglrc)
+        glViewport(0, 0, width, height);
+}

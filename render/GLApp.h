@@ -1,0 +1,70 @@
+// GLApp: the OpenGL layer of the application classes. It owns the graphics
+// context of the main window: the pixel format (with multisampling when asked
+// and a plain fallback), the context, the extensions, the lasting OpenGL
+// defaults and the renderer; it presents frames and follows the client size.
+#pragma once
+
+#include "app/FrameworkApp.h"
+#include "platform/GLContext.h"
+
+// The classic pixel-format description, filled from the first initAPI's
+// request and reused unchanged: the fallback when the attribute choice fails.
+struct PixelFormatDescriptor {
+    int colorBits;   // 32 when alpha bits were asked for, else 24
+    int depthBits;
+    int stencilBits;
+    bool doubleBuffer;
+};
+
+// Window-system attribute names and values of the attribute pixel-format
+// choice, as pairs in a list ended by 0.
+enum {
+    WGL_DRAW_TO_WINDOW_ARB = 0x2001,
+    WGL_ACCELERATION_ARB = 0x2003,
+    WGL_DOUBLE_BUFFER_ARB = 0x2011,
+    WGL_RED_BITS_ARB = 0x2015,
+    WGL_GREEN_BITS_ARB = 0x2017,
+    WGL_BLUE_BITS_ARB = 0x2019,
+    WGL_ALPHA_BITS_ARB = 0x201B,
+    WGL_DEPTH_BITS_ARB = 0x2022,
+    WGL_STENCIL_BITS_ARB = 0x2023,
+    WGL_FULL_ACCELERATION_ARB = 0x2027,
+    WGL_SAMPLE_BUFFERS_ARB = 0x2041,
+    WGL_SAMPLES_ARB = 0x2042,
+};
+
+enum { MAX_PIXEL_FORMAT_ATTRIBUTES = 32 };
+
+// Fills attributes (MAX_PIXEL_FORMAT_ATTRIBUTES entries) with the request's
+// list; the sample attributes only when multisample is offered and
+// fsaaLevel > 0. Returns the number of entries, the terminating 0 included.
+int buildPixelFormatAttributes(const PixelFormatRequest &request, int fsaaLevel, bool multisample,
+                               int *attributes);
+// What the window system is asked for by such a list, and by the descriptor.
+platform::PixelFormat pixelFormatFromAttributes(const int *attributes);
+platform::PixelFormat pixelFormatFromDescriptor(const PixelFormatDescriptor &descriptor);
+
+// The process-wide descriptor; valid once initAPI has run.
+extern PixelFormatDescriptor pixelFormatDescriptor;
+
+// How the window's pixel format was chosen (GLApp::pixelFormat).
+enum {
+    PIXEL_FORMAT_NONE = 0,
+    PIXEL_FORMAT_FROM_ATTRIBUTES = 1,
+    PIXEL_FORMAT_FROM_DESCRIPTOR = 2,
+};
+
+class GLApp : public FrameworkApp {
+public:
+    GLApp();
+
+    void setViewport(int width, int height) override;
+    bool initAPI(platform::FrameWindow *window, int fsaaLevel, bool fullscreen,
+                 int refreshRate) override;
+    void swapBuffers() override;
+    bool closeAPI(platform::FrameWindow *window) override;
+
+    platform::FrameWindow *hdc;     // the main window, between initAPI and closeAPI
+    platform::GLContextHandle hglrc; // its OpenGL context
+    int pixelFormat;                // PIXEL_FORMAT_*
+};
