@@ -1,0 +1,262 @@
+// Bad input: every reader fails cleanly or zero-fills what a truncated file
+// lacks, whatever the header says; libpng and libjpeg errors come back as a
+// false result instead of ending the process. Run under the sanitizers too.
+#include "ImageTestUtil.h"
+
+#include <png.h>
+
+#include <cstdio>
+#include <jpeglib.h>
+
+using namespace imagetest;
+
+namespace {
+
+// A valid file of each kind, made by our writers.
+std::string validFile(const char *extension, int format = FORMAT_RGB8, int w = 9, int h = 7)
+{
+    Image image;
+    makePicture(image, w, h, format);
+    std::string path = testFile(std::string("valid") + extension);
+    EXPECT_TRUE(image.saveImage(path.c_str(), true)) << Image::getLastError();
+    return path;
+}
+
+bool loadBytes(Image &image, const std::string &extension, const Bytes &bytes, int mode = MIPMAPS_NONE)
+{
+    std::string path = testFile("input" + extension);
+    writeFile(path, bytes);
+    return image.loadImage(path.c_str(), true, mode);
+}
+
+// Every prefix of a valid file either fails with a reason or loads a picture
+// of the declared size; a failure leaves the image empty.
+TEST(BadInput, EveryTruncationLoadsOrFailsCleanly)
+{
+    for (const char *ext : {".dds", ".tga", ".bmp", ".pcx", ".png", ".jpg"}) {
+        for (int format : {FORMAT_I8, FORMAT_RGB8, FORMAT_RGBA8}) {
+            if ((format == FORMAT_I8 && !std::strcmp(ext, ".dds")) || (format == FORMAT_RGBA8 && !std::strcmp(ext, ".jpg")))
+                continue;
+            Bytes whole = readFile(validFile(ext, format));
+            for (size_t n = 0; n < whole.size(); n += (n < 200 ? 1 : 17)) {
+                Image image;
+                Bytes cut(whole.begin(), whole.begin() + long(n));
+                if (loadBytes(image, ext, cut)) {
+                    EXPECT_EQ(image.width, 9) << ext << " cut at " << n;
+                    EXPECT_EQ(image.height, 7) << ext << " cut at " << n;
+                } else {
+                    EXPECT_EQ(image.pixels, nullptr) << ext << " cut at " << n;
+                    EXPECT_EQ(image.format, FORMAT_NONE);
+                    EXPECT_NE(Image::getLastError()[0], 0);
+                }
+            }
+        }
+    }
+}
+
+TEST(BadInput, TruncatedPixelsAreZero)
+{
+    // Keep the header and the first stored row only.
+    struct { const char *ext; size_t header; size_t row; } cases[] = {
+        {".tga", 18, 9 * 3}, {".bmp", 54, 28}, {".dds", 128, 9 * 3}};
+    for (auto &c : cases) {
+        Bytes whole = readFile(validFile(c.ext));
+        Bytes cut(whole.begin(), whole.begin() + long(c.header + c.row));
+        Image image;
+        ASSERT_TRUE(loadBytes(image, c.ext, cut)) << c.ext << ": " << Image::getLastError();
+        // The stored row is the bottom one for TGA and BMP, the top for DDS.
+        size_t kept = !std::strcmp(c.ext, ".dds") ? 0 : 6;
+        for (int y = 0; y < 7; y++) {
+            const unsigned char *row = image.pixels + y * 27;
+            bool zero = std::all_of(row, row + 27, [](unsigned char v) { return v == 0; });
+            EXPECT_EQ(zero, size_t(y) != kept) << c.ext << " row " << y;
+        }
+    }
+}
+
+TEST(BadInput, SizesAreCheckedBeforeAllocating)
+{
+    Bytes dds = readFile(validFile(".dds"));
+    Bytes bmp = readFile(validFile(".bmp"));
+    Bytes tga = readFile(validFile(".tga"));
+    Bytes pcx = readFile(validFile(".pcx"));
+    struct { const char *ext; Bytes bytes; size_t at; uint32_t value; bool u16; } cases[] = {
+        {".dds", dds, 16, 16385, false},     {".dds", dds, 12, 0, false},
+        {".dds", dds, 16, 0xFFFFFFFF, false}, {".dds", dds, 12, 0x80000000u, false},
+        {".bmp", bmp, 18, 0, false},          {".bmp", bmp, 18, uint32_t(-9), false},
+        {".bmp", bmp, 22, 0x80000000u, false}, {".bmp", bmp, 18, 3000000, false},
+        {".bmp", bmp, 10, 999999, false},     {".bmp", bmp, 10, 20, false},
+        {".tga", tga, 12, 0, true},           {".tga", tga, 14, 20000, true},
+        {".pcx", pcx, 8, 20000, true},        {".pcx", pcx, 4, 100, true},
+    };
+    for (auto &c : cases) {
+        Bytes b = c.bytes;
+        if (c.u16)
+            putU16(b, c.at, c.value);
+        else
+            putU32(b, c.at, c.value);
+        Image image;
+        EXPECT_FALSE(loadBytes(image, c.ext, b)) << c.ext << " field " << c.at << " = " << c.value;
+        EXPECT_EQ(image.pixels, nullptr);
+    }
+}
+
+TEST(BadInput, RunsAndIndicesStayInsideTheirBuffers)
+{
+    // TGA: a run of 128 pixels for a 2 x 2 picture, then garbage.
+    Bytes run = tgaHeader(0, 0, 10, 0, 0, 0, 2, 2, 32, 0);
+    run.insert(run.end(), {0xFF, 1, 2, 3, 4, 0xFF, 9, 9, 9, 9});
+    Image image;
+    ASSERT_TRUE(loadBytes(image, ".tga", run));
+    EXPECT_EQ(levelBytes(image), (Bytes{3, 2, 1, 4, 3, 2, 1, 4, 3, 2, 1, 4, 3, 2, 1, 4}));
+
+    // A colour map of two entries and indices past it: black.
+    Bytes mapped = tgaHeader(0, 1, 1, 0, 2, 24, 3, 1, 8, 0);
+    mapped.insert(mapped.end(), {1, 2, 3, 4, 5, 6, 1, 200, 255});
+    ASSERT_TRUE(loadBytes(image, ".tga", mapped));
+    EXPECT_EQ(levelBytes(image), (Bytes{6, 5, 4, 0, 0, 0, 0, 0, 0}));
+
+    // PCX: a run of 63 in a 2-wide, 3-plane line is cut at the end of the plane.
+    Bytes pcx(128, 0);
+    pcx[3] = 8;
+    putU16(pcx, 8, 1);
+    putU16(pcx, 10, 1);
+    pcx[65] = 3;
+    putU16(pcx, 66, 2);
+    pcx.insert(pcx.end(), {0xFF, 7, 0xC0, 1, 8, 8, 9, 9, 0xFF, 5, 0xFF, 5, 0xFF, 5});
+    ASSERT_TRUE(loadBytes(image, ".pcx", pcx)) << Image::getLastError();
+    // The zero-length run (0xC0, 1) writes nothing.
+    EXPECT_EQ(levelBytes(image), (Bytes{7, 8, 9, 7, 8, 9, 5, 5, 5, 5, 5, 5}));
+
+    // BMP: palette indices past a 2-entry palette read black.
+    Image grey;
+    makePicture(grey, 4, 1, FORMAT_I8);
+    std::memcpy(grey.pixels, "\x00\x01\x02\xFF", 4);
+    std::string path = testFile("grey.bmp");
+    ASSERT_TRUE(grey.saveBMP(path.c_str(), true));
+    Bytes bmp = readFile(path);
+    Bytes shortPalette(bmp.begin(), bmp.begin() + 54 + 8);
+    shortPalette.insert(shortPalette.end(), bmp.begin() + 1078, bmp.end());
+    putU32(shortPalette, 10, 62);
+    ASSERT_TRUE(loadBytes(image, ".bmp", shortPalette));
+    EXPECT_EQ(levelBytes(image), (Bytes{0, 0, 0, 1, 1, 1, 0, 0, 0, 0, 0, 0}));
+}
+
+TEST(BadInput, OutsideTheSubsetsFailsCleanly)
+{
+    Bytes pcx = readFile(validFile(".pcx", FORMAT_I8));
+    Bytes tga = readFile(validFile(".tga"));
+    Bytes bmp = readFile(validFile(".bmp"));
+    Bytes dds = readFile(validFile(".dds"));
+    struct { const char *ext; Bytes bytes; size_t at; unsigned value; int width; } cases[] = {
+        {".pcx", Bytes(pcx.begin(), pcx.begin() + 128 + 700), 0, 0, 0}, // shorter than its palette
+        {".pcx", pcx, 3, 1, 1},     {".pcx", pcx, 65, 4, 1},  {".pcx", pcx, 66, 3, 2},
+        {".tga", tga, 2, 3, 1},     {".tga", tga, 2, 11, 1},  {".tga", tga, 2, 0, 1},
+        {".tga", tga, 16, 15, 1},   {".tga", tga, 16, 8, 1},
+        {".bmp", bmp, 28, 16, 2},   {".bmp", bmp, 28, 4, 2},  {".bmp", bmp, 30, 1, 4},
+        {".bmp", bmp, 14, 12, 4},   {".bmp", bmp, 0, 'A', 1},
+        {".dds", dds, 88, 8, 4},    {".dds", dds, 84, 'A', 1}, {".dds", dds, 92, 0x7C00, 4},
+        {".dds", dds, 80, 0x20040, 4}, {".dds", dds, 0, 'X', 1},
+    };
+    for (auto &c : cases) {
+        Bytes b = c.bytes;
+        for (int i = 0; i < c.width; i++)
+            b[c.at + size_t(i)] = (unsigned char)(c.value >> (8 * i));
+        Image image;
+        EXPECT_FALSE(loadBytes(image, c.ext, b)) << c.ext << " byte " << c.at << " = " << c.value;
+        EXPECT_EQ(image.pixels, nullptr);
+    }
+}
+
+TEST(BadInput, LibraryErrorsComeBackAsFailures)
+{
+    Bytes png = readFile(validFile(".png"));
+    Bytes jpg = readFile(validFile(".jpg"));
+    struct { const char *ext; Bytes bytes; } cases[] = {
+        {".png", [&] { Bytes b = png; b[45] ^= 0x55; return b; }()},   // CRC error in IDAT
+        {".png", Bytes(png.begin(), png.begin() + 8)},                   // signature only
+        {".png", Bytes(png.begin(), png.begin() + 30)},                  // cut in IHDR
+        {".jpg", Bytes(jpg.begin(), jpg.begin() + 2)},                   // SOI only
+        {".jpg", [&] { Bytes b = jpg; std::memset(b.data() + 2, 0xFF, 40); return b; }()},
+        {".jpg", Bytes{0x12, 0x34, 0x56}},
+    };
+    for (auto &c : cases) {
+        ::testing::internal::CaptureStderr();
+        Image image;
+        bool loaded = loadBytes(image, c.ext, c.bytes);
+        std::string output = ::testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(loaded) << c.ext;
+        EXPECT_EQ(image.pixels, nullptr);
+        EXPECT_EQ(output, "") << "library messages stay quiet";
+        EXPECT_NE(std::string(Image::getLastError()).find("input"), std::string::npos);
+    }
+    // Corrupt but decodable data: warnings only, and quiet.
+    Bytes damaged = jpg;
+    size_t scan = 0;
+    while (scan + 1 < damaged.size() && !(damaged[scan] == 0xFF && damaged[scan + 1] == 0xDA))
+        scan++;
+    ASSERT_LT(scan + 20, damaged.size());
+    for (size_t i = scan + 20; i < damaged.size() - 2; i++)
+        damaged[i] = 0;
+    ::testing::internal::CaptureStderr();
+    Image image;
+    EXPECT_TRUE(loadBytes(image, ".jpg", damaged));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
+TEST(BadInput, GreyAlphaPngIsRefused)
+{
+    unsigned char pixels[2 * 2 * 2] = {1, 2, 3, 4, 5, 6, 7, 8};
+    png_image png = {};
+    png.version = PNG_IMAGE_VERSION;
+    png.width = 2;
+    png.height = 2;
+    png.format = PNG_FORMAT_GA;
+    std::string path = testFile("ga.png");
+    ASSERT_TRUE(png_image_write_to_file(&png, path.c_str(), 0, pixels, 0, nullptr));
+    Image image;
+    EXPECT_FALSE(image.loadImage(path.c_str(), true, MIPMAPS_GENERATE));
+    EXPECT_EQ(image.pixels, nullptr);
+}
+
+TEST(BadInput, TwoComponentJpegIsRefused)
+{
+    std::string path = testFile("two.jpg");
+    FILE *file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr error;
+    cinfo.err = jpeg_std_error(&error);
+    jpeg_create_compress(&cinfo);
+    jpeg_stdio_dest(&cinfo, file);
+    cinfo.image_width = 8;
+    cinfo.image_height = 8;
+    cinfo.input_components = 2;
+    cinfo.in_color_space = JCS_UNKNOWN;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_colorspace(&cinfo, JCS_UNKNOWN);
+    jpeg_start_compress(&cinfo, TRUE);
+    unsigned char row[16] = {};
+    JSAMPROW rows[1] = {row};
+    for (int y = 0; y < 8; y++)
+        jpeg_write_scanlines(&cinfo, rows, 1);
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    std::fclose(file);
+
+    Image image;
+    EXPECT_FALSE(image.loadImage(path.c_str(), true, MIPMAPS_NONE));
+    EXPECT_EQ(image.pixels, nullptr);
+}
+
+TEST(BadInput, AFailedLoadClearsAnEarlierPicture)
+{
+    Image image;
+    ASSERT_TRUE(image.loadImage(validFile(".tga").c_str(), true, MIPMAPS_NONE));
+    EXPECT_FALSE(image.loadImage(testFile("missing.tga").c_str(), true, MIPMAPS_NONE));
+    EXPECT_EQ(image.pixels, nullptr);
+    EXPECT_EQ(image.width, 0);
+    EXPECT_NE(std::string(Image::getLastError()).find("missing.tga"), std::string::npos);
+}
+
+} // namespace
