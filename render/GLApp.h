@@ -63,6 +63,9 @@ public:
                  int refreshRate) override;
     void swapBuffers() override;
     bool closeAPI(platform::FrameWindow *window) override;
+    void drawText(const char *text, float x, float y, float charWidth, float charHeight) override;
+    void snapshot() override;
+    String getErrors() override;
 
     platform::FrameWindow *hdc;     // the main window, between initAPI and closeAPI
     platform::GLContextHandle hglrc; // its OpenGL context
