@@ -10,3 +10,20 @@ veltra_setup "$root"
 export LIBGL_ALWAYS_SOFTWARE=1
 xvfb-run -a -s "-screen 0 1280x1024x24" \
     ctest --test-dir "$root/build" --output-on-failure --parallel "$(nproc)"
+
+# The image readers under AddressSanitizer and UndefinedBehaviorSanitizer:
+# their tests (with the corpus of real files), then a few seconds of fuzzing
+# per reader from the seeds, so a regression fails here.
+sanitize="$root/build-sanitize"
+cmake -S "$root" -B "$sanitize" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELTRA_SANITIZE=ON -DVELTRA_FUZZ=ON \
+    -DVELTRA_BENCHMARKS=OFF -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+cmake --build "$sanitize" --parallel "$(nproc)" --target image_tests image_fuzzers
+"$sanitize/bin/image_tests" --gtest_brief=1
+for reader in dds tga bmp pcx png jpeg; do
+    work="$(mktemp -d)"
+    cp "$root/tests/image/fuzz/seeds/$reader/"* "$work/"
+    "$sanitize/bin/fuzz_image_$reader" -max_total_time=5 -rss_limit_mb=4096 -print_final_stats=0 "$work" \
+        >"$work.log" 2>&1 || { cat "$work.log"; rm -rf "$work" "$work.log"; exit 1; }
+    echo "fuzz_image_$reader: $(tail -n 1 "$work.log")"
+    rm -rf "$work" "$work.log"
+done
