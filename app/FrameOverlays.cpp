@@ -6,6 +6,7 @@
 
 #include "app/FrameworkApp.h"
 #include "platform/LastError.h"
+#include "render/Overlay.h"
 #include "render/Renderer.h"
 
 #include <cstdio>
@@ -53,27 +54,29 @@ int displayedFrameRate(const float ring[FPS_RING_SIZE])
 
 void FrameworkApp::drawFrameOverlays()
 {
-    if (!renderer || fontTexture == -1)
+    if (!renderer)
         return;
-
-    if (showFps) {
-        setOverlayState(*renderer, fontTexture);
-        addFrameRate(1.0f / frameTime);
-        char text[16];
-        std::snprintf(text, sizeof text, "%d", displayedFrameRate(fpsRing));
-        drawText(text, 0.02f, 0.02f, 0.035f, 0.05f);
-    }
-
-    if (showDebugInfo) {
-        setOverlayState(*renderer, fontTexture);
-        String errors = getErrors();
-        if (platform::hasLastError()) {
-            const std::string message = platform::takeLastError();
-            if (errors.length > 0)
-                errors.append(",");
-            errors.append(message.c_str());
+    if (fontTexture != -1) {
+        if (showFps) {
+            setOverlayState(*renderer, fontTexture);
+            addFrameRate(1.0f / frameTime);
+            char text[16];
+            std::snprintf(text, sizeof text, "%d", displayedFrameRate(fpsRing));
+            drawText(text, 0.02f, 0.02f, 0.035f, 0.05f);
         }
-        if (errors.length > 0)
-            drawText(("Errors:\n" + errors).data, 0.02f, 0.6f, 0.025f, 0.04f);
+        if (showDebugInfo) {
+            setOverlayState(*renderer, fontTexture);
+            String errors = getErrors();
+            if (platform::hasLastError()) {
+                const std::string message = platform::takeLastError();
+                if (errors.length > 0)
+                    errors.append(",");
+                errors.append(message.c_str());
+            }
+            if (errors.length > 0)
+                drawText(("Errors:\n" + errors).data, 0.02f, 0.6f, 0.025f, 0.04f);
+        }
     }
+    // The frame is complete now, before the menu is drawn over it.
+    savePendingScreenshot();
 }

@@ -7,9 +7,10 @@ void GLApp::drawText(const char *text, float x, float y, float charWidth, float 
     drawOverlayText(text, x, y, charWidth, charHeight);
 }
 
+// Written at the end of this frame's overlays (FrameworkApp::drawFrameOverlays).
 void GLApp::snapshot()
 {
-    saveNumberedScreenshot();
+    requestScreenshot(nullptr);
 }
 
 String GLApp::getErrors()

@@ -72,13 +72,13 @@ void appendGLErrorName(String &names, unsigned code)
     }
 }
 
-String collectGLErrors()
+String collectErrorNames(unsigned (*nextError)())
 {
     String names;
     // A lost context may report an error on every call; no driver holds
     // more distinct error flags than this.
     for (int i = 0; i < 32; i++) {
-        const GLenum code = glGetError();
+        const unsigned code = nextError();
         if (code == GL_NO_ERROR)
             break;
         if (i > 0)
@@ -86,6 +86,20 @@ String collectGLErrors()
         appendGLErrorName(names, code);
     }
     return names;
+}
+
+namespace {
+
+unsigned nextGLError()
+{
+    return glGetError();
+}
+
+} // namespace
+
+String collectGLErrors()
+{
+    return collectErrorNames(nextGLError);
 }
 
 bool nextScreenshotName(const std::string &folder, std::string &name)
@@ -166,5 +180,28 @@ bool saveNumberedScreenshot()
                                "exist in " + folder);
         return false;
     }
-    return saveScreenshot(name.c_str(), true);
+    return saveScreenshot(name.c_str(), false);
+}
+
+namespace {
+
+bool screenshotPending = false;
+std::string pendingScreenshotFile; // empty: a numbered name
+
+} // namespace
+
+void requestScreenshot(const char *fileName)
+{
+    screenshotPending = true;
+    pendingScreenshotFile = fileName ? fileName : "";
+}
+
+bool savePendingScreenshot()
+{
+    if (!screenshotPending)
+        return false;
+    screenshotPending = false;
+    if (pendingScreenshotFile.empty())
+        return saveNumberedScreenshot();
+    return saveScreenshot(pendingScreenshotFile.c_str(), false);
 }

@@ -16,6 +16,8 @@ void drawOverlayText(const char *text, float x, float y, float charWidth, float 
 
 // The names of all pending OpenGL errors, comma-separated; clears them.
 String collectGLErrors();
+// The same for any source of error codes, read until it answers 0.
+String collectErrorNames(unsigned (*nextError)());
 // "GL_INVALID_ENUM" ... "GL_OUT_OF_MEMORY", else "Unknown error: 0x%X".
 void appendGLErrorName(String &names, unsigned code);
 
@@ -23,10 +25,19 @@ void appendGLErrorName(String &names, unsigned code);
 // exist; false when folder is empty or all 100 exist.
 bool nextScreenshotName(const std::string &folder, std::string &name);
 // Writes the window's viewport as an RGB image, the format chosen by the
-// file's extension. frontBuffer: the frame last presented (after the swap),
-// else the frame being drawn. False, with the layer's last error set, when
-// the file cannot be written.
+// file's extension. frontBuffer: the frame last presented, else the frame
+// being drawn (drivers keep no promise about the back buffer after a swap,
+// nor all about reading the front one). False, with the layer's last error
+// set, when nothing could be written.
 bool saveScreenshot(const char *fileName, bool frontBuffer);
-// Saves the frame last presented as the next free ScreenShotNN.png in the
+// Saves the frame being drawn as the next free ScreenShotNN.png in the
 // desktop folder; when there is none the layer's last error says why.
 bool saveNumberedScreenshot();
+
+// A screenshot is taken when the frame is complete, not when it is asked
+// for (between frames no buffer reliably holds the frame): requestScreenshot
+// notes the file (null: the next numbered name on the desktop), and
+// savePendingScreenshot, called once the frame's scene and overlays are
+// drawn, writes it. False when nothing was pending or the write failed.
+void requestScreenshot(const char *fileName);
+bool savePendingScreenshot();
