@@ -1,0 +1,226 @@
+// Keyboard and mouse in the main window, and free flight.
+#include "ShellTestSupport.h"
+
+#include "platform/Keys.h"
+
+#include <cmath>
+
+using platform::KEYDATA_ALT_DOWN;
+using platform::KEYDATA_PREVIOUSLY_DOWN;
+using platform::MSG_KEYDOWN;
+using platform::MSG_KEYUP;
+using platform::MSG_SYSKEYDOWN;
+
+TEST_F(ShellTest, EscapeFirstReleasesTheMouseThenCloses)
+{
+    ShellApp app;
+    bool releasedFirst = false;
+    app.script = [&](long frame) {
+        MainFrame *window = app.mainFrame();
+        if (frame == 1) {
+            platform::Message click;
+            click.type = platform::MSG_LBUTTONDOWN;
+            platform::postMessage(click);
+        } else if (frame == 2) {
+            EXPECT_TRUE(window->mouseCaptured);
+            postKey(MSG_KEYDOWN, platform::KEY_ESCAPE);
+        } else if (frame == 3) {
+            releasedFirst = !window->mouseCaptured;
+            EXPECT_EQ(app.keys[platform::KEY_ESCAPE], 1);
+            postKey(MSG_KEYDOWN, platform::KEY_ESCAPE);
+        }
+    };
+    app.run(20);
+    EXPECT_TRUE(releasedFirst);
+    EXPECT_EQ(app.frame, 3);
+}
+
+TEST_F(ShellTest, EscapeWithoutMouseLookCloses)
+{
+    ShellApp app;
+    app.script = [&](long frame) {
+        if (frame == 1)
+            postKey(MSG_KEYDOWN, platform::KEY_ESCAPE);
+    };
+    app.run(20);
+    EXPECT_EQ(app.frame, 1);
+    EXPECT_EQ(app.restartMode, RestartNone);
+}
+
+TEST_F(ShellTest, AltEnterSwitchesOncePerPressAndBack)
+{
+    ShellApp app;
+    std::vector<bool> modes;
+    app.script = [&](long frame) {
+        MainFrame *window = app.mainFrame();
+        modes.push_back(window->fullscreen);
+        if (frame == 1) {
+            // Repeats and Enter without Alt change nothing.
+            postKey(MSG_SYSKEYDOWN, platform::KEY_RETURN, KEYDATA_ALT_DOWN | KEYDATA_PREVIOUSLY_DOWN);
+            postKey(MSG_SYSKEYDOWN, platform::KEY_RETURN);
+            postKey(MSG_KEYUP, platform::KEY_RETURN);
+        } else if (frame == 2) {
+            postKey(MSG_SYSKEYDOWN, platform::KEY_RETURN, KEYDATA_ALT_DOWN);
+            postKey(MSG_SYSKEYDOWN, platform::KEY_RETURN, KEYDATA_ALT_DOWN | KEYDATA_PREVIOUSLY_DOWN);
+        } else if (frame == 3) {
+            EXPECT_EQ(window->getMenu(), nullptr);
+            postKey(MSG_SYSKEYDOWN, platform::KEY_RETURN, KEYDATA_ALT_DOWN);
+        } else if (frame == 5) {
+            post(ID_EXIT);
+        }
+    };
+    app.run(20);
+    EXPECT_EQ(modes, (std::vector<bool>{false, false, true, false, false}));
+    EXPECT_EQ(stored().at("FullScreen"), 0u);
+}
+
+TEST_F(ShellTest, ConsoleKeyTogglesTheConsoleInAWindow)
+{
+    MainFrame::consoleVisible = false;
+    ShellApp app;
+    std::vector<bool> shown;
+    app.script = [&](long frame) {
+        MainFrame *window = app.mainFrame();
+        shown.push_back(window->consoleInput.visible && window->consoleOutput.visible);
+        if (frame == 1 || frame == 2)
+            postKey(MSG_KEYDOWN, unsigned(app.consoleKey));
+        else if (frame == 3)
+            post(ID_TOGGLE_CONSOLE);
+        else if (frame == 4)
+            post(ID_RESTART_GRAPHICS);
+    };
+    app.run(6);
+    // After the restart the new controls start hidden while consoleVisible
+    // is still true.
+    EXPECT_EQ(shown, (std::vector<bool>{false, true, false, true, false, false}));
+    EXPECT_TRUE(MainFrame::consoleVisible);
+    MainFrame::consoleVisible = false;
+}
+
+TEST_F(ShellTest, MouseMovesTurnTheViewOnlyWhileCaptured)
+{
+    ShellApp app;
+    auto move = [](int dx, int dy) {
+        platform::Message message;
+        message.type = platform::MSG_MOUSEMOVE;
+        message.dx = dx;
+        message.dy = dy;
+        platform::postMessage(message);
+    };
+    app.script = [&](long frame) {
+        MainFrame *window = app.mainFrame();
+        if (frame == 1) {
+            move(50, 50);
+        } else if (frame == 2) {
+            EXPECT_FLOAT_EQ(app.angles.wx, 0);
+            EXPECT_FLOAT_EQ(app.angles.wy, 0);
+            window->mouseCaptured = true;
+            window->mouseSpeed = 10;
+            move(100, 0); // right: wy decreases by 100 x 10 x 0.0005
+        } else if (frame == 3) {
+            EXPECT_FLOAT_EQ(app.lastRotation[1], -0.5f);
+            EXPECT_FLOAT_EQ(app.lastRotation[0], 0.0f);
+            window->mouseSpeed = 5;
+            move(0, -40); // up, not inverted: wx decreases
+        } else if (frame == 4) {
+            EXPECT_FLOAT_EQ(app.lastRotation[0], -40 * 0.0025f);
+            window->invertMouse = true;
+            move(0, -40);
+        } else if (frame == 5) {
+            EXPECT_FLOAT_EQ(app.lastRotation[0], 40 * 0.0025f);
+            EXPECT_FLOAT_EQ(app.lastRotation[2], 0.0f);
+            EXPECT_FLOAT_EQ(app.angles.wy, -0.5f);
+            EXPECT_FLOAT_EQ(app.angles.wz, 0.0f);
+            window->mouseCaptured = false;
+            post(ID_EXIT);
+        }
+    };
+    app.run(20);
+    EXPECT_EQ(app.frame, 5);
+}
+
+// Free flight needs no window: the camera axes come from modelview.
+class FreeFlightTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (int i = 0; i < 16; ++i)
+            app.modelview.m[i] = (i % 5 == 0) ? 1.0f : 0.0f;
+        app.frameTime = 0.5f;
+    }
+    Vec3 flyWith(std::initializer_list<int> held)
+    {
+        memset(app.keys, 0, sizeof app.keys);
+        for (int key : held)
+            app.keys[key] = 1;
+        app.position = Vec3(0, 0, 0);
+        app.freeFlight();
+        return app.position;
+    }
+    ShellApp app;
+};
+
+TEST_F(FreeFlightTest, MovesAtMoveSpeedInEveryDirectionIncludingDiagonals)
+{
+    const float distance = 1024 * 0.5f;
+    struct Case {
+        std::initializer_list<int> keys;
+        Vec3 direction;
+    };
+    const float h = std::sqrt(0.5f);
+    const Case cases[] = {
+        {{38}, Vec3(0, 0, 1)},           {{40}, Vec3(0, 0, -1)},
+        {{37}, Vec3(-1, 0, 0)},          {{39}, Vec3(1, 0, 0)},
+        {{17}, Vec3(0, 1, 0)},           {{16}, Vec3(0, -1, 0)},
+        {{38, 39}, Vec3(h, 0, h)},       {{37, 39, 38}, Vec3(0, 0, 1)},
+        {{37, 39}, Vec3(0, 0, 0)},       {{38, 40, 17, 16}, Vec3(0, 0, 0)},
+    };
+    for (const Case &c : cases) {
+        const Vec3 p = flyWith(c.keys);
+        // rsqrtFast's one refinement step leaves the length close to, not
+        // exactly, moveSpeed x frameTime.
+        EXPECT_NEAR(p.x, c.direction.x * distance, 0.01f * distance);
+        EXPECT_NEAR(p.y, c.direction.y * distance, 0.01f * distance);
+        EXPECT_NEAR(p.z, c.direction.z * distance, 0.01f * distance);
+    }
+}
+
+TEST_F(FreeFlightTest, FollowsTheCameraAxesOfTheViewMatrix)
+{
+    // A view turned a quarter about y: its rows are the world's axes seen by the camera.
+    float m[16] = {0, 0, -1, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1};
+    memcpy(app.modelview.m, m, sizeof m);
+    const Vec3 p = flyWith({38});
+    EXPECT_NEAR(p.x, -512, 5);
+    EXPECT_NEAR(p.y, 0, 1e-3);
+    EXPECT_NEAR(p.z, 0, 1e-3);
+}
+
+TEST_F(FreeFlightTest, ResetKeyReturnsToTheStartShiftedByOneFrame)
+{
+    memset(app.keys, 0, sizeof app.keys);
+    app.keys[13] = 1;
+    app.keys[38] = 1;
+    app.position = Vec3(100, 200, 300);
+    app.angles.wx = 1;
+    app.freeFlight();
+    EXPECT_EQ(app.resetCount, 1);
+    EXPECT_FLOAT_EQ(app.angles.wx, 0);
+    EXPECT_NEAR(app.position.z, 512, 5);
+    EXPECT_FLOAT_EQ(app.position.x, 0);
+}
+
+TEST(OnKey, SetsTheKeyArrayAndActsOnPressesOnly)
+{
+    ShellApp app;
+    app.onKey(32 + 256, true); // the key array is indexed modulo 256
+    EXPECT_EQ(app.keys[32], 1);
+    EXPECT_TRUE(app.showFps); // 288 is not the frame-rate key
+    app.onKey(32, true);
+    EXPECT_FALSE(app.showFps);
+    app.onKey(32, true); // auto-repeat toggles again
+    EXPECT_TRUE(app.showFps);
+    app.onKey(32, false);
+    EXPECT_TRUE(app.showFps);
+    EXPECT_EQ(app.keys[32], 0);
+}

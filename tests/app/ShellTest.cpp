@@ -1,0 +1,432 @@
+// The application object and the main window in real windows: settings
+// written at start and exit, the first window, the menu and its commands,
+// restarts, the end of the program.
+#include "ShellTestSupport.h"
+
+#include "platform/Display.h"
+#include "render/Extensions.h"
+
+#include <set>
+
+namespace {
+
+const char *const exitSettings[] = {
+    "WindowedLeft", "WindowedRight", "WindowedTop", "WindowedBottom", "FullScreen", "MouseSpeed",
+    "LeftKey",      "RightKey",      "UpKey",      "DownKey",        "ForwardsKey", "BackwardsKey",
+    "ResetKey",     "ScreenshotKey", "ShowFpsKey", "ConsoleKey",
+};
+
+} // namespace
+
+TEST_F(ShellTest, StartAndExitWriteExactlyTheWindowAndBindingSettings)
+{
+    ShellApp app;
+    EXPECT_EQ(app.run(3), 0);
+    const auto values = stored();
+    std::set<std::string> names;
+    for (const auto &entry : values)
+        names.insert(entry.first);
+    EXPECT_EQ(names, std::set<std::string>(std::begin(exitSettings), std::end(exitSettings)));
+    EXPECT_EQ(values.at("FullScreen"), 0u);
+    EXPECT_EQ(values.at("MouseSpeed"), 5u);
+    EXPECT_EQ(values.at("LeftKey"), 37u);
+    EXPECT_EQ(values.at("UpKey"), 17u);
+    EXPECT_EQ(values.at("ScreenshotKey"), 120u);
+    EXPECT_EQ(values.at("ConsoleKey"), 9u);
+}
+
+TEST_F(ShellTest, FirstStartOpensAnUncheckedCentredWindowWithItsMenu)
+{
+    int screenWidth = 0, screenHeight = 0;
+    ASSERT_TRUE(platform::primaryScreenSize(screenWidth, screenHeight));
+    ShellApp app;
+    bool checked = false;
+    app.script = [&](long frame) {
+        if (frame != 3)
+            return;
+        checked = true;
+        MainFrame *frame3 = app.mainFrame();
+        ASSERT_NE(frame3, nullptr);
+        const platform::Rect rect = frame3->getWindowRect();
+        EXPECT_EQ(rect.left, std::max(0, (screenWidth - 800) / 2));
+        EXPECT_EQ(rect.top, std::max(0, (screenHeight - 600) / 2));
+        EXPECT_EQ(rect.width(), 800);
+        EXPECT_EQ(rect.height(), 600);
+        EXPECT_FALSE(frame3->fullscreen);
+        EXPECT_FALSE(frame3->mouseCaptured);
+
+        // The 3-D view is the client area below the menu bar.
+        EXPECT_EQ(app.viewportWidth, 800);
+        EXPECT_EQ(app.viewportHeight, 600 - frame3->menuBarHeight());
+        EXPECT_GT(frame3->menuBarHeight(), 0);
+
+        const platform::Menu *menu = frame3->getMenu();
+        ASSERT_NE(menu, nullptr);
+        std::vector<int> marked;
+        for (int id = 100; id <= 400; ++id)
+            if (menu->isChecked(id))
+                marked.push_back(id);
+        std::vector<int> expected = {ID_FSAA_DISABLED};
+        for (unsigned i = 0; i < frame3->displayModes->getModeCount(); ++i) {
+            const DisplayMode &mode = frame3->displayModes->getMode(i);
+            if (mode.width == 1024 && mode.height == 768)
+                expected.insert(expected.begin(), ID_FIRST_MODE + int(i));
+        }
+        EXPECT_EQ(marked, expected);
+        EXPECT_FALSE(frame3->consoleInput.visible);
+        EXPECT_FALSE(frame3->consoleOutput.visible);
+        EXPECT_TRUE(frame3->consoleInput.created);
+    };
+    app.run(5);
+    EXPECT_TRUE(checked);
+}
+
+TEST_F(ShellTest, MenuHasTheSystemsItemsInOrder)
+{
+    ShellApp app;
+    app.script = [&](long frame) {
+        if (frame != 1)
+            return;
+        const platform::Menu *menu = app.mainFrame()->getMenu();
+        ASSERT_NE(menu, nullptr);
+        ASSERT_EQ(menu->items().size(), 4u);
+        EXPECT_EQ(menu->items()[0].text, "&File");
+        EXPECT_EQ(menu->items()[1].text, "Fullscreen");
+        EXPECT_EQ(menu->items()[2].text, "&Preferences");
+        EXPECT_EQ(menu->items()[3].text, "&Help");
+        const auto &file = menu->items()[0].submenu->items();
+        ASSERT_EQ(file.size(), 5u);
+        EXPECT_EQ(file[0].id, ID_RESTART_GRAPHICS);
+        EXPECT_TRUE(file[1].separator);
+        EXPECT_EQ(file[2].text, "Toggle &console");
+        EXPECT_TRUE(file[3].separator);
+        EXPECT_EQ(file[4].text, "E&xit");
+        const platform::Menu::Item *fullscreen = menu->findItem(ID_FULLSCREEN);
+        ASSERT_NE(fullscreen, nullptr);
+        EXPECT_EQ(fullscreen->text, "Fullscreen mode\tAlt-Enter");
+        const auto &modes = menu->items()[1].submenu->items();
+        ASSERT_EQ(modes.size(), 2 + app.mainFrame()->displayModes->getModeCount());
+        const DisplayMode &first = app.mainFrame()->displayModes->getMode(0);
+        EXPECT_EQ(modes[2].text, std::to_string(first.width) + " x " + std::to_string(first.height));
+        const auto &preferences = menu->items()[2].submenu->items();
+        ASSERT_EQ(preferences.size(), 8u);
+        EXPECT_EQ(preferences[0].text, "Configure controls ...");
+        EXPECT_EQ(preferences[5].text, "Multisample FSAA");
+        const auto &fsaa = preferences[5].submenu->items();
+        ASSERT_EQ(fsaa.size(), 5u);
+        EXPECT_EQ(fsaa[0].text, "Disabled");
+        EXPECT_TRUE(fsaa[1].separator);
+        EXPECT_EQ(fsaa[4].text, "6x");
+        EXPECT_EQ(preferences[7].id, ID_SHOW_DEBUG_INFO);
+        EXPECT_EQ(menu->findItem(ID_ABOUT)->text, "&About");
+    };
+    app.run(2);
+}
+
+TEST_F(ShellTest, MenuBarIsDrawnOverTheTopOfAWindowedFrame)
+{
+    ShellApp app;
+    unsigned char top[4] = {0, 0, 0, 0}, middle[4] = {1, 1, 1, 1};
+    app.beforeSwap = [&]() {
+        if (app.frame != 3)
+            return;
+        const int height = app.viewportHeight + app.mainFrame()->menuBarHeight();
+        glReadBuffer(GL_BACK);
+        glReadPixels(400, height - 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, top);
+        glReadPixels(400, height / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, middle);
+    };
+    app.run(4);
+    EXPECT_GT(int(top[0]) + top[1] + top[2], 0) << "no menu bar at the top of the window";
+    EXPECT_EQ(int(middle[0]) + middle[1] + middle[2], 0);
+}
+
+TEST_F(ShellTest, PostedPreferenceCommandsToggleStoreAndMark)
+{
+    ShellApp app;
+    app.script = [&](long frame) {
+        MainFrame *window = app.mainFrame();
+        switch (frame) {
+        case 1:
+            post(ID_INVERT_MOUSE);
+            post(ID_VSYNC);
+            post(ID_ANISOTROPIC);
+            post(ID_SHOW_DEBUG_INFO);
+            break;
+        case 2: {
+            EXPECT_TRUE(window->invertMouse);
+            EXPECT_TRUE(window->vSync);
+            EXPECT_TRUE(window->anisotropic);
+            EXPECT_TRUE(window->showDebugInfo);
+            EXPECT_TRUE(app.showDebugInfo);
+            for (int id : {ID_INVERT_MOUSE, ID_VSYNC, ID_ANISOTROPIC, ID_SHOW_DEBUG_INFO})
+                EXPECT_TRUE(window->getMenu()->isChecked(id)) << id;
+            const auto values = stored();
+            EXPECT_EQ(values.at("InvertMouse"), 1u);
+            EXPECT_EQ(values.at("VSync"), 1u);
+            EXPECT_EQ(values.at("Anisotropic"), 1u);
+            EXPECT_EQ(values.at("ShowDebugInfo"), 1u);
+            post(ID_INVERT_MOUSE);
+            break;
+        }
+        case 3:
+            EXPECT_FALSE(window->invertMouse);
+            EXPECT_FALSE(window->getMenu()->isChecked(ID_INVERT_MOUSE));
+            EXPECT_EQ(stored().at("InvertMouse"), 0u);
+            post(ID_EXIT);
+            break;
+        default: break;
+        }
+    };
+    app.run(20);
+    EXPECT_EQ(app.frame, 3);
+}
+
+TEST_F(ShellTest, ResolutionCommandStoresTheModeAndMovesTheMark)
+{
+    ShellApp app;
+    app.script = [&](long frame) {
+        MainFrame *window = app.mainFrame();
+        if (frame == 1) {
+            ASSERT_GT(window->displayModes->getModeCount(), 0u);
+            const DisplayMode &mode = window->displayModes->getMode(0);
+            char name[48];
+            snprintf(name, sizeof name, "RefreshRate_%dx%d", mode.width, mode.height);
+            store(name, 72);
+            post(ID_FIRST_MODE);
+            post(ID_FIRST_MODE); // choosing the marked item again keeps the mark
+            post(ID_FIRST_MODE + 98); // no such mode: nothing happens
+        } else if (frame == 2) {
+            const DisplayMode &mode = window->displayModes->getMode(0);
+            const auto values = stored();
+            EXPECT_EQ(values.at("Width"), uint32_t(mode.width));
+            EXPECT_EQ(values.at("Height"), uint32_t(mode.height));
+            EXPECT_EQ(values.at("RefreshRate"), 72u);
+            EXPECT_TRUE(window->getMenu()->isChecked(ID_FIRST_MODE));
+            EXPECT_EQ(window->currentModeItem, ID_FIRST_MODE);
+            // The running window keeps its requested mode.
+            EXPECT_EQ(window->modeWidth, 1024);
+            post(ID_EXIT);
+        }
+    };
+    app.run(20);
+    EXPECT_EQ(app.frame, 2);
+}
+
+TEST_F(ShellTest, RestartKeepsCameraTimeAndKeysButMakesANewWindowAndRenderer)
+{
+    ShellApp app;
+    unsigned firstSerial = 0;
+    Renderer *firstRenderer = nullptr;
+    app.options.fixedStep = 0.01f;
+    app.script = [&](long frame) {
+        if (frame == 2) {
+            firstSerial = app.mainFrame()->serial();
+            firstRenderer = app.renderer;
+            app.position = Vec3(10, 20, 30);
+            app.angles.wx = 0.5f;
+            app.angles.wy = -1.0f;
+            app.keys[200] = 1;
+            post(ID_RESTART_GRAPHICS);
+        } else if (frame == 4) {
+            ASSERT_NE(app.mainFrame(), nullptr);
+            EXPECT_NE(app.mainFrame()->serial(), firstSerial);
+            EXPECT_NE(app.renderer, nullptr);
+            EXPECT_FLOAT_EQ(app.position.x, 10);
+            EXPECT_FLOAT_EQ(app.position.y, 20);
+            EXPECT_FLOAT_EQ(app.position.z, 30);
+            EXPECT_FLOAT_EQ(app.angles.wx, 0.5f);
+            EXPECT_FLOAT_EQ(app.angles.wy, -1.0f);
+            EXPECT_EQ(app.keys[200], 1);
+            EXPECT_NEAR(app.time, 0.04f, 1e-5f);
+            EXPECT_EQ(app.resetCount, 1);
+            EXPECT_EQ(app.restartMode, RestartNone);
+            post(ID_EXIT);
+        }
+    };
+    app.run(20);
+    EXPECT_EQ(app.frame, 4);
+    (void)firstRenderer;
+}
+
+TEST_F(ShellTest, MultisampleLevelIsStoredAndTakesEffectInTheNewWindow)
+{
+    ShellApp app;
+    app.script = [&](long frame) {
+        if (frame == 1) {
+            EXPECT_EQ(app.mainFrame()->sampleBuffers(), 0);
+            post(ID_FSAA_4X);
+        } else if (frame == 2) {
+            MainFrame *window = app.mainFrame();
+            EXPECT_EQ(stored().at("FSAALevel"), 4u);
+            EXPECT_EQ(window->fsaaLevel, 4);
+            EXPECT_TRUE(window->getMenu()->isChecked(ID_FSAA_4X));
+            EXPECT_FALSE(window->getMenu()->isChecked(ID_FSAA_DISABLED));
+            EXPECT_TRUE(WGL_ARB_multisample) << "the test machine's driver multisamples";
+            EXPECT_GT(window->sampleBuffers(), 0);
+            EXPECT_TRUE(glIsEnabled(GL_MULTISAMPLE_ARB));
+            post(ID_EXIT);
+        }
+    };
+    app.run(20);
+    EXPECT_EQ(app.frame, 2);
+}
+
+TEST_F(ShellTest, StoredLevelWithoutAnItemMarksNoMultisampleItem)
+{
+    store("FSAALevel", 8);
+    ShellApp app;
+    app.script = [&](long frame) {
+        if (frame != 1)
+            return;
+        for (int id = ID_FSAA_DISABLED; id <= ID_FSAA_6X; ++id)
+            EXPECT_FALSE(app.mainFrame()->getMenu()->isChecked(id)) << id;
+    };
+    app.run(2);
+    EXPECT_EQ(app.frame, 2);
+}
+
+TEST_F(ShellTest, StoredFullScreenOpensFullscreenWithoutMenuOrConsole)
+{
+    store("FullScreen", 1);
+    ShellApp app;
+    bool console = true;
+    app.script = [&](long frame) {
+        MainFrame *window = app.mainFrame();
+        if (frame == 1) {
+            EXPECT_TRUE(window->fullscreen);
+            EXPECT_TRUE(window->mouseCaptured);
+            EXPECT_EQ(window->getMenu(), nullptr);
+            EXPECT_EQ(window->menuBarHeight(), 0);
+            post(ID_TOGGLE_CONSOLE);
+            postKey(platform::MSG_KEYDOWN, 9);
+        } else if (frame == 2) {
+            console = MainFrame::consoleVisible || window->consoleInput.visible;
+        }
+    };
+    app.run(3);
+    EXPECT_FALSE(console);
+    EXPECT_EQ(stored().at("FullScreen"), 1u);
+}
+
+TEST_F(ShellTest, ClosingStoresTheWindowRectangleAndTheNextStartUsesIt)
+{
+    store("WindowedLeft", 10);
+    store("WindowedRight", 650);
+    store("WindowedTop", 20);
+    store("WindowedBottom", 500);
+    {
+        ShellApp app;
+        app.script = [&](long frame) {
+            if (frame != 1)
+                return;
+            const platform::Rect rect = app.mainFrame()->getWindowRect();
+            EXPECT_EQ(rect.left, 10);
+            EXPECT_EQ(rect.top, 20);
+            EXPECT_EQ(rect.width(), 640);
+            EXPECT_EQ(rect.height(), 480);
+        };
+        app.run(2);
+    }
+    const auto values = stored();
+    EXPECT_EQ(values.at("WindowedLeft"), 10u);
+    EXPECT_EQ(values.at("WindowedRight"), 650u);
+    EXPECT_EQ(values.at("WindowedTop"), 20u);
+    EXPECT_EQ(values.at("WindowedBottom"), 500u);
+}
+
+TEST_F(ShellTest, StoredBindingsAreUsedAndCodesOutsideTheKeyArrayIgnored)
+{
+    store("ConsoleKey", 192);
+    store("LeftKey", 300);
+    store("RightKey", uint32_t(-5));
+    ShellApp app;
+    app.run(1);
+    EXPECT_EQ(app.consoleKey, 192);
+    EXPECT_EQ(app.leftKey, 37);
+    EXPECT_EQ(app.rightKey, 39);
+    const auto values = stored();
+    EXPECT_EQ(values.at("ConsoleKey"), 192u);
+    EXPECT_EQ(values.at("LeftKey"), 37u);
+}
+
+TEST_F(ShellTest, AboutBoxKeepsTheFramesGoing)
+{
+    ShellApp app;
+    app.script = [&](long frame) {
+        if (frame == 1)
+            post(ID_ABOUT);
+        else if (frame == 5) {
+            EXPECT_TRUE(app.mainFrame()->informationBoxOpen());
+            post(ID_EXIT);
+        }
+    };
+    app.run(50);
+    EXPECT_EQ(app.frame, 5);
+}
+
+// An application that keeps GLApp's drawFrame.
+class FirstFrameApp : public GLApp {
+public:
+    PixelFormatRequest selectPixelFormat() override
+    {
+        PixelFormatRequest request;
+        request.redBits = request.greenBits = request.blueBits = 8;
+        request.depthBits = 16;
+        return request;
+    }
+    void animate() override { ++frames; }
+    int frames = 0;
+};
+
+TEST_F(ShellTest, ApplicationWithGLAppsDrawFrameClosesAfterItsFirstFrame)
+{
+    FirstFrameApp app;
+    ASSERT_TRUE(app.InitInstance());
+    EXPECT_EQ(app.Run(), 0);
+    EXPECT_EQ(app.frames, 1);
+    EXPECT_EQ(app.mainWindow, nullptr);
+    EXPECT_EQ(app.renderer, nullptr);
+}
+
+// An application whose load fails: the window closes, nothing is unloaded.
+class FailingLoadApp : public FirstFrameApp {
+public:
+    bool load() override { return false; }
+    bool unload() override
+    {
+        ++unloads;
+        return true;
+    }
+    int unloads = 0;
+};
+
+TEST_F(ShellTest, FailedLoadClosesTheWindowWithoutUnloading)
+{
+    FailingLoadApp app;
+    ASSERT_TRUE(app.InitInstance());
+    EXPECT_EQ(app.Run(), 0);
+    EXPECT_EQ(app.unloads, 0);
+    EXPECT_EQ(app.renderer, nullptr);
+    EXPECT_EQ(stored().count("FullScreen"), 1u);
+}
+
+TEST(DefaultWindowRect, IsCentredAndClippedToTheScreen)
+{
+    struct Case {
+        int sw, sh;
+        platform::Rect expected;
+    };
+    const Case cases[] = {
+        {1280, 1024, {240, 212, 1040, 812}},
+        {800, 600, {0, 0, 800, 600}},
+        {640, 480, {0, 0, 640, 480}},
+        {1025, 769, {112, 84, 912, 684}},
+    };
+    for (const Case &c : cases) {
+        const platform::Rect rect = MainFrame::defaultWindowRect(c.sw, c.sh);
+        EXPECT_EQ(rect.left, c.expected.left) << c.sw;
+        EXPECT_EQ(rect.top, c.expected.top) << c.sh;
+        EXPECT_EQ(rect.right, c.expected.right) << c.sw;
+        EXPECT_EQ(rect.bottom, c.expected.bottom) << c.sh;
+    }
+}

@@ -1,0 +1,141 @@
+// The extension loader: the token search, the loading rules on made-up
+// drivers, and the flags of the real context.
+#include "render/Extensions.h"
+
+#include "platform/GLTestContext.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+#include <string>
+
+TEST(ExtensionTokenSearch, FindsWholeTokensAndTokenEnds)
+{
+    struct Case {
+        const char *list;
+        const char *name;
+        bool found;
+    };
+    const Case cases[] = {
+        {"GL_EXT_texture3D GL_ARB_multitexture", "GL_ARB_multitexture", true},
+        {"GL_ARB_multitexture_extra GL_ARB_multitexture GL_X", "GL_ARB_multitexture", true},
+        {"GL_ARB_multitexture_extra", "GL_ARB_multitexture", false},
+        {"GL_ARB_multitexture_extra GL_B", "GL_ARB_multitexture", false},
+        {"XGL_ARB_shadow GL_B", "GL_ARB_shadow", true}, // the character before is not examined
+        {"GL_A GL_ARB_shadow", "GL_ARB_shadow", true},
+        {"GL_A GL_ARB_shadow ", "GL_ARB_shadow", true},
+        {"", "GL_ARB_shadow", false},
+        {nullptr, "GL_ARB_shadow", false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(isExtensionSupported(c.list, c.name), c.found)
+            << (c.list ? c.list : "(null)") << " / " << c.name;
+}
+
+namespace {
+
+// A made-up driver: every entry point exists except those named here.
+std::set<std::string> missingEntryPoints;
+int fakeFunction;
+
+void *fakeLookup(const char *name)
+{
+    return missingEntryPoints.count(name) ? nullptr : &fakeFunction;
+}
+
+class LoaderTest : public ::testing::Test {
+protected:
+    void SetUp() override { missingEntryPoints.clear(); }
+    void load(const char *gl, const char *windowSystem, int major = 1)
+    {
+        loadExtensionsFrom(gl, windowSystem, major, fakeLookup);
+    }
+};
+
+} // namespace
+
+TEST_F(LoaderTest, FlagsFollowTheStringsAndEntryPointsTheirFlags)
+{
+    load("GL_ARB_multitexture GL_ARB_fragment_program GL_EXT_blend_minmax GL_SGIS_texture_edge_clamp",
+         "WGL_ARB_extensions_string WGL_ARB_pixel_format");
+    EXPECT_TRUE(GL_ARB_multitexture);
+    EXPECT_TRUE(GL_ARB_fragment_program);
+    EXPECT_FALSE(GL_ARB_vertex_program);
+    EXPECT_TRUE(GL_EXT_texture_edge_clamp);
+    EXPECT_TRUE(WGL_ARB_extensions_string);
+    EXPECT_TRUE(WGL_ARB_pixel_format);
+    EXPECT_FALSE(WGL_ARB_pbuffer);
+    EXPECT_NE(glActiveTextureARB, nullptr);
+    EXPECT_NE(glMultiTexCoord3fvARB, nullptr);
+    // The shared program functions come with either program extension.
+    EXPECT_NE(glGenProgramsARB, nullptr);
+    EXPECT_NE(glProgramLocalParameter4fvARB, nullptr);
+    // Blend equation with GL_EXT_blend_minmax alone.
+    EXPECT_NE(glBlendEquationEXT, nullptr);
+}
+
+TEST_F(LoaderTest, WindowSystemExtensionsListedOnlyInTheGLStringCount)
+{
+    load("GL_ARB_multitexture WGL_ARB_pbuffer", "WGL_ARB_extensions_string");
+    EXPECT_TRUE(WGL_ARB_pbuffer);
+    EXPECT_FALSE(WGL_ARB_render_texture);
+}
+
+TEST_F(LoaderTest, CompressionWithoutItsUploadFunctionReadsAsAbsent)
+{
+    missingEntryPoints = {"glCompressedTexImage2DARB"};
+    load("GL_ARB_texture_compression GL_EXT_texture_compression_s3tc", nullptr);
+    EXPECT_FALSE(GL_ARB_texture_compression);
+    EXPECT_TRUE(GL_EXT_texture_compression_s3tc);
+    missingEntryPoints.clear();
+    load("GL_ARB_texture_compression", nullptr);
+    EXPECT_TRUE(GL_ARB_texture_compression);
+}
+
+TEST_F(LoaderTest, WithoutStringsEveryFlagIsFalse)
+{
+    load("GL_ARB_multitexture", "WGL_ARB_pixel_format WGL_EXT_swap_control");
+    ASSERT_TRUE(WGL_EXT_swap_control);
+    load(nullptr, nullptr);
+    EXPECT_FALSE(GL_ARB_multitexture);
+    EXPECT_FALSE(WGL_ARB_extensions_string);
+    EXPECT_FALSE(WGL_ARB_pixel_format);
+    EXPECT_FALSE(WGL_EXT_swap_control);
+    // A pointer fetched before keeps its value; its flag tells.
+    EXPECT_NE(glActiveTextureARB, nullptr);
+}
+
+TEST_F(LoaderTest, FramebufferObjectsFromTheExtensionOrCoreOpenGL3)
+{
+    load("GL_EXT_framebuffer_object", nullptr);
+    EXPECT_TRUE(GL_EXT_framebuffer_object);
+    EXPECT_NE(glGenFramebuffersEXT, nullptr);
+    missingEntryPoints = {"glGenFramebuffersEXT", "glBindFramebufferEXT"};
+    load("GL_ARB_multitexture", nullptr, 3);
+    EXPECT_FALSE(GL_EXT_framebuffer_object);
+    EXPECT_NE(glGenFramebuffersEXT, nullptr) << "core glGenFramebuffers";
+}
+
+TEST(LoaderInContext, RealContextAnswersTheWindowSystemFlags)
+{
+    platform::GLTestContext context;
+    ASSERT_TRUE(context.create(64, 64)) << context.error();
+    loadExtensions();
+    EXPECT_TRUE(WGL_ARB_extensions_string);
+    EXPECT_TRUE(WGL_ARB_pixel_format);
+    // Render targets are framebuffer objects on this platform.
+    EXPECT_EQ(WGL_ARB_pbuffer, GL_EXT_framebuffer_object || GL_ARB_framebuffer_object ||
+                                   glGetString(GL_VERSION)[0] >= '3');
+    EXPECT_EQ(WGL_ARB_render_texture, WGL_ARB_pbuffer);
+    EXPECT_FALSE(WGL_ARB_make_current_read);
+    EXPECT_EQ(GL_ARB_multitexture,
+              isExtensionSupported(reinterpret_cast<const char *>(glGetString(GL_EXTENSIONS)),
+                                   "GL_ARB_multitexture"));
+    if (GL_ARB_multitexture) {
+        EXPECT_NE(glActiveTextureARB, nullptr);
+    }
+    if (WGL_EXT_swap_control) {
+        EXPECT_NE(wglSwapIntervalEXT, nullptr);
+    }
+}
