@@ -145,43 +145,97 @@ bool imagedetail::decodeDDS(Image &image, const unsigned char *data, size_t size
 
 namespace {
 
-struct TgaConverter {
-    int depth;
-    bool rgbOrder;
-    unsigned char palette[256 * 3]; // in output order, zero past the colour map
+struct TgaPalette {
+    unsigned char rgb[256 * 3]; // in output order, zero past the colour map
+};
 
-    // One file pixel (depth / 8 bytes) to one output pixel.
-    void convert(const unsigned char *s, unsigned char *o) const
-    {
-        switch (depth) {
-        case 32:
+// One file pixel of Depth bits to one output pixel; i0 and i2 are where the
+// file's red and blue go.
+template <int Depth>
+inline void convertTgaPixel(const unsigned char *s, unsigned char *o, int i0, int i2, const TgaPalette &palette)
+{
+    if (Depth == 32 || Depth == 24) {
+        o[i0] = s[2];
+        o[1] = s[1];
+        o[i2] = s[0];
+        if (Depth == 32)
             o[3] = s[3];
-            // fall through
-        case 24:
-            o[0] = s[rgbOrder ? 2 : 0];
-            o[1] = s[1];
-            o[2] = s[rgbOrder ? 0 : 2];
-            break;
-        case 16: {
-            unsigned p = s[0] | s[1] << 8;
-            unsigned char r = (unsigned char)(((p >> 10) & 31) << 3);
-            unsigned char b = (unsigned char)((p & 31) << 3);
-            o[rgbOrder ? 0 : 2] = r;
-            o[1] = (unsigned char)(((p >> 5) & 31) << 3);
-            o[rgbOrder ? 2 : 0] = b;
-            o[3] = p & 0x8000 ? 255 : 0;
-            break;
+    } else if (Depth == 16) {
+        unsigned p = s[0] | s[1] << 8;
+        o[i0] = (unsigned char)(((p >> 10) & 31) << 3);
+        o[1] = (unsigned char)(((p >> 5) & 31) << 3);
+        o[i2] = (unsigned char)((p & 31) << 3);
+        o[3] = p & 0x8000 ? 255 : 0;
+    } else {
+        const unsigned char *c = palette.rgb + 3 * s[0];
+        o[0] = c[0];
+        o[1] = c[1];
+        o[2] = c[2];
+    }
+}
+
+// Decodes the pixel data (raw or RLE) of a TGA into image rows, honouring the
+// origin bits; what the data do not supply stays zero.
+template <int Depth>
+void decodeTgaPixels(ByteCursor cursor, bool rle, Image &image, bool rgbOrder, bool topDown, bool rightToLeft,
+                     const TgaPalette &palette)
+{
+    constexpr int bpp = Depth / 8;
+    constexpr int outBpp = Depth == 24 || Depth == 8 ? 3 : 4;
+    const int width = image.width, height = image.height;
+    const int i0 = rgbOrder ? 0 : 2, i2 = rgbOrder ? 2 : 0;
+    const int step = rightToLeft ? -outBpp : outBpp;
+    const size_t rowBytes = size_t(width) * bpp;
+
+    unsigned remaining = 0; // pixels left in the current RLE packet
+    bool run = false;
+    unsigned char runPixel[4] = {};
+    for (int r = 0; r < height; r++) {
+        unsigned char *row = image.pixels + size_t(topDown ? r : height - 1 - r) * size_t(width) * outBpp;
+        unsigned char *o = rightToLeft ? row + size_t(width - 1) * outBpp : row;
+        if (!rle) {
+            if (cursor.remaining() >= rowBytes) {
+                const unsigned char *s = cursor.at;
+                for (int x = 0; x < width; x++, o += step, s += bpp)
+                    convertTgaPixel<Depth>(s, o, i0, i2, palette);
+                cursor.at += rowBytes;
+                continue;
+            }
+            // The last, partial row of a truncated file.
+            for (int x = 0; x < width && !cursor.atEnd(); x++, o += step) {
+                unsigned char s[4];
+                for (int i = 0; i < bpp; i++)
+                    s[i] = (unsigned char)cursor.get8();
+                convertTgaPixel<Depth>(s, o, i0, i2, palette);
+            }
+            return;
         }
-        default: {
-            const unsigned char *c = palette + 3 * s[0];
-            o[0] = c[0];
-            o[1] = c[1];
-            o[2] = c[2];
-            break;
-        }
+        for (int x = 0; x < width; x++, o += step) {
+            if (remaining == 0) {
+                if (cursor.atEnd())
+                    return;
+                unsigned header = cursor.get8();
+                remaining = (header & 0x7F) + 1;
+                run = (header & 0x80) != 0;
+                if (run)
+                    for (int i = 0; i < bpp; i++)
+                        runPixel[i] = (unsigned char)cursor.get8();
+            }
+            if (run) {
+                convertTgaPixel<Depth>(runPixel, o, i0, i2, palette);
+            } else if (cursor.remaining() >= size_t(bpp)) {
+                convertTgaPixel<Depth>(cursor.at, o, i0, i2, palette);
+                cursor.at += bpp;
+            } else {
+                unsigned char s[4];
+                for (int i = 0; i < bpp; i++)
+                    s[i] = (unsigned char)cursor.get8();
+                convertTgaPixel<Depth>(s, o, i0, i2, palette);
+            }
+            remaining--;
         }
     }
-};
+}
 
 // Reads one colour-map entry of entryBits bits as red, green, blue.
 void readTgaMapEntry(ByteCursor &cursor, int entryBits, unsigned char rgb[3])
@@ -239,10 +293,8 @@ bool imagedetail::decodeTGA(Image &image, const unsigned char *data, size_t size
     if (kind == 1 && mapLength == 0)
         return fail(name, "colour-mapped TGA without colour map entries");
 
-    TgaConverter converter;
-    converter.depth = depth;
-    converter.rgbOrder = rgbOrder;
-    std::memset(converter.palette, 0, sizeof converter.palette);
+    TgaPalette palette;
+    std::memset(palette.rgb, 0, sizeof palette.rgb);
 
     // The id field, then the colour map at its declared size and entry depth.
     ByteCursor cursor{data + 18, data + size};
@@ -254,7 +306,7 @@ bool imagedetail::decodeTGA(Image &image, const unsigned char *data, size_t size
             readTgaMapEntry(cursor, int(mapBits), rgb);
             unsigned k = mapFirst + i;
             if (k < 256) {
-                unsigned char *c = converter.palette + 3 * k;
+                unsigned char *c = palette.rgb + 3 * k;
                 c[0] = rgb[rgbOrder ? 0 : 2];
                 c[1] = rgb[1];
                 c[2] = rgb[rgbOrder ? 2 : 0];
@@ -269,55 +321,13 @@ bool imagedetail::decodeTGA(Image &image, const unsigned char *data, size_t size
     if (!allocateImage(image, name, width, height, format, reserveMipMaps))
         return false;
 
-    const int bpp = depth / 8;
-    const int outBpp = getBytesPerPixel(format);
     const bool topDown = (descriptor & 0x20) != 0;
     const bool rightToLeft = (descriptor & 0x10) != 0;
-    const int step = rightToLeft ? -outBpp : outBpp;
-    const size_t rowBytes = size_t(width) * size_t(bpp);
-
-    unsigned remaining = 0; // pixels left in the current RLE packet
-    bool run = false;
-    unsigned char runPixel[4] = {};
-    for (int r = 0; r < height; r++) {
-        unsigned char *row = image.pixels + size_t(topDown ? r : height - 1 - r) * size_t(width) * size_t(outBpp);
-        unsigned char *o = rightToLeft ? row + size_t(width - 1) * size_t(outBpp) : row;
-        if (!rle) {
-            if (cursor.remaining() >= rowBytes) {
-                for (int x = 0; x < width; x++, o += step, cursor.at += bpp)
-                    converter.convert(cursor.at, o);
-                continue;
-            }
-            // The last, partial row of a truncated file.
-            for (int x = 0; x < width && !cursor.atEnd(); x++, o += step) {
-                unsigned char s[4];
-                for (int i = 0; i < bpp; i++)
-                    s[i] = (unsigned char)cursor.get8();
-                converter.convert(s, o);
-            }
-            break;
-        }
-        for (int x = 0; x < width; x++, o += step) {
-            if (remaining == 0) {
-                if (cursor.atEnd())
-                    return true;
-                unsigned header = cursor.get8();
-                remaining = (header & 0x7F) + 1;
-                run = (header & 0x80) != 0;
-                if (run)
-                    for (int i = 0; i < bpp; i++)
-                        runPixel[i] = (unsigned char)cursor.get8();
-            }
-            if (run) {
-                converter.convert(runPixel, o);
-            } else {
-                unsigned char s[4];
-                for (int i = 0; i < bpp; i++)
-                    s[i] = (unsigned char)cursor.get8();
-                converter.convert(s, o);
-            }
-            remaining--;
-        }
+    switch (depth) {
+    case 32: decodeTgaPixels<32>(cursor, rle, image, rgbOrder, topDown, rightToLeft, palette); break;
+    case 24: decodeTgaPixels<24>(cursor, rle, image, rgbOrder, topDown, rightToLeft, palette); break;
+    case 16: decodeTgaPixels<16>(cursor, rle, image, rgbOrder, topDown, rightToLeft, palette); break;
+    default: decodeTgaPixels<8>(cursor, rle, image, rgbOrder, topDown, rightToLeft, palette); break;
     }
     return true;
 }
