@@ -29,10 +29,10 @@ int32_t readValue(const RegistryKey &key, const char *name, int32_t fallback)
     return value;
 }
 
-platform::Rect defaultWindowRect()
+} // namespace
+
+platform::Rect MainFrame::defaultWindowRect(int sw, int sh)
 {
-    int sw = 0, sh = 0;
-    platform::primaryScreenSize(sw, sh);
     platform::Rect rect;
     rect.left = std::max(0, (sw - 800) / 2);
     rect.right = std::min(sw, (sw + 800) / 2);
@@ -40,8 +40,6 @@ platform::Rect defaultWindowRect()
     rect.bottom = std::min(sh, (sh + 600) / 2);
     return rect;
 }
-
-} // namespace
 
 MainFrame::MainFrame(FrameworkApp *application, int restartMode)
     : app(application), displayModes(nullptr), currentModeItem(0), modeWidth(1024),
@@ -53,7 +51,9 @@ MainFrame::MainFrame(FrameworkApp *application, int restartMode)
     consoleInput.id = ID_CONSOLE_INPUT;
     consoleOutput.id = ID_CONSOLE_OUTPUT;
 
-    const platform::Rect defaultRect = defaultWindowRect();
+    int screenWidth = 0, screenHeight = 0;
+    platform::primaryScreenSize(screenWidth, screenHeight);
+    const platform::Rect defaultRect = defaultWindowRect(screenWidth, screenHeight);
     windowRect = defaultRect;
 
     // --windowed and --fullscreen stand in for the stored FullScreen.

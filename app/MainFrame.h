@@ -65,6 +65,9 @@ public:
     void onLButtonDown(int x, int y) override;
     void onMouseMove(const platform::Message &message) override;
 
+    // An 800 x 600 rectangle centred on a screen of this size, clipped to it.
+    static platform::Rect defaultWindowRect(int screenWidth, int screenHeight);
+
     // Command 102; also the console key and the console's "exit" command.
     void toggleConsole();
 
