@@ -105,8 +105,8 @@ GLuint boundFramebuffer()
 } // namespace
 
 PbufferRenderTarget::PbufferRenderTarget()
-    : width(0), height(0), texture(0), framebuffer(0), depthBuffer(0), cubeMap(false),
-      mipmapped(false)
+    : width(0), height(0), texture(0), framebuffer(0), faceFramebuffers{0, 0, 0, 0, 0, 0},
+      depthBuffer(0), cubeMap(false), mipmapped(false)
 {
 }
 
@@ -170,14 +170,18 @@ bool PbufferRenderTarget::create(int width, int height, bool mipmapped, bool cub
     glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, GL_DEPTH_COMPONENT24, width, height);
     glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, 0);
 
-    glGenFramebuffersEXT(1, &framebuffer);
-    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, framebuffer);
-    glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT,
-                              cubeMap ? GL_TEXTURE_CUBE_MAP_POSITIVE_X_ARB : GL_TEXTURE_2D,
-                              texture, 0);
-    glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT,
-                                 depthBuffer);
-    const GLenum status = glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT);
+    GLenum status = GL_FRAMEBUFFER_COMPLETE_EXT;
+    glGenFramebuffersEXT(faces, faceFramebuffers);
+    for (int i = 0; i < faces && status == GL_FRAMEBUFFER_COMPLETE_EXT; i++) {
+        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, faceFramebuffers[i]);
+        glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT,
+                                  cubeMap ? GL_TEXTURE_CUBE_MAP_POSITIVE_X_ARB + i : GL_TEXTURE_2D,
+                                  texture, 0);
+        glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT,
+                                     GL_RENDERBUFFER_EXT, depthBuffer);
+        status = glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT);
+    }
+    framebuffer = faceFramebuffers[0];
     glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, boundFramebuffer());
     glBindTexture(target, GLuint(previousTexture));
 
@@ -194,8 +198,10 @@ bool PbufferRenderTarget::destroy()
 {
     if (active == this)
         makeWindowCurrent();
-    if (framebuffer) {
-        glDeleteFramebuffersEXT(1, &framebuffer);
+    if (faceFramebuffers[0]) {
+        glDeleteFramebuffersEXT(cubeMap ? 6 : 1, faceFramebuffers);
+        for (unsigned &face : faceFramebuffers)
+            face = 0;
         framebuffer = 0;
     }
     if (depthBuffer) {
@@ -226,12 +232,9 @@ bool PbufferRenderTarget::setCubeFace(int face)
 {
     if (!cubeMap || !framebuffer || face < 0 || face > 5)
         return false;
-    if (active != this)
+    framebuffer = faceFramebuffers[face];
+    if (active == this)
         glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, framebuffer);
-    glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT,
-                              GL_TEXTURE_CUBE_MAP_POSITIVE_X_ARB + face, texture, 0);
-    if (active != this)
-        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, boundFramebuffer());
     return true;
 }
 

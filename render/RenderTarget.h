@@ -38,8 +38,12 @@ public:
 
     int width, height;
     unsigned texture;     // colour texture; the handle of the target's table entry
-    unsigned framebuffer; // framebuffer object
-    unsigned depthBuffer; // depth renderbuffer
+    unsigned framebuffer; // the framebuffer object drawn into: the selected face's
+    // One framebuffer object per face (only [0] for a 2-D target): selecting
+    // a face binds one instead of re-attaching, which makes the driver
+    // validate the framebuffer again.
+    unsigned faceFramebuffers[6];
+    unsigned depthBuffer; // depth renderbuffer, shared by the faces
     bool cubeMap;
     bool mipmapped;
 };

@@ -1,0 +1,236 @@
+// Memory: a frame of renderer work allocates nothing, and creating and
+// releasing renderers with their textures, programs and render targets (what
+// "Restart graphics" does) leaves the live OpenGL objects where they were.
+#include "GLTestFixture.h"
+
+#include "app/FrameOverlays.h"
+#include "app/FrameworkApp.h"
+#include "render/Overlay.h"
+
+#include <atomic>
+#include <fstream>
+#include <iostream>
+
+// Every heap allocation of the process, counted while `counting` is set.
+// glibc's own entry points do the work.
+extern "C" void *__libc_malloc(size_t size);
+extern "C" void *__libc_calloc(size_t count, size_t size);
+extern "C" void *__libc_realloc(void *pointer, size_t size);
+
+namespace {
+std::atomic<bool> counting{false};
+std::atomic<long> allocations{0};
+} // namespace
+
+extern "C" void *malloc(size_t size)
+{
+    if (counting)
+        ++allocations;
+    return __libc_malloc(size);
+}
+
+extern "C" void *calloc(size_t count, size_t size)
+{
+    if (counting)
+        ++allocations;
+    return __libc_calloc(count, size);
+}
+
+extern "C" void *realloc(void *pointer, size_t size)
+{
+    if (counting)
+        ++allocations;
+    return __libc_realloc(pointer, size);
+}
+
+namespace {
+
+const char *const programText = "!!ARBfp1.0\nMOV result.color, fragment.color;\nEND\n";
+
+// Live OpenGL objects of each kind, by probing the names a driver hands out.
+struct LiveObjects {
+    int textures = 0, framebuffers = 0, renderbuffers = 0, programs = 0;
+    bool operator==(const LiveObjects &o) const
+    {
+        return textures == o.textures && framebuffers == o.framebuffers &&
+               renderbuffers == o.renderbuffers && programs == o.programs;
+    }
+};
+
+LiveObjects countLiveObjects()
+{
+    LiveObjects live;
+    for (GLuint name = 1; name < 4096; name++) {
+        live.textures += glIsTexture(name) ? 1 : 0;
+        live.framebuffers += glIsFramebufferEXT(name) ? 1 : 0;
+        live.renderbuffers += glIsRenderbufferEXT(name) ? 1 : 0;
+        live.programs += glIsProgramARB(name) ? 1 : 0;
+    }
+    return live;
+}
+
+long residentKilobytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    long size = 0, resident = 0;
+    statm >> size >> resident;
+    return resident * 4;
+}
+
+// The framework's overlays, drawing through the real text code when asked.
+class TextApp : public FrameworkApp {
+public:
+    PixelFormatRequest selectPixelFormat() override { return PixelFormatRequest(); }
+    void drawText(const char *text, float x, float y, float w, float h) override
+    {
+        if (draw)
+            drawOverlayText(text, x, y, w, h);
+    }
+    bool draw = true;
+};
+
+struct Scene {
+    TextureID font, base, bump, falloff;
+    RenderTargetID shadow;
+    ShaderID phong;
+};
+
+Scene loadScene(Renderer &renderer, const std::string &programFile)
+{
+    Scene s;
+    s.font = renderer.addTexture(makeImage(FORMAT_RGBA8, 256, 256), 0);
+    s.base = renderer.addTexture(makeImage(FORMAT_RGB8, 64, 64, true), 0);
+    s.bump = renderer.addTexture(makeImage(FORMAT_I8, 64, 64), TEX_NORMAL_MAP);
+    s.falloff = renderer.addFalloffTexture(64, 0);
+    s.shadow = renderer.addRenderTarget(64, 64, false, true, 0);
+    s.phong = renderer.addShader(GL_FRAGMENT_PROGRAM_ARB, programFile.c_str());
+    return s;
+}
+
+// One frame of what the lighting demo asks of the renderer; with geometry
+// off, only the renderer's and the overlays' own work.
+void drawFrame(Renderer &renderer, const Scene &s, TextApp &app, bool geometry = true)
+{
+    app.draw = geometry;
+    if (geometry)
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    for (int light = 0; light < 2; light++) {
+        renderer.changeRenderTarget(s.shadow);
+        for (int face = 0; face < 6; face++) {
+            renderer.setCubeFace(s.shadow, face);
+            if (geometry)
+                glClear(GL_DEPTH_BUFFER_BIT);
+            renderer.setShader(s.phong);
+            renderer.apply();
+        }
+        renderer.changeRenderTarget(-1);
+        renderer.setTexture(0, s.base);
+        renderer.setTexture(1, s.bump);
+        renderer.setTexture(2, s.shadow);
+        renderer.setShader(s.phong);
+        renderer.setBlending(BLEND_ONE, BLEND_ONE);
+        renderer.apply();
+    }
+    renderer.setTexture(0, s.falloff);
+    renderer.setBlending(BLEND_ONE, BLEND_ONE);
+    renderer.apply();
+    app.drawFrameOverlays();
+    renderer.beginExternalDrawing();
+    renderer.endExternalDrawing();
+}
+
+std::string programFile()
+{
+    const std::string path = std::string(VELTRA_BINARY_DIR) + "/memory-test.fp";
+    std::ofstream(path, std::ios::binary) << programText;
+    return path;
+}
+
+} // namespace
+
+using MemoryTest = GLTest;
+
+// The renderer's state changes, target switches, face selections, the
+// overlays' state and text, and the resynchronisation around the menu. The
+// driver's own allocations for drawing (Mesa allocates in glEnd and when it
+// first clears a newly bound framebuffer) are measured and printed.
+TEST_F(MemoryTest, AFrameAllocatesNothing)
+{
+    const Scene scene = loadScene(*renderer, programFile());
+    ASSERT_NE(-1, scene.shadow);
+    TextApp app;
+    app.renderer = renderer.get();
+    app.fontTexture = scene.font;
+    app.frameTime = 0.016f;
+    for (int frame = 0; frame < 10; frame++) // the driver settles its own buffers
+        drawFrame(*renderer, scene, app);
+    glFinish();
+
+    allocations = 0;
+    counting = true;
+    for (int frame = 0; frame < 100; frame++)
+        drawFrame(*renderer, scene, app, false);
+    glFinish();
+    counting = false;
+    EXPECT_EQ(0, allocations) << "in 100 frames of renderer and overlay work";
+
+    allocations = 0;
+    counting = true;
+    for (int frame = 0; frame < 100; frame++)
+        drawFrame(*renderer, scene, app);
+    glFinish();
+    counting = false;
+    std::cout << "heap allocations in 100 frames with clears and text, all in the driver: "
+              << allocations << "\n";
+    app.renderer = nullptr;
+}
+
+TEST_F(MemoryTest, RestartingGraphicsLeavesNoObjectsBehind)
+{
+    const std::string program = programFile();
+    renderer->releaseAll();
+    renderer.reset();
+    const LiveObjects before = countLiveObjects();
+    TextApp app;
+    app.frameTime = 0.016f;
+
+    // The heap and the driver's caches settle over the first restarts.
+    long residentSettled = 0;
+    unsigned largestName = 0;
+    const int warmUp = 50, restarts = 100;
+    for (int restart = 0; restart < warmUp + restarts; restart++) {
+        std::unique_ptr<GLRenderer> r(new GLRenderer(context.window(), context.context()));
+        const Scene scene = loadScene(*r, program);
+        ASSERT_NE(-1, scene.shadow);
+        for (TextureID t = r->nextTexture(-1); t != -1; t = r->nextTexture(t))
+            largestName = std::max(largestName, r->textures[unsigned(t)].handle);
+        app.renderer = r.get();
+        app.fontTexture = scene.font;
+        drawFrame(*r, scene, app);
+        r->releaseAll();
+        r.reset();
+        if (restart == warmUp - 1)
+            residentSettled = residentKilobytes();
+    }
+    app.renderer = nullptr;
+    glFinish();
+    const LiveObjects after = countLiveObjects();
+    ASSERT_LT(largestName, 4096u) << "names beyond the probed range";
+    EXPECT_TRUE(before == after) << "textures " << before.textures << " -> " << after.textures
+                                 << ", framebuffers " << before.framebuffers << " -> "
+                                 << after.framebuffers << ", renderbuffers "
+                                 << before.renderbuffers << " -> " << after.renderbuffers
+                                 << ", programs " << before.programs << " -> " << after.programs;
+    const long residentAtEnd = residentKilobytes();
+    std::cout << "live GL objects before/after " << warmUp + restarts << " restarts: textures "
+              << before.textures << "/" << after.textures << ", framebuffers "
+              << before.framebuffers << "/" << after.framebuffers << ", renderbuffers "
+              << before.renderbuffers << "/" << after.renderbuffers << ", programs "
+              << before.programs << "/" << after.programs << "\nresident memory after restart "
+              << warmUp << ": " << residentSettled << " kB, after restart " << warmUp + restarts
+              << ": " << residentAtEnd << " kB\n";
+    // Each restart creates about 300 kB of textures and images; a leak of
+    // any of it would show as megabytes.
+    EXPECT_LT(residentAtEnd - residentSettled, 256);
+    EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
+}
