@@ -501,12 +501,14 @@ void FrameWindow::translateEvents()
         if (!target)
             continue;
 
-        bool guiWantsMouse = false, guiWantsKeyboard = false;
+        bool guiWantsMouse = false, guiWantsText = false, guiWantsKeys = false;
         if (target->gui) {
             ImGui::SetCurrentContext(static_cast<ImGuiContext *>(target->gui));
             ImGui_ImplSDL2_ProcessEvent(&event);
-            guiWantsMouse = ImGui::GetIO().WantCaptureMouse && !target->mouseLook;
-            guiWantsKeyboard = ImGui::GetIO().WantTextInput;
+            const ImGuiIO &io = ImGui::GetIO();
+            guiWantsMouse = io.WantCaptureMouse && !target->mouseLook;
+            guiWantsText = io.WantTextInput;
+            guiWantsKeys = io.WantCaptureKeyboard;
         }
 
         Message message;
@@ -552,10 +554,13 @@ void FrameWindow::translateEvents()
                 message.flags |= KEYDATA_ALT_DOWN;
             if (event.key.repeat)
                 message.flags |= KEYDATA_PREVIOUSLY_DOWN;
-            if (target->keyboardControl != 0 && guiWantsKeyboard) {
+            if (target->keyboardControl != 0 && guiWantsText) {
                 message.type = MSG_NOTIFY;
                 message.id = target->keyboardControl;
                 message.keyMessage = down ? MSG_KEYDOWN : MSG_KEYUP;
+            } else if (down && guiWantsKeys) {
+                // Typed into another ImGui control: not a key of the view.
+                break;
             } else if (down) {
                 // Keys pressed with Alt held, Alt itself and F10 are system keys.
                 const bool system = alt || message.key == KEY_MENU || message.key == KEY_F1 + 9;
