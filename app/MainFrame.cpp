@@ -2,6 +2,7 @@
 // handlers, the menu and its commands.
 #include "app/MainFrame.h"
 
+#include "app/ControlsDialog.h"
 #include "app/FrameworkApp.h"
 #include "platform/Display.h"
 #include "platform/MessageBox.h"
@@ -14,6 +15,7 @@
 
 bool MainFrame::consoleVisible = false;
 bool MainFrame::recentreToggle = false;
+std::unique_ptr<ControlsDialog> MainFrame::controlsDialog;
 
 namespace {
 
@@ -400,12 +402,19 @@ void MainFrame::captureMouse(bool on)
 
 void MainFrame::openControlsDialog()
 {
-    // The Controls dialog opens here.
+    // One dialog at a time: the command again brings the open one to the front.
+    if (controlsDialog && controlsDialog->isOpen() && controlsDialog->application() == app) {
+        controlsDialog->bringToFront();
+        return;
+    }
+    controlsDialog.reset(new ControlsDialog(app));
+    controlsDialog->onInitDialog();
 }
 
 void MainFrame::drawControlsDialog()
 {
-    // The Controls dialog, while open, is drawn here.
+    if (controlsDialog && !controlsDialog->draw())
+        controlsDialog.reset();
 }
 
 void MainFrame::drawControls()

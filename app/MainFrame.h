@@ -10,6 +10,7 @@
 #include "app/DisplayModes.h"
 #include "platform/FrameWindow.h"
 
+class ControlsDialog;
 class FrameworkApp;
 
 // Menu command ids.
@@ -93,6 +94,9 @@ public:
 
     static bool consoleVisible;
     static bool recentreToggle;
+    // The open "Controls" dialog, null when none. Like the console's state it
+    // outlives the window: after a restart the new window draws it.
+    static std::unique_ptr<ControlsDialog> controlsDialog;
 
 private:
     void buildMenu();
