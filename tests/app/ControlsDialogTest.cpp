@@ -258,6 +258,37 @@ TEST_F(ControlsDialogTest, OkWritesEveryBindingAndTheSpeedWhichAreSavedAtExit)
     EXPECT_EQ(values.count("DemoToggleKey"), 0u);
 }
 
+TEST_F(ControlsDialogTest, StaysOpenThroughARestartAndSetsTheNewWindowsSpeed)
+{
+    ShellApp app;
+    unsigned firstWindow = 0;
+    bool newWindow = false, survived = false;
+    int speed = 0;
+    app.script = [&](long frame) {
+        MainFrame *window = app.mainFrame();
+        if (frame == 1) {
+            firstWindow = window->serial();
+            post(ID_CONFIGURE_CONTROLS);
+        } else if (frame == 2) {
+            post(ID_RESTART_GRAPHICS);
+        } else if (frame == 4) {
+            newWindow = window->serial() != firstWindow;
+            ControlsDialog *dialog = MainFrame::controlsDialog.get();
+            survived = dialog != nullptr;
+            ASSERT_NE(dialog, nullptr);
+            dialog->controls().setPos(IDC_MOUSESPEED, 3);
+            dialog->onOK();
+            speed = window->mouseSpeed;
+            post(ID_EXIT);
+        }
+    };
+    app.run(20);
+    EXPECT_TRUE(newWindow);
+    EXPECT_TRUE(survived);
+    EXPECT_EQ(speed, 3);
+    EXPECT_EQ(stored().at("MouseSpeed"), 3u);
+}
+
 TEST_F(ControlsDialogTest, CancelWritesNothing)
 {
     ShellApp app;
