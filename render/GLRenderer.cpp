@@ -530,7 +530,10 @@ void GLRenderer::programStage(bool alphaStage, int mode)
         texEnv(source[i], sources[i]);
         texEnv(operand[i], i == 2 && alphaOperand2 ? GLenum(GL_SRC_ALPHA) : operandValue);
     }
-    (alphaStage ? programmedAlpha : programmedColor)[activeUnit] = mode;
+    if (alphaStage)
+        programmedAlpha[activeUnit] = mode;
+    else
+        programmedColor[activeUnit] = mode;
 }
 
 void GLRenderer::changeCombine(int colorMode, int alphaMode)

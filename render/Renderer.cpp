@@ -49,6 +49,8 @@ void destroyImages(TextureRecord &record)
 }
 
 // Reads a whole file; false when it cannot be opened or read completely.
+// A NUL follows the contents: some drivers measure program text with strlen
+// although they are given its length.
 bool readFile(const char *fileName, std::vector<char> &contents)
 {
     FILE *file = std::fopen(fileName, "rb");
@@ -58,8 +60,8 @@ bool readFile(const char *fileName, std::vector<char> &contents)
     const long length = ok ? std::ftell(file) : -1;
     ok = length >= 0 && std::fseek(file, 0, SEEK_SET) == 0;
     if (ok) {
-        contents.resize(size_t(length));
-        ok = std::fread(contents.data(), 1, contents.size(), file) == contents.size();
+        contents.assign(size_t(length) + 1, '\0');
+        ok = std::fread(contents.data(), 1, size_t(length), file) == size_t(length);
     }
     std::fclose(file);
     return ok;
@@ -201,7 +203,7 @@ ShaderID Renderer::addShader(unsigned kind, const char *fileName)
             return -1;
         }
         record.text = text.data();
-        record.length = int(text.size());
+        record.length = int(text.size() - 1);
         uploadShader(record);
         record.text = nullptr;
     }

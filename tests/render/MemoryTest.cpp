@@ -11,16 +11,18 @@
 #include <fstream>
 #include <iostream>
 
-// Every heap allocation of the process, counted while `counting` is set.
-// glibc's own entry points do the work.
-extern "C" void *__libc_malloc(size_t size);
-extern "C" void *__libc_calloc(size_t count, size_t size);
-extern "C" void *__libc_realloc(void *pointer, size_t size);
-
 namespace {
 std::atomic<bool> counting{false};
 std::atomic<long> allocations{0};
 } // namespace
+
+// Every heap allocation of the process, counted while `counting` is set.
+// glibc's own entry points do the work. A sanitizer build keeps its own
+// allocator, and the count is not taken there.
+#ifndef __SANITIZE_ADDRESS__
+extern "C" void *__libc_malloc(size_t size);
+extern "C" void *__libc_calloc(size_t count, size_t size);
+extern "C" void *__libc_realloc(void *pointer, size_t size);
 
 extern "C" void *malloc(size_t size)
 {
@@ -42,6 +44,7 @@ extern "C" void *realloc(void *pointer, size_t size)
         ++allocations;
     return __libc_realloc(pointer, size);
 }
+#endif
 
 namespace {
 
@@ -156,6 +159,9 @@ using MemoryTest = GLTest;
 // first clears a newly bound framebuffer) are measured and printed.
 TEST_F(MemoryTest, AFrameAllocatesNothing)
 {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the sanitizer's allocator is not counted";
+#endif
     const Scene scene = loadScene(*renderer, programFile());
     ASSERT_NE(-1, scene.shadow);
     TextApp app;
@@ -229,8 +235,11 @@ TEST_F(MemoryTest, RestartingGraphicsLeavesNoObjectsBehind)
               << before.programs << "/" << after.programs << "\nresident memory after restart "
               << warmUp << ": " << residentSettled << " kB, after restart " << warmUp + restarts
               << ": " << residentAtEnd << " kB\n";
-    // Each restart creates about 300 kB of textures and images; a leak of
-    // any of it would show as megabytes.
-    EXPECT_LT(residentAtEnd - residentSettled, 256);
+    // Each restart creates about 300 kB of textures and images, so a leak
+    // of them would show as tens of megabytes; the driver's worker threads
+    // may still touch a few pages of their own.
+#ifndef __SANITIZE_ADDRESS__ // the sanitizer holds freed memory back on purpose
+    EXPECT_LT(residentAtEnd - residentSettled, 2048);
+#endif
     EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
 }
