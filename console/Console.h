@@ -1,0 +1,75 @@
+// The console's interpreter and the composition of its history. A typed line
+// is tried against the built-in commands (history, help, the settings
+// variables, closing, processor information), then against the
+// application's processCommand hook; the result and the echoed line are
+// appended to the history text. The text controls themselves live in the
+// platform layer; the main window joins the two.
+#pragma once
+
+#include "core/String.h"
+
+class Tokenizer;
+
+// What the interpreter needs of the program around it.
+class ConsoleHost {
+public:
+    virtual ~ConsoleHost() = default;
+    // "exit": the console toggle, which hides a visible console.
+    virtual void toggleConsole() = 0;
+    // "quit": close the main window; the program ends.
+    virtual void closeMainWindow() = 0;
+    // The application's hook: graphics queries, camera and demo commands.
+    // False when the line is none of its commands.
+    virtual bool processCommand(const char *line, String &result) = 0;
+};
+
+// The prompt put before each echoed line, the answer to a command that left
+// its result empty, and the characters trimmed from the end of a result.
+extern const char *const consolePrompt;       // "\r\n> "
+extern const char *const consoleCommandOk;    // "Command OK"
+extern const char *const consoleTrimCharacters; // " \r\n\t"
+extern const char *const consoleInvalidCommand;
+extern const char *const consoleHelpText;
+
+// The lines the history shows once a command has been added: the view is
+// scrolled so that this many of its last lines are in view.
+enum { CONSOLE_VISIBLE_LINES = 15 };
+
+// Fills result for one line (empty: the command had nothing to say) and may
+// empty history ("clear"). Built-in commands first, then host.processCommand;
+// "Invalid command. ..." when neither takes the line.
+void executeConsoleLine(const char *line, String &history, String &result, ConsoleHost &host);
+
+// Steps after the interpreter: an empty result becomes "Command OK", the
+// result is trimmed, and prompt, line and result are appended to history.
+// added receives exactly the text appended.
+void appendConsoleEcho(String &history, const char *line, String &result, String &added);
+
+// The lines of a history text as a multi-line control counts them: one more
+// than its line breaks ("\r\n", or a lone "\r" or "\n").
+int countConsoleLines(const char *text);
+
+// How many lines to scroll a view whose first visible line is first and
+// which holds lineCount lines, so that its last 15 lines are in view.
+inline int consoleScrollAmount(int first, int lineCount)
+{
+    return lineCount - first - CONSOLE_VISIBLE_LINES;
+}
+
+// ASCII comparison ignoring case, as commands and variable names compare:
+// < 0, 0 or > 0 (letters compared as lower case).
+int compareIgnoringCase(const char *a, const char *b);
+inline bool equalsIgnoringCase(const char *a, const char *b)
+{
+    return compareIgnoringCase(a, b) == 0;
+}
+
+// The number of a console token: its decimal value, 0 for a token that is no
+// number.
+float consoleNumber(const char *token);
+
+// "setpos", "setangles": three numbers read after the command word. A comma
+// before a number is skipped, a minus sign token negates the next token, and
+// when the line runs out the last token read counts again. token holds the
+// last token read (the command word on entry); Tokenizer::bufferSize bytes.
+void readThreeNumbers(Tokenizer &tokenizer, char *token, float values[3]);
