@@ -2,6 +2,7 @@
 // every polygon, an editor group and flag-rejected polygons left out, a
 // T-junction to repair, planar polygons, and the start camera inside the hall.
 // Also the per-vertex values of the lighting pass on one of its polygons.
+#include "scene/LightingApp.h"
 #include "scene/MapPolygon.h"
 #include "scene/T3DReader.h"
 
@@ -20,9 +21,8 @@ namespace {
 bool acceptAll(int) {
     return true;
 }
-bool acceptDemo(int flags) {
-    return (flags & 0x101) == 0 && flags >= 0;
-}
+// The demo's own filter: bit 0, bit 8 and the sign bit reject a polygon.
+const PolygonFlagFilter acceptDemo = LightingApp::acceptPolygonFlags;
 
 const std::string levelPath = std::string(VELTRA_BINARY_DIR) + "/bin/map.t3d";
 

@@ -1,6 +1,7 @@
 // T3DReader: numbers, block structure, texture frame, materials and flags on
 // small texts; hostile input; and every real map of the corpus, whose polygon
 // count is checked against an independent line-by-line count.
+#include "scene/LightingApp.h"
 #include "scene/T3DReader.h"
 
 #include <gtest/gtest.h>
@@ -20,10 +21,8 @@ namespace {
 bool acceptAll(int) {
     return true;
 }
-// The demo's rule: bit 0, bit 8 and the sign bit reject a polygon.
-bool acceptDemo(int flags) {
-    return (flags & 0x101) == 0 && flags >= 0;
-}
+// The demo's own filter: bit 0, bit 8 and the sign bit reject a polygon.
+const PolygonFlagFilter acceptDemo = LightingApp::acceptPolygonFlags;
 
 struct Loaded {
     std::vector<std::unique_ptr<Polygon>> polygons;
