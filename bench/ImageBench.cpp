@@ -3,7 +3,11 @@
 // to a peer on the same data: stb_image for TGA, BMP, PNG and JPEG (stb reads
 // neither PCX nor DDS: those are set beside stb reading the same picture as
 // a TGA), libpng and libjpeg called directly, libsquish for DXT blocks.
+// Debian's libsquish spreads DecompressImage over OpenMP threads; run with
+// OMP_NUM_THREADS=1 to compare one core with one core.
 #include "image/Image.h"
+
+#include "image/detail/ImageInternal.h"
 
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>
@@ -243,6 +247,45 @@ void decompressSquish(benchmark::State &state, int format)
     state.SetItemsProcessed(state.iterations() * side * side);
 }
 
+// The block decoders alone, into a buffer allocated once: no page faults of
+// a fresh 4 MB buffer in the measurement, for us or for libsquish.
+void decodeBlocksOurs(benchmark::State &state, int format)
+{
+    std::vector<unsigned char> blocks = makeBlocks(format);
+    const int n = format == FORMAT_DXT1 ? 3 : 4, stride = side * n, blockBytes = getBytesPerBlock(format);
+    std::vector<unsigned char> out(size_t(side) * side * size_t(n));
+    auto decode = format == FORMAT_DXT1 ? imagedetail::decodeDxt1Block
+                  : format == FORMAT_DXT3 ? imagedetail::decodeDxt3Block
+                                          : imagedetail::decodeDxt5Block;
+    for (auto _ : state) {
+        const unsigned char *b = blocks.data();
+        for (int y = 0; y < side; y += 4)
+            for (int x = 0; x < side; x += 4, b += blockBytes)
+                decode(b, out.data() + size_t(y) * stride + size_t(x) * n, stride, 4, 4);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(state.iterations() * side * side);
+}
+
+void decodeBlocksSquish(benchmark::State &state, int format)
+{
+    std::vector<unsigned char> blocks = makeBlocks(format);
+    int flags = format == FORMAT_DXT1 ? squish::kDxt1 : format == FORMAT_DXT3 ? squish::kDxt3 : squish::kDxt5;
+    std::vector<unsigned char> rgba(size_t(side) * side * 4);
+    for (auto _ : state) {
+        squish::DecompressImage(rgba.data(), side, side, blocks.data(), flags);
+        benchmark::DoNotOptimize(rgba.data());
+    }
+    state.SetItemsProcessed(state.iterations() * side * side);
+}
+
+void BM_DXT1Blocks_Ours(benchmark::State &s) { decodeBlocksOurs(s, FORMAT_DXT1); }
+void BM_DXT1Blocks_Squish(benchmark::State &s) { decodeBlocksSquish(s, FORMAT_DXT1); }
+void BM_DXT3Blocks_Ours(benchmark::State &s) { decodeBlocksOurs(s, FORMAT_DXT3); }
+void BM_DXT3Blocks_Squish(benchmark::State &s) { decodeBlocksSquish(s, FORMAT_DXT3); }
+void BM_DXT5Blocks_Ours(benchmark::State &s) { decodeBlocksOurs(s, FORMAT_DXT5); }
+void BM_DXT5Blocks_Squish(benchmark::State &s) { decodeBlocksSquish(s, FORMAT_DXT5); }
+
 void BM_DXT1_Ours(benchmark::State &s) { decompressOurs(s, FORMAT_DXT1); }
 void BM_DXT1_Squish(benchmark::State &s) { decompressSquish(s, FORMAT_DXT1); }
 void BM_DXT3_Ours(benchmark::State &s) { decompressOurs(s, FORMAT_DXT3); }
@@ -291,6 +334,12 @@ BENCHMARK(BM_DXT3_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DXT3_Squish)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DXT5_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DXT5_Squish)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DXT1Blocks_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DXT1Blocks_Squish)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DXT3Blocks_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DXT3Blocks_Squish)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DXT5Blocks_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DXT5Blocks_Squish)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ResizeBilinear)->Arg(512)->Arg(2048)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

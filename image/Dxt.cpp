@@ -12,41 +12,55 @@ using imagedetail::fail;
 
 namespace {
 
-// The four colours of a colour block as red, green, blue, 255. Endpoints
-// expand without filling the low bits (31 -> 248, 63 -> 252).
-void colourPalette(const unsigned char *block, bool alwaysFourColours, unsigned char palette[4][4])
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
+              "the block decoders store packed pixels as little-endian words");
+
+// The four colours of a colour block as little-endian words red, green,
+// blue, 255. Endpoints expand without filling the low bits (31 -> 248,
+// 63 -> 252).
+inline void colourPalette(const unsigned char *block, bool alwaysFourColours, uint32_t palette[4])
 {
     const unsigned c0 = block[0] | block[1] << 8, c1 = block[2] | block[3] << 8;
-    const unsigned e[2][3] = {{(c0 >> 11 & 31) << 3, (c0 >> 5 & 63) << 2, (c0 & 31) << 3},
-                              {(c1 >> 11 & 31) << 3, (c1 >> 5 & 63) << 2, (c1 & 31) << 3}};
-    const bool four = alwaysFourColours || c0 > c1;
-    for (int ch = 0; ch < 3; ch++) {
-        palette[0][ch] = (unsigned char)e[0][ch];
-        palette[1][ch] = (unsigned char)e[1][ch];
-        if (four) {
-            palette[2][ch] = (unsigned char)((2 * e[0][ch] + e[1][ch] + 1) / 3);
-            palette[3][ch] = (unsigned char)((e[0][ch] + 2 * e[1][ch] + 1) / 3);
-        } else {
-            palette[2][ch] = (unsigned char)((e[0][ch] + e[1][ch] + 1) >> 1);
-            palette[3][ch] = 0;
-        }
+    const unsigned r0 = (c0 >> 11 & 31) << 3, g0 = (c0 >> 5 & 63) << 2, b0 = (c0 & 31) << 3;
+    const unsigned r1 = (c1 >> 11 & 31) << 3, g1 = (c1 >> 5 & 63) << 2, b1 = (c1 & 31) << 3;
+    palette[0] = r0 | g0 << 8 | b0 << 16 | 0xFF000000u;
+    palette[1] = r1 | g1 << 8 | b1 << 16 | 0xFF000000u;
+    if (alwaysFourColours || c0 > c1) {
+        palette[2] = (2 * r0 + r1 + 1) / 3 | (2 * g0 + g1 + 1) / 3 << 8 | (2 * b0 + b1 + 1) / 3 << 16 | 0xFF000000u;
+        palette[3] = (r0 + 2 * r1 + 1) / 3 | (g0 + 2 * g1 + 1) / 3 << 8 | (b0 + 2 * b1 + 1) / 3 << 16 | 0xFF000000u;
+    } else {
+        palette[2] = (r0 + r1 + 1) >> 1 | ((g0 + g1 + 1) >> 1) << 8 | ((b0 + b1 + 1) >> 1) << 16 | 0xFF000000u;
+        palette[3] = 0xFF000000u;
     }
-    palette[0][3] = palette[1][3] = palette[2][3] = palette[3][3] = 255;
 }
 
-// Writes the colours of a block; N is 3 (no alpha) or 4 (alpha left for the caller).
-template <int N>
-void writeColours(const unsigned char *block, bool alwaysFourColours, unsigned char *dst, int stride,
-                  int cols, int rows)
+// Writes the pixels of a block: N bytes each (3 drops alpha); alpha(i) gives
+// the alpha byte of pixel i of the block, or nothing when Alpha is false.
+template <int N, bool Alpha, class AlphaOf>
+inline void writeBlock(const uint32_t palette[4], const unsigned char *indices, unsigned char *dst, int stride,
+                       int cols, int rows, AlphaOf alpha)
 {
-    unsigned char palette[4][4];
-    colourPalette(block, alwaysFourColours, palette);
     for (int r = 0; r < rows; r++, dst += stride) {
-        unsigned bits = block[4 + r];
+        unsigned bits = indices[r];
         unsigned char *o = dst;
-        for (int c = 0; c < cols; c++, o += N, bits >>= 2)
-            std::memcpy(o, palette[bits & 3], 3);
+        for (int c = 0; c < cols; c++, o += N, bits >>= 2) {
+            uint32_t v = palette[bits & 3];
+            if (Alpha)
+                v = (v & 0x00FFFFFFu) | uint32_t(alpha(4 * r + c)) << 24;
+            std::memcpy(o, &v, N);
+        }
     }
+}
+
+// Whole 4 x 4 blocks get loops of constant length, which the compiler unrolls.
+template <int N, bool Alpha, class AlphaOf>
+inline void writeBlockAnySize(const uint32_t palette[4], const unsigned char *indices, unsigned char *dst,
+                              int stride, int cols, int rows, AlphaOf alpha)
+{
+    if (cols == 4 && rows == 4)
+        writeBlock<N, Alpha>(palette, indices, dst, stride, 4, 4, alpha);
+    else
+        writeBlock<N, Alpha>(palette, indices, dst, stride, cols, rows, alpha);
 }
 
 // Tint masks: bytes 0..3 of an 8-bit pixel, and the 5-6-5 word.
@@ -85,22 +99,25 @@ void tintColourBlock(unsigned char *block, unsigned mask)
 
 void imagedetail::decodeDxt1Block(const unsigned char *block, unsigned char *dst, int stride, int cols, int rows)
 {
-    writeColours<3>(block, false, dst, stride, cols, rows);
+    uint32_t palette[4];
+    colourPalette(block, false, palette);
+    writeBlockAnySize<3, false>(palette, block + 4, dst, stride, cols, rows, [](int) { return 0; });
 }
 
 void imagedetail::decodeDxt3Block(const unsigned char *block, unsigned char *dst, int stride, int cols, int rows)
 {
-    writeColours<4>(block + 8, false, dst, stride, cols, rows);
-    for (int r = 0; r < rows; r++, dst += stride) {
-        unsigned bits = block[2 * r] | block[2 * r + 1] << 8;
-        for (int c = 0; c < cols; c++, bits >>= 4)
-            dst[4 * c + 3] = (unsigned char)((bits & 15) << 4);
-    }
+    uint32_t palette[4];
+    colourPalette(block + 8, false, palette);
+    uint64_t values;
+    std::memcpy(&values, block, 8);
+    writeBlockAnySize<4, true>(palette, block + 12, dst, stride, cols, rows,
+                               [values](int i) { return unsigned((values >> (4 * i)) & 15) << 4; });
 }
 
 void imagedetail::decodeDxt5Block(const unsigned char *block, unsigned char *dst, int stride, int cols, int rows)
 {
-    writeColours<4>(block + 8, true, dst, stride, cols, rows);
+    uint32_t palette[4];
+    colourPalette(block + 8, true, palette);
     const unsigned a0 = block[0], a1 = block[1];
     unsigned char alpha[8];
     alpha[0] = (unsigned char)a0;
@@ -117,12 +134,26 @@ void imagedetail::decodeDxt5Block(const unsigned char *block, unsigned char *dst
     uint64_t codes = 0;
     for (int i = 0; i < 6; i++)
         codes |= uint64_t(block[2 + i]) << (8 * i);
-    for (int r = 0; r < rows; r++, dst += stride) {
-        uint64_t bits = codes >> (12 * r);
-        for (int c = 0; c < cols; c++, bits >>= 3)
-            dst[4 * c + 3] = alpha[bits & 7];
+    writeBlockAnySize<4, true>(palette, block + 12, dst, stride, cols, rows,
+                               [&alpha, codes](int i) { return unsigned(alpha[(codes >> (3 * i)) & 7]); });
+}
+
+namespace {
+
+template <class Decode>
+void decodeLevel(const unsigned char *&src, unsigned char *dst, int w, int h, int n, int blockBytes, Decode decode)
+{
+    const int stride = w * n;
+    // The blocks of the last column and row cover only what is left of the level.
+    for (int by = 0; by < h; by += 4) {
+        const int rows = h - by < 4 ? h - by : 4;
+        unsigned char *line = dst + size_t(by) * size_t(stride);
+        for (int bx = 0; bx < w; bx += 4, src += blockBytes)
+            decode(src, line + size_t(bx) * size_t(n), stride, w - bx < 4 ? w - bx : 4, rows);
     }
 }
+
+} // namespace
 
 bool Image::decompress()
 {
@@ -138,22 +169,16 @@ bool Image::decompress()
         return fail(nullptr, "out of memory decompressing a %dx%d picture", width, height);
     const int n = getBytesPerPixel(newFormat);
     const int blockBytes = getBytesPerBlock(format);
-    auto decode = format == FORMAT_DXT1 ? imagedetail::decodeDxt1Block
-                  : format == FORMAT_DXT3 ? imagedetail::decodeDxt3Block
-                                          : imagedetail::decodeDxt5Block;
     const unsigned char *src = pixels;
     for (int level = 0; level < levels; level++) {
         const int w = getWidth(level), h = getHeight(level);
         unsigned char *dst = buffer + imagedetail::mipMappedSize64(width, height, 0, level, newFormat);
-        const int stride = w * n;
-        // The blocks of the last column and row cover only what is left of the level.
-        for (int by = 0; by < h; by += 4) {
-            const int rows = h - by < 4 ? h - by : 4;
-            for (int bx = 0; bx < w; bx += 4, src += blockBytes) {
-                const int cols = w - bx < 4 ? w - bx : 4;
-                decode(src, dst + size_t(by) * size_t(stride) + size_t(bx) * size_t(n), stride, cols, rows);
-            }
-        }
+        if (format == FORMAT_DXT1)
+            decodeLevel(src, dst, w, h, n, blockBytes, imagedetail::decodeDxt1Block);
+        else if (format == FORMAT_DXT3)
+            decodeLevel(src, dst, w, h, n, blockBytes, imagedetail::decodeDxt3Block);
+        else
+            decodeLevel(src, dst, w, h, n, blockBytes, imagedetail::decodeDxt5Block);
     }
     free();
     pixels = buffer;
