@@ -63,6 +63,10 @@ const CommandLineOption optionTable[] = {
      [](CommandLine &o, const char *) { o.fullscreen = 0; return true; }},
     {"--fullscreen", nullptr, "start fullscreen, whatever the settings say",
      [](CommandLine &o, const char *) { o.fullscreen = 1; return true; }},
+    {"--exec", "LINE", "run LINE in the console once the scene has loaded (repeatable)",
+     [](CommandLine &o, const char *a) { o.execLines.push_back(a); return true; }},
+    {"--benchmark", "FILE", "play the demo FILE once with vsync off, print frame times, exit",
+     [](CommandLine &o, const char *a) { o.benchmarkFile = a; return *a != '\0'; }},
 };
 
 const char *programName(char **argv)
@@ -170,5 +174,6 @@ int runFramework(FrameworkApp &app, int argc, char **argv)
         platform::setSettingsPath(options.settingsFile);
     platform::setBatchMode(options.batch);
     app.options = options;
-    return platform::runApplication(app);
+    const int status = platform::runApplication(app);
+    return status != 0 ? status : app.commandLineStatus;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 struct CommandLine {
     std::string settingsFile; // --settings FILE; empty: the default store
@@ -11,6 +12,8 @@ struct CommandLine {
     long frames = 0;          // --frames N: close the main window after N frames; 0: no limit
     float fixedStep = 0.0f;   // --fixed-step SECONDS: every frame time; 0: measured
     int fullscreen = -1;      // --windowed 0, --fullscreen 1; -1: as stored
+    std::vector<std::string> execLines; // --exec LINE, repeatable: console lines run at start
+    std::string benchmarkFile; // --benchmark FILE: play the demo once, report, exit
 };
 
 enum CommandLineResult {

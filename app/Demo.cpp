@@ -1,14 +1,35 @@
-// Demo recording and playback, and the framework's camera and demo console
-// commands. Until they exist, recordings cannot be started and no line is a
-// command of the framework.
+// Demo recording and playback hooks, the framework's camera and demo console
+// commands, and what the command line asks for once the scene has loaded
+// (--exec lines, a --benchmark run). The file format, the change test and the
+// log lines are console/DemoRecorder's.
 #include "app/FrameworkApp.h"
 
-bool FrameworkApp::beginRecording(const char *)
+#include "app/MainFrame.h"
+#include "console/Console.h"
+#include "core/Tokenizer.h"
+#include "render/Renderer.h"
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+// Why the last loadDemo failed, for the benchmark's error message.
+std::string demoLoadError;
+
+} // namespace
+
+bool FrameworkApp::beginRecording(const char *fileName)
 {
-    return false;
+    recordFile = fopen(fileName, "wb");
+    return recordFile != nullptr;
 }
 
-void FrameworkApp::recordFrame() {}
+void FrameworkApp::recordFrame()
+{
+    const DemoRecord camera = {position.x, position.y, position.z, angles.wx, angles.wy};
+    recordDemoFrame(recordFile, camera);
+}
 
 void FrameworkApp::stopRecording()
 {
@@ -19,18 +40,170 @@ void FrameworkApp::stopRecording()
     recording = false;
 }
 
-bool FrameworkApp::loadDemo(const char *)
+bool FrameworkApp::loadDemo(const char *fileName)
 {
-    return false;
+    delete[] demoFrames;
+    demoFrames = nullptr;
+    demoFrameCount = 0;
+    // A file without one whole record has nothing to play.
+    demoFrames = readDemoFile(fileName, demoFrameCount, demoLoadError);
+    return demoFrames != nullptr;
 }
 
 void FrameworkApp::playbackStep()
 {
-    playing = false;
-    freeFlight();
+    if (!demoFrames || demoFrameCount == 0) {
+        playing = false;
+        return;
+    }
+    if (benchmark.active) {
+        // frameTime is the previous frame's: the one that drew the record
+        // before this one.
+        if (benchmark.framesPlayed > 0)
+            benchmark.frameTimes.push_back(frameTime);
+        if (benchmark.framesPlayed == demoFrameCount) {
+            finishBenchmark();
+            return;
+        }
+        ++benchmark.framesPlayed;
+    }
+
+    logDemoFrame(playbackLog, demoFrameIndex, frameTime);
+    const DemoRecord &record = demoFrames[demoFrameIndex];
+    position = Vec3(record.x, record.y, record.z);
+    angles.wx = record.wx;
+    angles.wy = record.wy;
+    if (++demoFrameIndex >= demoFrameCount)
+        demoFrameIndex = 0;
 }
 
-bool FrameworkApp::processCommand(const char *, String &)
+void FrameworkApp::startPlayback()
 {
-    return false;
+    demoFrameIndex = 0;
+    if (playbackLog)
+        fclose(playbackLog);
+    playbackLog = fopen(demoLogName, "wb");
+}
+
+bool FrameworkApp::processCommand(const char *line, String &output)
+{
+    Tokenizer tokenizer;
+    tokenizer.setString(line);
+    char word[Tokenizer::bufferSize];
+    if (!tokenizer.next(word, isIdentifierChar))
+        return false;
+
+    if (equalsIgnoringCase(word, "pos")) {
+        output.appendFormat("(%f, %f, %f)", position.x, position.y, position.z);
+    } else if (equalsIgnoringCase(word, "setpos")) {
+        float values[3];
+        readThreeNumbers(tokenizer, word, values);
+        position = Vec3(values[0], values[1], values[2]);
+    } else if (equalsIgnoringCase(word, "angles")) {
+        output.appendFormat("(%f, %f, %f)", angles.wx, angles.wy, angles.wz);
+    } else if (equalsIgnoringCase(word, "setangles")) {
+        float values[3];
+        readThreeNumbers(tokenizer, word, values);
+        angles.wx = values[0];
+        angles.wy = values[1];
+        angles.wz = values[2];
+    } else if (equalsIgnoringCase(word, "demorec")) {
+        char fileName[Tokenizer::bufferSize];
+        if (recording) {
+            output.assign("Demo already being recorded");
+        } else if (!tokenizer.next(nullptr, isIdentifierChar) || !tokenizer.rest(fileName)) {
+            output.assign("No filename specified");
+        } else {
+            recording = beginRecording(fileName);
+            output.assign(recording ? "Demo recording initialized" : "Error recording demo");
+        }
+    } else if (equalsIgnoringCase(word, "demostop")) {
+        if (recording) {
+            stopRecording();
+            output.assign("Demo recording stopped");
+        } else if (playing) {
+            if (playbackLog) {
+                fclose(playbackLog);
+                playbackLog = nullptr;
+            }
+            playing = false;
+            output.assign("Demo play stopped");
+        } else {
+            output.assign("No demo active");
+        }
+    } else if (equalsIgnoringCase(word, "demoplay")) {
+        char fileName[Tokenizer::bufferSize];
+        if (recording) {
+            output.assign("Stop demo recording first");
+        } else if (!tokenizer.next(nullptr, isIdentifierChar) || !tokenizer.rest(fileName)) {
+            output.assign("No filename specified");
+        } else {
+            playing = loadDemo(fileName);
+            if (playing) {
+                output.assign("Demo play initialized");
+                startPlayback();
+            } else {
+                output.assign("Error playing demo");
+                if (playbackLog) {
+                    fclose(playbackLog);
+                    playbackLog = nullptr;
+                }
+            }
+        }
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void FrameworkApp::runCommandLineRequests()
+{
+    if (options.execLines.empty() && options.benchmarkFile.empty())
+        return;
+    MainFrame *frame = mainFrame();
+    if (!frame || !frame->graphicsReady) {
+        // The window closes itself; nothing was run.
+        fprintf(stderr, "The scene did not load: no --exec line or --benchmark was run.\n");
+        commandLineStatus = 1;
+        return;
+    }
+    frame->executeCommandLineLines(options.execLines);
+    if (!options.benchmarkFile.empty())
+        startBenchmark();
+}
+
+void FrameworkApp::startBenchmark()
+{
+    const char *fileName = options.benchmarkFile.c_str();
+    playing = loadDemo(fileName);
+    if (!playing) {
+        fprintf(stderr, "Error playing demo: %s\n", demoLoadError.c_str());
+        commandLineStatus = 1;
+        platform::postMessage(mainWindow, platform::MSG_CLOSE);
+        return;
+    }
+    startPlayback();
+    // Frames go back to back: the display's refresh must not pace them.
+    if (renderer)
+        renderer->setVSync(false);
+    benchmark.active = true;
+    benchmark.framesPlayed = 0;
+    benchmark.frameTimes.clear();
+    benchmark.frameTimes.reserve(demoFrameCount);
+}
+
+void FrameworkApp::finishBenchmark()
+{
+    benchmark.active = false;
+    playing = false;
+    if (playbackLog) {
+        fclose(playbackLog);
+        playbackLog = nullptr;
+    }
+    FrameTimeSummary summary;
+    summarizeFrameTimes(benchmark.frameTimes, summary);
+    printf("benchmark: %s\n", options.benchmarkFile.c_str());
+    printFrameTimeSummary(stdout, summary);
+    fflush(stdout);
+    platform::postMessage(mainWindow, platform::MSG_CLOSE);
 }

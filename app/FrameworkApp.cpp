@@ -114,6 +114,7 @@ bool FrameworkApp::InitInstance()
         return false;
 
     resetCamera();
+    runCommandLineRequests();
 
     time = 0;
     currentTicks = platform::timeStampCounter();

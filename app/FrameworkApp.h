@@ -6,6 +6,7 @@
 #pragma once
 
 #include "app/CommandLine.h"
+#include "console/DemoRecorder.h"
 #include "core/Math.h"
 #include "core/String.h"
 #include "platform/Application.h"
@@ -35,11 +36,6 @@ struct PixelFormatRequest {
     int depthBits = 0, stencilBits = 0;
 };
 
-// One recorded camera: position and the rotations about x and y.
-struct DemoRecord {
-    float x, y, z;
-    float wx, wy;
-};
 
 class FrameworkApp : public platform::Application {
 public:
@@ -86,6 +82,13 @@ public:
     void freeFlight();
     // One frame of demo playback (controls, while playing).
     void playbackStep();
+    // Demo.cpp: demo.log opened afresh for a playback from the first record;
+    // after the scene has loaded, the command line's --exec lines and
+    // --benchmark run.
+    void startPlayback();
+    void runCommandLineRequests();
+    void startBenchmark();
+    void finishBenchmark();
 
     // The main window, when there is one.
     MainFrame *mainFrame() const;
@@ -129,6 +132,10 @@ public:
     CommandLine options;
     // Frames drawn since start; --frames closes the window after that many.
     long framesDrawn;
+    // The --benchmark run, and the exit status the command line's requests
+    // leave (1 when one could not be carried out).
+    DemoBenchmark benchmark;
+    int commandLineStatus = 0;
 
 private:
     bool createMainFrame();

@@ -424,7 +424,7 @@ void MainFrame::drawControls()
     if (!fullscreen)
         drawMenuBar();
     drawInformationBox();
-    // The console's two text controls are drawn here while they are visible.
+    drawConsole();
     drawControlsDialog();
 
     // ImGui's backend changes OpenGL state behind the renderer's cache.

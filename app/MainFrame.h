@@ -8,7 +8,12 @@
 #pragma once
 
 #include "app/DisplayModes.h"
+#include "core/String.h"
+#include "platform/ConsoleView.h"
 #include "platform/FrameWindow.h"
+
+#include <string>
+#include <vector>
 
 class ControlsDialog;
 class FrameworkApp;
@@ -72,6 +77,19 @@ public:
     // Command 102; also the console key and the console's "exit" command.
     void toggleConsole();
 
+    // The console (MainFrameConsole.cpp): key notifications of its two
+    // controls (the result is always 0: the control processes the key too),
+    // the interpreter, and one line run as if typed, with the text it adds
+    // to the history.
+    void onNotify(const platform::Message &message) override;
+    int onConsoleKey(const platform::Message &message);
+    void executeConsoleLine(const char *line, String &history, String &result);
+    void executeInputLine();
+    void runConsoleLine(const char *line, String &added);
+    // --exec: each line as if typed, its echo and result on standard output.
+    void executeCommandLineLines(const std::vector<std::string> &lines);
+    void drawConsole();
+
     // Everything ImGui draws in a frame: the menu bar, the About box, the
     // console controls, the controls dialog. Called by the frame after the
     // overlays and before swapBuffers.
@@ -82,6 +100,7 @@ public:
     int currentModeItem;
     ConsoleControl consoleInput;
     ConsoleControl consoleOutput;
+    platform::ConsoleView consoleView; // the two controls' texts and drawing
     platform::Rect windowRect;
     int modeWidth, modeHeight, modeBits, modeRefreshRate;
     int centreX, centreY;

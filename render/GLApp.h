@@ -66,6 +66,9 @@ public:
     void drawText(const char *text, float x, float y, float charWidth, float charHeight) override;
     void snapshot() override;
     String getErrors() override;
+    // The graphics queries of the console, then FrameworkApp's commands
+    // (GLCommands.cpp).
+    bool processCommand(const char *line, String &output) override;
 
     platform::FrameWindow *hdc;     // the main window, between initAPI and closeAPI
     platform::GLContextHandle hglrc; // its OpenGL context

@@ -1,0 +1,131 @@
+// The main window's console: key notifications from its two text controls,
+// execution of the input line with the echo into the history, the
+// interpreter's link to the window and the application, the drawing of the
+// controls, and the command line's --exec lines.
+#include "app/FrameworkApp.h"
+#include "app/MainFrame.h"
+#include "console/Console.h"
+#include "platform/Keys.h"
+
+#include <cstdio>
+
+namespace {
+
+// What "exit", "quit" and the application's commands do from this window.
+class MainFrameConsoleHost : public ConsoleHost {
+public:
+    explicit MainFrameConsoleHost(MainFrame &frame) : frame(frame) {}
+    // "exit" closes the console: from the command line's --exec, with the
+    // console hidden, it leaves it hidden.
+    void toggleConsole() override
+    {
+        if (MainFrame::consoleVisible)
+            frame.toggleConsole();
+    }
+    void closeMainWindow() override { platform::postMessage(&frame, platform::MSG_CLOSE); }
+    bool processCommand(const char *line, String &result) override
+    {
+        return frame.app->processCommand(line, result);
+    }
+
+private:
+    MainFrame &frame;
+};
+
+platform::TextControlPlace placeOf(const ConsoleControl &control)
+{
+    platform::TextControlPlace place;
+    place.id = control.id;
+    place.visible = control.created && control.visible;
+    place.x = control.x;
+    place.y = control.y;
+    place.width = control.width;
+    place.height = control.height;
+    return place;
+}
+
+// Standard output takes the history's line breaks as "\n".
+void printHistoryText(const String &text)
+{
+    for (unsigned i = 0; i < text.length; ++i) {
+        const char c = text.data[i];
+        if (c == '\r') {
+            if (i + 1 < text.length && text.data[i + 1] == '\n')
+                ++i;
+            putchar('\n');
+        } else {
+            putchar(c);
+        }
+    }
+}
+
+} // namespace
+
+void MainFrame::onNotify(const platform::Message &message)
+{
+    if (message.id == ID_CONSOLE_INPUT || message.id == ID_CONSOLE_OUTPUT)
+        onConsoleKey(message);
+}
+
+int MainFrame::onConsoleKey(const platform::Message &message)
+{
+    if (message.keyMessage == platform::MSG_KEYDOWN) {
+        if (message.key == platform::KEY_ESCAPE)
+            toggleConsole();
+        else if (message.id == ID_CONSOLE_INPUT && message.key == platform::KEY_RETURN)
+            executeInputLine();
+    }
+    // The control goes on to process the key itself.
+    return 0;
+}
+
+void MainFrame::executeInputLine()
+{
+    const std::string line = consoleView.inputText();
+    if (line.empty())
+        return;
+    consoleView.setInputText("");
+    String added;
+    runConsoleLine(line.c_str(), added);
+}
+
+void MainFrame::runConsoleLine(const char *line, String &added)
+{
+    String history;
+    history.assign(consoleView.outputText().c_str());
+    String result;
+    executeConsoleLine(line, history, result);
+    appendConsoleEcho(history, line, result, added);
+    consoleView.setOutputText(history.data);
+    consoleView.lineScroll(
+        consoleScrollAmount(consoleView.firstVisibleLine(), consoleView.lineCount()));
+}
+
+void MainFrame::executeConsoleLine(const char *line, String &history, String &result)
+{
+    MainFrameConsoleHost host(*this);
+    ::executeConsoleLine(line, history, result, host);
+}
+
+void MainFrame::executeCommandLineLines(const std::vector<std::string> &lines)
+{
+    for (const std::string &line : lines) {
+        // As typed: an empty line does nothing.
+        if (line.empty())
+            continue;
+        String added;
+        runConsoleLine(line.c_str(), added);
+        printHistoryText(added);
+        fflush(stdout);
+    }
+    if (!lines.empty()) {
+        putchar('\n');
+        fflush(stdout);
+    }
+}
+
+void MainFrame::drawConsole()
+{
+    consoleView.draw(*this, placeOf(consoleInput), placeOf(consoleOutput),
+                     consoleInput.wantsFocus);
+}
