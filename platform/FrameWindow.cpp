@@ -66,6 +66,55 @@ void applyPixelFormat(const PixelFormat &format)
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, format.samples);
 }
 
+// Keys typed into a text control keep their order with what the program does
+// between them: the events after a key's notification wait until the GUI
+// has drawn a frame (its handler may have set the control's text), and a key
+// waits while characters typed before it are still queued for the control's
+// next frame (Enter must see the whole line). Should no frame come, the
+// events are taken after 100 ms.
+struct GuiHold {
+    ImGuiContext *gui = nullptr;
+    int frame = -1;
+    Uint32 start = 0;
+};
+GuiHold guiHold;
+
+void holdUntilNextGuiFrame(ImGuiContext *gui)
+{
+    ImGui::SetCurrentContext(gui);
+    guiHold.gui = gui;
+    guiHold.frame = ImGui::GetFrameCount();
+    guiHold.start = SDL_GetTicks();
+}
+
+bool heldForGuiFrame(ImGuiContext *gui)
+{
+    if (guiHold.gui != gui)
+        return false;
+    ImGui::SetCurrentContext(gui);
+    if (ImGui::GetFrameCount() != guiHold.frame || SDL_GetTicks() - guiHold.start >= 100) {
+        guiHold.gui = nullptr;
+        return false;
+    }
+    return true;
+}
+
+bool typedTextQueued(ImGuiContext *gui)
+{
+    ImGui::SetCurrentContext(gui);
+    return ImGui::GetIO().InputQueueCharacters.Size > 0;
+}
+
+// Enter and Escape in a text control belong to the frame, which gets them as
+// notifications; ImGui would end the edit, or revert it.
+bool isFrameKeyOfTextControl(const SDL_Event &event)
+{
+    if (event.type != SDL_KEYDOWN && event.type != SDL_KEYUP)
+        return false;
+    const SDL_Keycode key = event.key.keysym.sym;
+    return key == SDLK_RETURN || key == SDLK_KP_ENTER || key == SDLK_ESCAPE;
+}
+
 // The client point of a window point: the client area starts below the menu bar.
 int clientY(FrameWindow *target, int y)
 {
@@ -483,7 +532,8 @@ void FrameWindow::translateEvents()
     if (!SDL_WasInit(SDL_INIT_VIDEO))
         return;
     SDL_Event event;
-    while (SDL_PollEvent(&event)) {
+    SDL_PumpEvents();
+    while (SDL_PeepEvents(&event, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
         FrameWindow *target = nullptr;
         switch (event.type) {
         case SDL_WINDOWEVENT: target = windowOfSdlId(event.window.windowID); break;
@@ -498,13 +548,24 @@ void FrameWindow::translateEvents()
         }
         if (!target)
             target = mainOrAny();
+        if (target && target->gui) {
+            ImGuiContext *gui = static_cast<ImGuiContext *>(target->gui);
+            if (heldForGuiFrame(gui))
+                break; // left queued until the next frame
+            if (target->keyboardControl != 0 && event.type == SDL_KEYDOWN && typedTextQueued(gui)) {
+                holdUntilNextGuiFrame(gui);
+                break;
+            }
+        }
+        SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
         if (!target)
             continue;
 
         bool guiWantsMouse = false, guiWantsText = false, guiWantsKeys = false;
         if (target->gui) {
             ImGui::SetCurrentContext(static_cast<ImGuiContext *>(target->gui));
-            ImGui_ImplSDL2_ProcessEvent(&event);
+            if (target->keyboardControl == 0 || !isFrameKeyOfTextControl(event))
+                ImGui_ImplSDL2_ProcessEvent(&event);
             const ImGuiIO &io = ImGui::GetIO();
             guiWantsMouse = io.WantCaptureMouse && !target->mouseLook;
             guiWantsText = io.WantTextInput;
@@ -554,10 +615,10 @@ void FrameWindow::translateEvents()
                 message.flags |= KEYDATA_ALT_DOWN;
             if (event.key.repeat)
                 message.flags |= KEYDATA_PREVIOUSLY_DOWN;
-            if (target->keyboardControl != 0 && guiWantsText) {
+            if (down && target->keyboardControl != 0 && guiWantsText) {
                 message.type = MSG_NOTIFY;
                 message.id = target->keyboardControl;
-                message.keyMessage = down ? MSG_KEYDOWN : MSG_KEYUP;
+                message.keyMessage = MSG_KEYDOWN;
             } else if (down && guiWantsKeys) {
                 // Typed into another ImGui control: not a key of the view.
                 break;
@@ -566,8 +627,9 @@ void FrameWindow::translateEvents()
                 const bool system = alt || message.key == KEY_MENU || message.key == KEY_F1 + 9;
                 message.type = system ? MSG_SYSKEYDOWN : MSG_KEYDOWN;
             } else {
-                // Every release is a key-up, Alt held or not, so that no key
-                // stays down in the system's key array.
+                // Every release is a key-up, Alt held or not and typed into a
+                // text control or not, so that no key stays down in the
+                // system's key array.
                 message.type = MSG_KEYUP;
             }
             postMessage(message);
@@ -598,6 +660,10 @@ void FrameWindow::translateEvents()
             postMessage(message);
             break;
         default: break;
+        }
+        if (message.type == MSG_NOTIFY) {
+            holdUntilNextGuiFrame(static_cast<ImGuiContext *>(target->gui));
+            break;
         }
     }
 }

@@ -88,7 +88,9 @@ public:
     void drawInformationBox();
     bool informationBoxOpen() const { return !infoTitle.empty(); }
     // The id of the text control that has the keyboard (set while drawing
-    // it), 0 for none: key events then arrive as MSG_NOTIFY for that control.
+    // it), 0 for none: key presses then arrive as MSG_NOTIFY for that
+    // control (releases stay key-ups), and Enter and Escape go to the frame
+    // only, not to the control.
     int keyboardControl;
 
     // Message handlers. The defaults do nothing, except onClose, which
