@@ -67,6 +67,8 @@ const CommandLineOption optionTable[] = {
      [](CommandLine &o, const char *a) { o.execLines.push_back(a); return true; }},
     {"--benchmark", "FILE", "play the demo FILE once with vsync off, print frame times, exit",
      [](CommandLine &o, const char *a) { o.benchmarkFile = a; return *a != '\0'; }},
+    {"--screenshot", "FILE", "save the last frame to FILE as a picture (with --frames)",
+     [](CommandLine &o, const char *a) { o.screenshotFile = a; return *a != '\0'; }},
 };
 
 const char *programName(char **argv)

@@ -14,6 +14,7 @@ struct CommandLine {
     int fullscreen = -1;      // --windowed 0, --fullscreen 1; -1: as stored
     std::vector<std::string> execLines; // --exec LINE, repeatable: console lines run at start
     std::string benchmarkFile; // --benchmark FILE: play the demo once, report, exit
+    std::string screenshotFile; // --screenshot FILE: save the last frame (with --frames)
 };
 
 enum CommandLineResult {

@@ -6,7 +6,9 @@
 #include "console/CpuInfo.h"
 #include "platform/Clock.h"
 #include "platform/Filesystem.h"
+#include "platform/LastError.h"
 #include "platform/Settings.h"
+#include "render/Overlay.h"
 
 #include <cstdio>
 #include <cstring>
@@ -190,6 +192,15 @@ bool FrameworkApp::OnIdle(long)
     animate();
     const bool ok = drawFrame();
     drawFrameOverlays();
+    // --screenshot: the last frame of a --frames run, as complete as the
+    // overlays leave it and before the menu is drawn over it.
+    const bool lastFrame = options.frames > 0 && framesDrawn + 1 == options.frames;
+    if (lastFrame && !options.screenshotFile.empty() &&
+        !saveScreenshot(options.screenshotFile.c_str(), false)) {
+        fprintf(stderr, "lighting-demo: %s\n",
+                platform::takeLastError().c_str());
+        commandLineStatus = 1;
+    }
     if (MainFrame *frame = mainFrame())
         frame->drawControls();
     swapBuffers();
