@@ -1,0 +1,272 @@
+// The console interpreter through executeConsoleLine with a made-up host:
+// the help text, the settings variables (odd names and values), the listing,
+// the three-number reading, command case, the invalid-command answer, and the
+// history composition. Each test keeps its variables in a settings file of
+// its own.
+#include "console/Console.h"
+
+#include "console/CpuInfo.h"
+#include "core/Tokenizer.h"
+#include "platform/Settings.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// Records what the interpreter asked of the program; takes "hook" lines.
+class FakeHost : public ConsoleHost {
+public:
+    void toggleConsole() override { ++toggles; }
+    void closeMainWindow() override { ++closes; }
+    bool processCommand(const char *line, String &result) override
+    {
+        hookLines.push_back(line);
+        if (std::string(line).compare(0, 4, "hook") == 0) {
+            result.assign("hooked");
+            return true;
+        }
+        return false;
+    }
+    int toggles = 0;
+    int closes = 0;
+    std::vector<std::string> hookLines;
+};
+
+class ConsoleTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
+        settingsFile = ::testing::TempDir() + "veltra-console-" + info->name() + "-" +
+                       std::to_string(getpid()) + ".settings";
+        remove(settingsFile.c_str());
+        platform::setSettingsPath(settingsFile);
+    }
+    void TearDown() override { remove(settingsFile.c_str()); }
+
+    // The result of one line; the history starts as given.
+    std::string run(const char *line, const char *startHistory = "", std::string *history = nullptr)
+    {
+        String h, result;
+        h.assign(startHistory);
+        executeConsoleLine(line, h, result, host);
+        if (history)
+            *history = h.data;
+        return result.data;
+    }
+    std::string runAll(const std::vector<const char *> &lines)
+    {
+        std::string last;
+        for (const char *line : lines)
+            last = run(line);
+        return last;
+    }
+
+    FakeHost host;
+    std::string settingsFile;
+};
+
+} // namespace
+
+TEST_F(ConsoleTest, HelpListsTheCommandsInOrderEachLineEndedByCrLf)
+{
+    const char *lines[] = {
+        "clear           - clear the output screen",
+        "help            - display this text",
+        "list/ls         - list all variables",
+        "set a b         - set the variable a to the integer value b",
+        "set a \"b\"       - set the variable a to the string value b",
+        "pos             - shows position",
+        "setpos a,b,c    - set position to (a,b,c)",
+        "angles          - shows viewing angles",
+        "setangles a,b,c - set viewing angles to (a,b,c)",
+        "rm/del a        - delete variable a",
+        "exit            - close the console",
+        "quit            - close the application",
+        "cpu             - show cpu info",
+        "vendor          - show graphic card vendor",
+        "renderer        - show renderer",
+        "version         - show driver version",
+        "",
+        "OpenGL only:",
+        "extensions      - list supported OpenGL extensions",
+    };
+    std::string expected;
+    for (const char *line : lines)
+        expected += std::string(line) + "\r\n";
+    EXPECT_EQ(run("help"), expected);
+    EXPECT_TRUE(host.hookLines.empty()) << "built-in commands never reach the hook";
+}
+
+TEST_F(ConsoleTest, SetStoresIntegersAndQuotedStringsAndListShowsThemSortedInAColumn)
+{
+    struct Case {
+        std::vector<const char *> lines;
+        const char *listing;
+    };
+    const Case cases[] = {
+        {{"set Width 800", "set FSAALevel 4", "set Name \"hello world\""},
+         "FSAALevel 4\r\nName      \"hello world\"\r\nWidth     800\r\n"},
+        {{"set x -5"}, "x -5\r\n"},
+        {{"set x 12abc"}, "x 12\r\n"},
+        {{"set x abc"}, "x 0\r\n"},
+        {{"set x  \t 7  "}, "x 7\r\n"},
+        {{"set x 4294967295"}, "x -1\r\n"},                // the DWORD 0xFFFFFFFF
+        {{"set x 99999999999"}, "x -1\r\n"},               // saturates at 0xFFFFFFFF
+        {{"set x -99999999999"}, "x -2147483648\r\n"},     // saturates at INT32_MIN
+        {{"set s \"unterminated text"}, "s \"unterminated text\"\r\n"},
+        {{"set s \"\""}, "s \"\"\r\n"},
+        {{"set s \"a\" trailing"}, "s \"a\"\r\n"},
+        {{"set s 5", "set s \"now text\""}, "s \"now text\"\r\n"},
+        {{"set Width 800", "set WIDTH 1024"}, "Width 1024\r\n"}, // names ignore case
+        {{"set b 1", "set A_ 2", "set a 3", "set _x 4"}, "_x 4\r\na  3\r\nA_ 2\r\nb  1\r\n"},
+        {{"set 5 6", "set = 1"}, "5 6\r\n= 1\r\n"},        // any first token names a value
+        {{"set", "set lonely", "set   "}, ""},                 // missing name or value: nothing
+        {{"set Width 800", "rm Width", "set a 1", "DEL a"}, ""},
+        {{"set a 1", "rm", "rm missing", "del"}, "a 1\r\n"},
+    };
+    for (const Case &c : cases) {
+        remove(settingsFile.c_str());
+        for (const char *line : c.lines)
+            EXPECT_EQ(run(line), "") << line;
+        EXPECT_EQ(run("list"), c.listing) << c.lines.front();
+        EXPECT_EQ(run("ls"), c.listing) << c.lines.front();
+    }
+}
+
+TEST_F(ConsoleTest, ListingWithoutASettingsFileIsEmpty)
+{
+    EXPECT_EQ(run("list"), "");
+    EXPECT_EQ(run("rm x"), "");
+}
+
+TEST_F(ConsoleTest, SetWritesTheStoreTheProgramReads)
+{
+    run("set Width 800");
+    run("set Name \"hello world\"");
+    RegistryKey key;
+    ASSERT_TRUE(key.open());
+    int32_t width = 0;
+    std::string name;
+    EXPECT_TRUE(key.readDword(width, "Width"));
+    EXPECT_EQ(width, 800);
+    EXPECT_TRUE(key.readString(name, "Name"));
+    EXPECT_EQ(name, "hello world");
+}
+
+TEST_F(ConsoleTest, ThreeNumbersAreReadWithCommasMinusSignsAndTheLastTokenRepeated)
+{
+    struct Case {
+        const char *line;
+        float a, b, c;
+    };
+    const Case cases[] = {
+        {"setpos 1,2,3", 1, 2, 3},
+        {"setpos 1 2 3", 1, 2, 3},
+        {"setpos -1,-2,-3", -1, -2, -3},
+        {"setpos 1.5, -2.25 ,3", 1.5f, -2.25f, 3},
+        {"setpos 5", 5, 5, 5},
+        {"setpos", 0, 0, 0},           // the command word reads as 0
+        {"setpos 7 8", 7, 8, 8},
+        {"setpos - 3", -3, 3, 3},
+        {"setpos x y z", 0, 0, 0},
+        {"setpos nan inf 1", 0, 0, 1}, // words are no numbers
+        {"setpos 1e5", 1, 0, 0},       // "1", then the word "e5"
+    };
+    for (const Case &c : cases) {
+        Tokenizer tokenizer;
+        tokenizer.setString(c.line);
+        char token[Tokenizer::bufferSize];
+        ASSERT_TRUE(tokenizer.next(token, isIdentifierChar));
+        float values[3] = {-99, -99, -99};
+        readThreeNumbers(tokenizer, token, values);
+        EXPECT_EQ(values[0], c.a) << c.line;
+        EXPECT_EQ(values[1], c.b) << c.line;
+        EXPECT_EQ(values[2], c.c) << c.line;
+    }
+    EXPECT_EQ(consoleNumber("10000000000000000000000000000000000000000"), 0.0f)
+        << "beyond the float range";
+}
+
+TEST_F(ConsoleTest, CommandsIgnoreCaseAndUnknownLinesAreInvalid)
+{
+    std::string history;
+    EXPECT_EQ(run("CLEAR", "old text", &history), "");
+    EXPECT_EQ(history, "");
+    EXPECT_EQ(run("Help"), run("help"));
+    run("set a 1");
+    EXPECT_EQ(run("LS"), "a 1\r\n");
+    run("EXIT");
+    run("Quit");
+    EXPECT_EQ(host.toggles, 1);
+    EXPECT_EQ(host.closes, 1);
+
+    const char *invalid = "Invalid command. Type help for a list of valid commands.";
+    for (const char *line : {"bogus", "", "   ", "123", "helpme", "-", "lsx"})
+        EXPECT_EQ(run(line), invalid) << "'" << line << "'";
+    EXPECT_EQ(run("hook 1"), "hooked") << "the application's hook comes last";
+    EXPECT_EQ(host.hookLines.back(), "hook 1") << "the hook gets the whole line";
+}
+
+TEST_F(ConsoleTest, CpuShowsVendorBrandAndAFreshClock)
+{
+    identifyCpu();
+    const std::string text = run("cpu");
+    std::string expected = cpuInfo.vendor;
+    if (cpuInfo.brand[0])
+        expected += std::string(", ") + cpuInfo.brand;
+    ASSERT_EQ(text.compare(0, expected.size(), expected), 0) << text;
+    const std::string rest = text.substr(expected.size());
+    int mhz = 0;
+    char tail[8] = {};
+    ASSERT_EQ(sscanf(rest.c_str(), ", %dMHz%7s", &mhz, tail), 1) << rest;
+    EXPECT_GT(mhz, 0);
+}
+
+TEST(ConsoleHistory, EchoesPromptLineAndTrimmedResult)
+{
+    struct Case {
+        const char *history, *line, *result, *expected;
+    };
+    const Case cases[] = {
+        {"", "help", "a\r\nb\r\n", "\r\n> help\r\na\r\nb"},
+        {"", "set x 1", "", "\r\n> set x 1\r\nCommand OK"},
+        {"\r\n> old\r\nx", "pos", "(1.000000, 2.000000, 3.000000)",
+         "\r\n> old\r\nx\r\n> pos\r\n(1.000000, 2.000000, 3.000000)"},
+        {"", "ext", "A\r\nB\r\n \t\r\n", "\r\n> ext\r\nA\r\nB"},
+        {"", "x", " \r\n\t", "\r\n> x\r\n"}, // all trimmed away: not "Command OK"
+    };
+    for (const Case &c : cases) {
+        String history, result, added;
+        history.assign(c.history);
+        result.assign(c.result);
+        appendConsoleEcho(history, c.line, result, added);
+        EXPECT_EQ(std::string(history.data), c.expected) << c.line;
+        EXPECT_EQ(std::string(c.history) + added.data, c.expected) << c.line;
+    }
+}
+
+TEST(ConsoleHistory, ClearLeavesOnlyItsOwnEcho)
+{
+    FakeHost host;
+    String history, result, added;
+    history.assign("\r\n> help\r\nlots");
+    executeConsoleLine("clear", history, result, host);
+    appendConsoleEcho(history, "clear", result, added);
+    EXPECT_STREQ(history.data, "\r\n> clear\r\nCommand OK");
+}
+
+TEST(ConsoleHistory, LinesAndTheScrollToTheLastFifteen)
+{
+    EXPECT_EQ(countConsoleLines(""), 1);
+    EXPECT_EQ(countConsoleLines("\r\n> help\r\nx"), 3);
+    EXPECT_EQ(countConsoleLines("a\nb\rc\r\n"), 4);
+    EXPECT_EQ(consoleScrollAmount(0, 41), 26);
+    EXPECT_EQ(consoleScrollAmount(26, 43), 2);
+    EXPECT_EQ(consoleScrollAmount(0, 3), -12); // a short history stays at its top
+}

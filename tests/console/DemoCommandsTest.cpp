@@ -1,0 +1,208 @@
+// The framework's camera and demo commands through processCommand, on an
+// application without a window: the messages and states of recording and
+// playback, recording from the frame loop, playback passes in demo.log.
+// Each test works in a folder of its own, where demo.log is written.
+#include "app/FrameworkApp.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+class DemoApp : public FrameworkApp {
+public:
+    PixelFormatRequest selectPixelFormat() override { return PixelFormatRequest(); }
+
+    std::string command(const char *line)
+    {
+        String output;
+        taken = processCommand(line, output);
+        return output.data;
+    }
+    // One frame as OnIdle runs it: controls, then recordFrame while recording.
+    void frame(float seconds)
+    {
+        frameTime = seconds;
+        controls();
+        if (recording)
+            recordFrame();
+    }
+    bool taken = false;
+};
+
+std::string readFile(const std::string &path)
+{
+    std::string bytes;
+    FILE *file = fopen(path.c_str(), "rb");
+    if (!file)
+        return "(missing)";
+    int c;
+    while ((c = fgetc(file)) != EOF)
+        bytes += static_cast<char>(c);
+    fclose(file);
+    return bytes;
+}
+
+void writeRecords(const char *path, const std::vector<DemoRecord> &records, size_t extraBytes = 0)
+{
+    FILE *file = fopen(path, "wb");
+    ASSERT_NE(file, nullptr);
+    for (const DemoRecord &record : records) {
+        unsigned char bytes[DEMO_RECORD_SIZE];
+        encodeDemoRecord(record, bytes);
+        fwrite(bytes, 1, sizeof bytes, file);
+    }
+    for (size_t i = 0; i < extraBytes; ++i)
+        fputc('x', file);
+    fclose(file);
+}
+
+class DemoCommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char buffer[4096];
+        ASSERT_NE(getcwd(buffer, sizeof buffer), nullptr);
+        previousFolder = buffer;
+        const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
+        folder = ::testing::TempDir() + "veltra-demo-" + info->name() + "-" +
+                 std::to_string(getpid());
+        mkdir(folder.c_str(), 0700);
+        ASSERT_EQ(chdir(folder.c_str()), 0);
+        lastRecord = DemoRecord{0, 0, 0, 0, 0};
+    }
+    void TearDown() override
+    {
+        for (const char *name : {"demo.log", "a.dem", "b.dem", "short.dem", "my flight.dem"})
+            remove(name);
+        EXPECT_EQ(chdir(previousFolder.c_str()), 0);
+        rmdir(folder.c_str());
+    }
+    std::string previousFolder, folder;
+};
+
+} // namespace
+
+TEST_F(DemoCommandsTest, CameraCommandsShowAndSetPositionAndAngles)
+{
+    DemoApp app;
+    EXPECT_EQ(app.command("setpos 1,2,3"), "");
+    EXPECT_TRUE(app.taken);
+    EXPECT_EQ(app.command("pos"), "(1.000000, 2.000000, 3.000000)");
+    EXPECT_EQ(app.command("SetPos -1 -2.5"), "");
+    // The last token read again is "2.5": its minus sign was a token of its own.
+    EXPECT_EQ(app.command("POS"), "(-1.000000, -2.500000, 2.500000)");
+    app.command("setangles 0.5,-1.5707964,2");
+    EXPECT_EQ(app.command("angles"), "(0.500000, -1.570796, 2.000000)");
+    EXPECT_EQ(app.angles.wz, 2.0f);
+
+    for (const char *line : {"", "extensions", "vendor", "posx", "help"}) {
+        EXPECT_EQ(app.command(line), "");
+        EXPECT_FALSE(app.taken) << "'" << line << "' is none of the framework's commands";
+    }
+}
+
+TEST_F(DemoCommandsTest, RecordingAndPlaybackFollowTheStateTable)
+{
+    writeRecords("b.dem", {{1, 2, 3, 0, 0}, {4, 5, 6, 0, 0}});
+    writeRecords("short.dem", {}, 19);
+    struct Step {
+        const char *line;
+        const char *result;
+        bool recording, playing;
+    };
+    const Step steps[] = {
+        {"demostop", "No demo active", false, false},
+        {"demorec", "No filename specified", false, false},
+        {"demoplay   ", "No filename specified", false, false},
+        {"demorec /no/such/folder/x.dem", "Error recording demo", false, false},
+        {"demorec a.dem", "Demo recording initialized", true, false},
+        {"demorec b.dem", "Demo already being recorded", true, false},
+        {"demoplay b.dem", "Stop demo recording first", true, false},
+        {"demostop", "Demo recording stopped", false, false},
+        {"demoplay missing.dem", "Error playing demo", false, false},
+        {"demoplay short.dem", "Error playing demo", false, false}, // no whole record
+        {"demoplay b.dem", "Demo play initialized", false, true},
+        {"demorec a.dem", "Demo recording initialized", true, true}, // records the played flight
+        {"demostop", "Demo recording stopped", false, true},         // the recording first
+        {"demostop", "Demo play stopped", false, false},
+        {"demostop", "No demo active", false, false},
+        {"DEMOPLAY b.dem", "Demo play initialized", false, true},
+        {"demoplay short.dem", "Error playing demo", false, false}, // a failed load stops playing
+    };
+    DemoApp app;
+    for (const Step &step : steps) {
+        EXPECT_EQ(app.command(step.line), step.result) << step.line;
+        EXPECT_TRUE(app.taken) << step.line;
+        EXPECT_EQ(app.recording, step.recording) << step.line;
+        EXPECT_EQ(app.playing, step.playing) << step.line;
+        EXPECT_EQ(app.recordFile != nullptr, step.recording) << step.line;
+    }
+    EXPECT_EQ(app.playbackLog, nullptr) << "a failed demoplay closes the log";
+    EXPECT_EQ(app.demoFrames, nullptr) << "a failed demoplay drops the records loaded before";
+}
+
+TEST_F(DemoCommandsTest, StandingStillOrTurningAboutZRecordsNothing)
+{
+    DemoApp app;
+    app.command("demorec a.dem");
+    for (int i = 0; i < 5; ++i)
+        app.frame(0.01f);
+    app.angles.wz = 1.0f;
+    app.frame(0.01f);
+    app.position = Vec3(3, 0, 0);
+    app.frame(0.01f);
+    app.frame(0.01f);
+    app.angles.wx = 0.5f;
+    app.frame(0.01f);
+    app.command("demostop");
+    EXPECT_EQ(readFile("a.dem").size(), 2u * DEMO_RECORD_SIZE) << "one record per move, none for z";
+}
+
+TEST_F(DemoCommandsTest, RecordsIntoAFileNamedByTheRestOfTheLine)
+{
+    DemoApp app;
+    EXPECT_EQ(app.command("demorec my flight.dem"), "Demo recording initialized");
+    app.position = Vec3(1, 1, 1);
+    app.frame(0.01f);
+    app.command("demostop");
+    EXPECT_EQ(readFile("my flight.dem").size(), size_t(DEMO_RECORD_SIZE));
+}
+
+TEST_F(DemoCommandsTest, PlaybackLoopsAndLogsEveryPassWithItsHeader)
+{
+    writeRecords("b.dem", {{1, 2, 3, 0.1f, 0.2f}, {4, 5, 6, 0.3f, 0.4f}, {7, 8, 9, 0.5f, 0.6f}}, 5);
+    DemoApp app;
+    app.angles.wz = 0.75f;
+    ASSERT_EQ(app.command("demoplay b.dem"), "Demo play initialized");
+    EXPECT_EQ(app.demoFrameCount, 3u) << "the 5 bytes after the last record are ignored";
+    const float times[] = {0.5f, 0.25f, 0.125f, 1.0f, 2.0f, 0.0625f, 3.0f};
+    std::vector<float> xs;
+    for (float t : times) {
+        app.frame(t);
+        xs.push_back(app.position.x);
+    }
+    EXPECT_EQ(xs, (std::vector<float>{1, 4, 7, 1, 4, 7, 1}));
+    EXPECT_EQ(app.angles.wx, 0.1f);
+    EXPECT_EQ(app.angles.wy, 0.2f);
+    EXPECT_EQ(app.angles.wz, 0.75f) << "wz is not recorded and stays";
+    EXPECT_EQ(app.command("demostop"), "Demo play stopped");
+    EXPECT_EQ(readFile("demo.log"), "[Beginning of demo]\r\n0.500000\r\n0.250000\r\n0.125000\r\n"
+                                    "[Beginning of demo]\r\n1.000000\r\n2.000000\r\n0.062500\r\n"
+                                    "[Beginning of demo]\r\n3.000000\r\n");
+
+    // Stopped: the records stay, free flight is back, and a new demoplay
+    // starts a new log from the first record.
+    EXPECT_EQ(app.demoFrameCount, 3u);
+    app.frame(0.01f);
+    EXPECT_EQ(app.position.x, 1.0f);
+    ASSERT_EQ(app.command("demoplay b.dem"), "Demo play initialized");
+    app.frame(0.5f);
+    app.command("demostop");
+    EXPECT_EQ(readFile("demo.log"), "[Beginning of demo]\r\n0.500000\r\n");
+}
