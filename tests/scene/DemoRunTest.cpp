@@ -17,7 +17,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <sys/wait.h>
@@ -401,6 +403,41 @@ TEST_P(DemoRun, PictureShowsThePasses)
     const double meanDifference = double(difference) / (3.0 * compared);
     EXPECT_LT(meanDifference, 4.0) << "against " << reference << "; this run's picture: " << file;
     EXPECT_LT(differing, compared / 100) << "against " << reference << "; this run's picture: " << file;
+}
+
+// A lighting program that does not assemble: one box titled "Error" naming
+// the file and carrying the driver's message (in batch mode the text goes to
+// standard error), and the demo runs on.
+TEST(DemoRunBroken, ProgramErrorIsShownAndTheDemoRunsOn)
+{
+    namespace fs = std::filesystem;
+    const fs::path root = fs::path(workDirectory) / "broken-program";
+    fs::remove_all(root);
+    fs::create_directories(root / "bin");
+    // The working directory becomes the executable's real folder, so the
+    // binary is copied; the data beside it can be links.
+    fs::copy_file(binDirectory + "/lighting-demo", root / "bin" / "lighting-demo");
+    fs::create_symlink(binDirectory + "/map.t3d", root / "bin" / "map.t3d");
+    fs::create_symlink(binDirectory + "/Distance.fsh", root / "bin" / "Distance.fsh");
+    fs::create_directory_symlink(std::string(VELTRA_BINARY_DIR) + "/Textures", root / "Textures");
+    std::ofstream(root / "bin" / "Phong.fsh") << "!!ARBfp1.0\nMOV result.color, nothing;\nEND\n";
+
+    const fs::path errors = root / "stderr.txt";
+    const std::string command = "'" + (root / "bin" / "lighting-demo").string() +
+                                "' --batch --windowed --settings '" + writeSettings("broken") +
+                                "' --frames 2 --fixed-step 0.01 2> '" + errors.string() + "'";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(0, WEXITSTATUS(status));
+    std::ifstream in(errors);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string box = "Error: Phong.fsh: ";
+    const size_t at = text.find(box);
+    ASSERT_NE(std::string::npos, at) << text;
+    const std::string message = text.substr(at + box.size(), text.find('\n', at) - at - box.size());
+    EXPECT_FALSE(message.empty()) << "the driver's message: " << text;
+    EXPECT_EQ(std::string::npos, text.find("Distance.fsh")) << text;
+    EXPECT_EQ(std::string::npos, text.find(box, at + 1)) << "one box only: " << text;
 }
 
 INSTANTIATE_TEST_SUITE_P(FixedTimes, DemoRun, ::testing::ValuesIn(moments),

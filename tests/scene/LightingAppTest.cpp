@@ -313,8 +313,7 @@ TEST_F(LoadedDemo, FramesIssueTheSameStateChanges)
     // Per light the distance and then the lighting program; nothing for the
     // sprites, which switch programs off.
     EXPECT_EQ(2 * LightingApp::LIGHT_COUNT, counts["glBindProgramARB"]);
-    for (const auto &count : counts)
-        std::printf("%-22s %d\n", count.first.c_str(), count.second);
+    EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
 }
 
 } // namespace
