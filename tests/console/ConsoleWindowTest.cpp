@@ -54,26 +54,6 @@ void type(MainFrame *window, const std::string &text)
     }
 }
 
-void pushMouse(MainFrame *window, Uint32 type, int x, int y)
-{
-    SDL_Event event;
-    SDL_zero(event);
-    event.type = type;
-    if (type == SDL_MOUSEMOTION) {
-        event.motion.windowID = windowId(window);
-        event.motion.x = x;
-        event.motion.y = y;
-    } else {
-        event.button.windowID = windowId(window);
-        event.button.button = SDL_BUTTON_LEFT;
-        event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-        event.button.clicks = 1;
-        event.button.x = x;
-        event.button.y = y;
-    }
-    SDL_PushEvent(&event);
-}
-
 std::string trimmedHelp()
 {
     std::string help = consoleHelpText;
@@ -139,6 +119,20 @@ TEST_F(ConsoleAppTest, TypedLinesRunWholeAndEchoIntoTheHistory)
     EXPECT_TRUE(MainFrame::consoleVisible);
 }
 
+// A key of the history control as the window delivers it while that control
+// has the keyboard. (Clicking it needs the pointer, which tests running side
+// by side on one X display share.)
+void postHistoryKey(MainFrame *window, unsigned key)
+{
+    platform::Message message;
+    message.type = platform::MSG_NOTIFY;
+    message.window = window->serial();
+    message.id = ID_CONSOLE_OUTPUT;
+    message.keyMessage = platform::MSG_KEYDOWN;
+    message.key = key;
+    platform::postMessage(message);
+}
+
 TEST_F(ConsoleAppTest, EscapeInEitherControlHidesTheConsoleAndEnterInTheHistoryRunsNothing)
 {
     ConsoleApp app;
@@ -147,7 +141,6 @@ TEST_F(ConsoleAppTest, EscapeInEitherControlHidesTheConsoleAndEnterInTheHistoryR
     std::string textKeptOnEscape = "unset", historyAfterEnter = "unset";
     app.script = [&](long frame) {
         MainFrame *window = app.mainFrame();
-        const int outputY = window->menuBarHeight() + window->consoleOutput.y + 50;
         switch (step) {
         case 0:
             window->onCommand(ID_TOGGLE_CONSOLE);
@@ -165,37 +158,21 @@ TEST_F(ConsoleAppTest, EscapeInEitherControlHidesTheConsoleAndEnterInTheHistoryR
                 EXPECT_FALSE(window->consoleInput.visible);
                 textKeptOnEscape = window->consoleView.inputText();
                 window->onCommand(ID_TOGGLE_CONSOLE);
-                // ImGui's SDL backend reads the pointer's position from SDL.
-                SDL_WarpMouseInWindow(static_cast<SDL_Window *>(window->nativeWindow()), 100,
-                                      outputY);
-                pushMouse(window, SDL_MOUSEMOTION, 100, outputY);
-                waitUntil = frame + 2;
+                // The input line still holds "half typed": Enter in the
+                // history must not run it.
+                postHistoryKey(window, 13);
+                waitUntil = frame + 3;
                 ++step;
             }
             break;
         case 3:
             if (frame >= waitUntil) {
-                pushMouse(window, SDL_MOUSEBUTTONDOWN, 100, outputY);
-                pushMouse(window, SDL_MOUSEBUTTONUP, 100, outputY);
+                historyAfterEnter = window->consoleView.outputText();
+                postHistoryKey(window, 27);
                 ++step;
             }
             break;
         case 4:
-            if (window->keyboardControl == ID_CONSOLE_OUTPUT) {
-                // The input line still holds "half typed": Enter here must not run it.
-                tapKey(window, SDLK_RETURN);
-                waitUntil = frame + 5;
-                ++step;
-            }
-            break;
-        case 5:
-            if (frame >= waitUntil) {
-                historyAfterEnter = window->consoleView.outputText();
-                tapKey(window, SDLK_ESCAPE);
-                ++step;
-            }
-            break;
-        case 6:
             if (!MainFrame::consoleVisible) {
                 EXPECT_FALSE(window->consoleOutput.visible);
                 ++step;
@@ -207,7 +184,7 @@ TEST_F(ConsoleAppTest, EscapeInEitherControlHidesTheConsoleAndEnterInTheHistoryR
     };
     app.run(300);
 
-    EXPECT_EQ(step, 7);
+    EXPECT_EQ(step, 5);
     EXPECT_EQ(textKeptOnEscape, "half typed") << "Escape hides; it does not revert the line";
     EXPECT_EQ(historyAfterEnter, "") << "Enter in the history executes nothing";
 }

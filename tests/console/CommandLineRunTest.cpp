@@ -1,0 +1,257 @@
+// The demo binary through its command line: --exec lines run as if typed,
+// their history text on standard output, windowed or fullscreen; --benchmark
+// plays a flight once, writes demo.log and reports; plotlog draws that log.
+// Each run gets a folder of its own holding the executable and its data, as
+// the build lays them out, because the demo writes demo.log beside itself.
+#include "console/DemoRecorder.h"
+#include "image/Image.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+const std::string buildDir = VELTRA_BINARY_DIR;
+
+std::string readFile(const std::string &path)
+{
+    std::string bytes;
+    FILE *file = fopen(path.c_str(), "rb");
+    if (!file)
+        return "(missing)";
+    int c;
+    while ((c = fgetc(file)) != EOF)
+        bytes += static_cast<char>(c);
+    fclose(file);
+    return bytes;
+}
+
+std::string shellQuoted(const std::string &argument)
+{
+    std::string out = "'";
+    for (char c : argument)
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+class CommandLineRun : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
+        runDir = buildDir + "/tests/console/run-" + info->name() + "-" + std::to_string(getpid());
+        binDir = runDir + "/bin";
+        ASSERT_EQ(system(("rm -rf " + shellQuoted(runDir)).c_str()), 0);
+        ASSERT_EQ(mkdir(runDir.c_str(), 0700), 0);
+        ASSERT_EQ(mkdir(binDir.c_str(), 0700), 0);
+        const std::string demo = buildDir + "/bin/lighting-demo";
+        ASSERT_EQ(access(demo.c_str(), X_OK), 0) << demo << " is not built";
+        // A hard link keeps /proc/self/exe in this folder; a copy does too.
+        if (link(demo.c_str(), (binDir + "/lighting-demo").c_str()) != 0) {
+            ASSERT_EQ(system(("cp " + shellQuoted(demo) + " " + shellQuoted(binDir)).c_str()), 0);
+        }
+        for (const char *data : {"map.t3d", "Phong.fsh", "Distance.fsh"})
+            ASSERT_EQ(symlink((buildDir + "/bin/" + data).c_str(), (binDir + "/" + data).c_str()), 0);
+        ASSERT_EQ(symlink((buildDir + "/Textures").c_str(), (runDir + "/Textures").c_str()), 0);
+        settings = runDir + "/settings";
+    }
+    void TearDown() override
+    {
+        if (!HasFailure()) {
+            EXPECT_EQ(system(("rm -rf " + shellQuoted(runDir)).c_str()), 0);
+        }
+    }
+
+    // Runs the demo with --batch and this test's settings; returns its exit status.
+    int run(const std::vector<std::string> &arguments, std::string &out, std::string &err)
+    {
+        return runProgram(binDir + "/lighting-demo",
+                          [&] {
+                              std::vector<std::string> all = {"--batch", "--settings", settings};
+                              all.insert(all.end(), arguments.begin(), arguments.end());
+                              return all;
+                          }(),
+                          out, err);
+    }
+    int runProgram(const std::string &program, const std::vector<std::string> &arguments,
+                   std::string &out, std::string &err)
+    {
+        std::string command = shellQuoted(program);
+        for (const std::string &argument : arguments)
+            command += " " + shellQuoted(argument);
+        const std::string errFile = runDir + "/stderr";
+        command += " 2>" + shellQuoted(errFile);
+        FILE *pipe = popen(command.c_str(), "r");
+        if (!pipe)
+            return -1;
+        out.clear();
+        char buffer[4096];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            out.append(buffer, n);
+        const int status = pclose(pipe);
+        err = readFile(errFile);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    void writeFlight(const std::string &path, unsigned records)
+    {
+        FILE *file = fopen(path.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        for (unsigned i = 0; i < records; ++i) {
+            const DemoRecord record = {-800.0f + 10.0f * i, -40.0f, 0.0f, 0.0f,
+                                       -1.5707964f + 0.02f * i};
+            unsigned char bytes[DEMO_RECORD_SIZE];
+            encodeDemoRecord(record, bytes);
+            fwrite(bytes, 1, sizeof bytes, file);
+        }
+        fclose(file);
+    }
+
+    std::string runDir, binDir, settings;
+};
+
+std::vector<std::string> lines(const std::string &text)
+{
+    std::vector<std::string> result;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        result.push_back(line);
+    return result;
+}
+
+} // namespace
+
+TEST_F(CommandLineRun, ExecRunsEachLineAsTypedAndPrintsTheHistoryItAdds)
+{
+    std::string out, err;
+    const int status = run({"--windowed", "--frames", "3", "--exec", "setpos 1,2,3", "--exec",
+                            "pos", "--exec", "", "--exec", "set Name \"hi there\"", "--exec",
+                            "LS", "--exec", "bogus", "--exec", "help"},
+                           out, err);
+    ASSERT_EQ(status, 0) << err;
+    const std::string expected = "\n> setpos 1,2,3\nCommand OK"
+                                 "\n> pos\n(1.000000, 2.000000, 3.000000)"
+                                 "\n> set Name \"hi there\"\nCommand OK"
+                                 "\n> LS\nName \"hi there\""
+                                 "\n> bogus\nInvalid command. Type help for a list of valid commands."
+                                 "\n> help\nclear           - clear the output screen\n";
+    EXPECT_EQ(out.compare(0, expected.size(), expected), 0) << out;
+    EXPECT_EQ(lines(out).back(), "extensions      - list supported OpenGL extensions");
+    EXPECT_EQ(out.back(), '\n');
+}
+
+TEST_F(CommandLineRun, ExecAsksTheDriverAndWorksFullscreenAfterTheCameraIsPlaced)
+{
+    std::string out, err;
+    const int status = run({"--fullscreen", "--frames", "2", "--exec", "pos", "--exec", "vendor",
+                            "--exec", "renderer", "--exec", "version", "--exec", "extensions"},
+                           out, err);
+    ASSERT_EQ(status, 0) << err;
+    const std::vector<std::string> text = lines(out);
+    ASSERT_GE(text.size(), 10u) << out;
+    EXPECT_EQ(text[1], "> pos");
+    EXPECT_EQ(text[2], "(-800.000000, -40.000000, 0.000000)") << "the demo's starting camera";
+    for (size_t i : {3, 5, 7}) {
+        EXPECT_EQ(text[i].compare(0, 2, "> "), 0) << text[i];
+        EXPECT_FALSE(text[i + 1].empty());
+        EXPECT_NE(text[i + 1], "Command OK") << text[i];
+    }
+    EXPECT_EQ(text[9], "> extensions");
+    bool fragmentPrograms = false;
+    for (size_t i = 10; i < text.size(); ++i) {
+        EXPECT_EQ(text[i].find(' '), std::string::npos) << "one extension per line";
+        EXPECT_FALSE(text[i].empty()) << "no blank line after the last extension";
+        fragmentPrograms = fragmentPrograms || text[i] == "GL_ARB_fragment_program";
+    }
+    EXPECT_TRUE(fragmentPrograms);
+}
+
+TEST_F(CommandLineRun, QuitEndsTheProgram)
+{
+    std::string out, err;
+    EXPECT_EQ(run({"--windowed", "--frames", "100000", "--exec", "quit"}, out, err), 0) << err;
+    EXPECT_EQ(out, "\n> quit\nCommand OK\n");
+}
+
+TEST_F(CommandLineRun, BenchmarkPlaysTheFlightOnceLogsItAndReports)
+{
+    const std::string flight = runDir + "/flight.dem";
+    writeFlight(flight, 25);
+    std::string out, err;
+    const int status = run({"--windowed", "--benchmark", flight}, out, err);
+    ASSERT_EQ(status, 0) << err;
+
+    unsigned frames = 0;
+    double seconds = 0, fps = 0, median = 0, p95 = 0, p99 = 0;
+    const std::vector<std::string> text = lines(out);
+    ASSERT_EQ(text.size(), 7u) << out;
+    EXPECT_EQ(text[0], "benchmark: " + flight);
+    EXPECT_EQ(sscanf(text[1].c_str(), "frames: %u", &frames), 1);
+    EXPECT_EQ(sscanf(text[2].c_str(), "seconds: %lf", &seconds), 1);
+    EXPECT_EQ(sscanf(text[3].c_str(), "average fps: %lf", &fps), 1);
+    EXPECT_EQ(sscanf(text[4].c_str(), "median frame time: %lf ms", &median), 1);
+    EXPECT_EQ(sscanf(text[5].c_str(), "95th percentile frame time: %lf ms", &p95), 1);
+    EXPECT_EQ(sscanf(text[6].c_str(), "99th percentile frame time: %lf ms", &p99), 1);
+    EXPECT_EQ(frames, 25u);
+    EXPECT_GT(seconds, 0);
+    EXPECT_NEAR(fps, frames / seconds, 0.01 * fps + 0.01);
+    EXPECT_LE(median, p95);
+    EXPECT_LE(p95, p99);
+
+    std::vector<std::vector<float>> passes;
+    std::string error;
+    ASSERT_TRUE(readDemoLog((binDir + "/demo.log").c_str(), passes, error)) << error;
+    ASSERT_EQ(passes.size(), 1u) << "one pass, from the first record to the last";
+    EXPECT_EQ(passes[0].size(), 25u);
+    EXPECT_EQ(readFile(binDir + "/demo.log").compare(0, 21, "[Beginning of demo]\r\n"), 0);
+
+    // The log as a picture.
+    const std::string picture = runDir + "/frames.png";
+    ASSERT_EQ(runProgram(buildDir + "/bin/plotlog", {binDir + "/demo.log", picture}, out, err), 0)
+        << err;
+    Image image;
+    ASSERT_TRUE(image.loadPNG(picture.c_str(), true, false)) << Image::getLastError();
+    EXPECT_EQ(image.width, 960);
+    EXPECT_EQ(image.height, 540);
+}
+
+TEST_F(CommandLineRun, BenchmarkOfAFileWithoutARecordFails)
+{
+    const std::string flight = runDir + "/short.dem";
+    FILE *file = fopen(flight.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    fputs("only nineteen bytes", file);
+    fclose(file);
+    std::string out, err;
+    EXPECT_EQ(run({"--windowed", "--benchmark", flight}, out, err), 1);
+    EXPECT_NE(err.find("Error playing demo"), std::string::npos) << err;
+    EXPECT_NE(err.find("no whole record"), std::string::npos) << err;
+    EXPECT_EQ(readFile(binDir + "/demo.log"), "(missing)");
+    EXPECT_EQ(run({"--windowed", "--benchmark", runDir + "/missing.dem"}, out, err), 1);
+}
+
+TEST_F(CommandLineRun, PlotlogRejectsBadLogsAndArguments)
+{
+    const std::string log = runDir + "/bad.log";
+    FILE *file = fopen(log.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    fputs("[Beginning of demo]\r\n0.016\r\nnot a time\r\n", file);
+    fclose(file);
+    const std::string plotlog = buildDir + "/bin/plotlog";
+    std::string out, err;
+    EXPECT_EQ(runProgram(plotlog, {log, runDir + "/x.png"}, out, err), 1);
+    EXPECT_NE(err.find("bad.log:3:"), std::string::npos) << err;
+    EXPECT_EQ(readFile(runDir + "/x.png"), "(missing)");
+    EXPECT_EQ(runProgram(plotlog, {log}, out, err), 2);
+    EXPECT_EQ(runProgram(plotlog, {"--help"}, out, err), 0);
+    EXPECT_NE(out.find("Usage: plotlog"), std::string::npos);
+}
