@@ -273,26 +273,30 @@ void LightingApp::drawLights()
 
         // The distance cube map of this light. The render target keeps the
         // window's matrices, viewport, front face and enables for the return.
-        renderer->changeRenderTarget(shadowMap);
-        glMatrixMode(GL_PROJECTION);
-        glLoadMatrixf(cubeProjection.m);
-        glDepthFunc(GL_LEQUAL);
-        glEnable(GL_DEPTH_TEST);
-        glEnable(GL_CULL_FACE);
-        glCullFace(GL_BACK);
-        glFrontFace(GL_CW);
-        glMatrixMode(GL_MODELVIEW);
-        for (int face = 0; face < 6; face++) {
-            renderer->setCubeFace(shadowMap, face);
-            glClear(GL_DEPTH_BUFFER_BIT);
-            Mat4 faceView;
-            faceView.setCubeFaceView(face);
-            glLoadMatrixf(faceView.m);
-            glTranslatef(-light.x, -light.y, -light.z);
-            for (unsigned i = 0; i < count; i++)
-                mapPolygon(polygons[i]).drawShadow(*renderer, light, LIGHT_RADIUS);
+        // Without a target (the driver refused it) there is nothing to draw
+        // into: distances must not land in the window.
+        if (shadowMap != -1) {
+            renderer->changeRenderTarget(shadowMap);
+            glMatrixMode(GL_PROJECTION);
+            glLoadMatrixf(cubeProjection.m);
+            glDepthFunc(GL_LEQUAL);
+            glEnable(GL_DEPTH_TEST);
+            glEnable(GL_CULL_FACE);
+            glCullFace(GL_BACK);
+            glFrontFace(GL_CW);
+            glMatrixMode(GL_MODELVIEW);
+            for (int face = 0; face < 6; face++) {
+                renderer->setCubeFace(shadowMap, face);
+                glClear(GL_DEPTH_BUFFER_BIT);
+                Mat4 faceView;
+                faceView.setCubeFaceView(face);
+                glLoadMatrixf(faceView.m);
+                glTranslatef(-light.x, -light.y, -light.z);
+                for (unsigned i = 0; i < count; i++)
+                    mapPolygon(polygons[i]).drawShadow(*renderer, light, LIGHT_RADIUS);
+            }
+            renderer->changeRenderTarget(-1);
         }
-        renderer->changeRenderTarget(-1);
 
         // Local parameters go to the bound program: the distance program is
         // still bound from the cube map, so bind the lighting program first.
