@@ -1,7 +1,8 @@
 // GLRenderer: textures, programs and render state on OpenGL 1.1 plus the
 // extensions of the loader. Every change operation returns at once when its
-// argument equals the cached value, so a run of draws that share state costs
-// only the unit selections; every state-changing call goes through one small
+// argument equals the cached value, and a unit is selected in OpenGL only
+// right before a call that acts on it, so a run of draws that share state
+// costs no call at all; every state-changing call goes through one small
 // seam (record) that a test or a measurement can attach a trace to.
 #include "render/GLRenderer.h"
 
@@ -130,6 +131,7 @@ GLRenderer::GLRenderer(void *deviceContext, void *renderingContext)
     current.blendEquation = BLENDEQ_ADD;
     current.blending = false;
     activeUnit = 0;
+    wantedUnit = 0;
     currentRenderTarget = -1;
     resetState();
 }
@@ -319,6 +321,7 @@ void GLRenderer::unbindAllTextures()
 {
     for (int u = 0; u < unitCount; u++) {
         setActiveUnit(u);
+        commitActiveUnit();
         bindTexture(GL_TEXTURE_1D, 0);
         bindTexture(GL_TEXTURE_2D, 0);
         if (GL_EXT_texture3D)
@@ -429,17 +432,22 @@ bool GLRenderer::makeWindowCurrent()
 
 void GLRenderer::setActiveUnit(int unit)
 {
-    if (unit == activeUnit)
+    wantedUnit = unit;
+}
+
+void GLRenderer::commitActiveUnit()
+{
+    if (wantedUnit == activeUnit)
         return;
-    activeUnit = unit;
-    record("glActiveTextureARB", GL_TEXTURE0_ARB + unsigned(unit));
+    activeUnit = wantedUnit;
+    record("glActiveTextureARB", GL_TEXTURE0_ARB + unsigned(activeUnit));
     if (glActiveTextureARB)
-        glActiveTextureARB(GL_TEXTURE0_ARB + unit);
+        glActiveTextureARB(GL_TEXTURE0_ARB + unsigned(activeUnit));
 }
 
 void GLRenderer::changeTexture(TextureID texture)
 {
-    const int a = activeUnit;
+    const int a = wantedUnit;
     const TextureID previous = current.textures[a];
     // An index that names no texture leaves the unit without one.
     if (texture < -1 || texture >= TextureID(textures.getCount()) ||
@@ -447,6 +455,7 @@ void GLRenderer::changeTexture(TextureID texture)
         texture = -1;
     if (texture == previous)
         return;
+    commitActiveUnit();
 
     if (previous != -1 && textures[unsigned(previous)].isRenderTarget)
         textures[unsigned(previous)].renderTarget()->releaseTexture();
@@ -538,9 +547,10 @@ void GLRenderer::programStage(bool alphaStage, int mode)
 
 void GLRenderer::changeCombine(int colorMode, int alphaMode)
 {
-    const int a = activeUnit;
+    const int a = wantedUnit;
     if (colorMode == current.colorModes[a] && alphaMode == current.alphaModes[a])
         return;
+    commitActiveUnit();
     if (colorMode == alphaMode && isPlainEnvMode(colorMode)) {
         texEnv(GL_TEXTURE_ENV_MODE, plainEnvMode(colorMode));
     } else {
@@ -556,10 +566,11 @@ void GLRenderer::changeCombine(int colorMode, int alphaMode)
 
 void GLRenderer::changeTexGen(int mode)
 {
-    const int a = activeUnit;
+    const int a = wantedUnit;
     const int previous = current.texGens[a];
     if (mode == previous)
         return;
+    commitActiveUnit();
     if (mode == TEXGEN_NONE) {
         for (GLenum capability : texGenEnables)
             disable(capability);
@@ -684,11 +695,14 @@ void GLRenderer::resynchronise()
         if (unit < 0 || unit >= unitCount) {
             activeUnit = -1;
             setActiveUnit(0);
+            commitActiveUnit();
         }
     }
 
+    // The queries and corrections below all act on the active unit.
     for (int u = 0; u < unitCount; u++) {
         setActiveUnit(u);
+        commitActiveUnit();
 
         // The texture: exactly one enabled target whose binding is a table entry
         // of that type can be named; anything else is switched off.

@@ -49,6 +49,7 @@ public:
     // when GL_EXT_texture_filter_anisotropic is present.
     void setAnisotropic(TextureID texture, bool on) override;
     void resynchronise() override;
+    void commitActiveUnit() override;
 
     void *hdc;   // the window, for makeWindowCurrent
     void *hglrc; // its OpenGL context
@@ -63,8 +64,9 @@ private:
     void bindTexture(unsigned target, unsigned handle);
     void texEnv(unsigned parameter, unsigned value);
     void programStage(bool alphaStage, int mode);
-    // Rebinds the cached texture of the active unit on target after an
-    // upload or a parameter change borrowed that binding.
+    // Rebinds the cached texture of the unit OpenGL has active on target
+    // after an upload or a parameter change borrowed that binding. Borrowing
+    // works on whichever unit is active, so it selects none.
     void restoreBinding(unsigned target);
     unsigned targetOf(TextureID texture) const;
     bool uploadImage(TextureRecord &texture, Image *image, unsigned target);

@@ -70,7 +70,7 @@ bool readFile(const char *fileName, std::vector<char> &contents)
 } // namespace
 
 Renderer::Renderer()
-    : unitCount(1), activeUnit(0), currentRenderTarget(-1),
+    : unitCount(1), activeUnit(0), wantedUnit(0), currentRenderTarget(-1),
       applyMask(APPLY_BLENDING | APPLY_SHADER | APPLY_VERTEX_SHADER), rgbOrder(false),
       colorMipMaps(false), anisotropic(false)
 {
@@ -359,7 +359,9 @@ void Renderer::beginExternalDrawing()
 {
     resetState();
     apply();
+    // The foreign drawing binds and samples on whatever unit is active.
     setActiveUnit(0);
+    commitActiveUnit();
 }
 
 void Renderer::endExternalDrawing()

@@ -147,8 +147,11 @@ public:
     // Frees the tables' storage only: releaseAll must have run before.
     virtual ~Renderer();
     virtual bool makeWindowCurrent() = 0;
-    // The change operations compare with activeUnit or current and issue API
-    // calls only for a difference.
+    // The change operations compare with current and issue API calls only
+    // for a difference. setActiveUnit only records the unit they act on
+    // (wantedUnit); the API's selection follows right before the first call
+    // that acts on a unit, and only when the API holds another one, so a run
+    // of units that change nothing costs no selection.
     virtual void setActiveUnit(int unit) = 0;
     virtual void changeTexture(TextureID texture) = 0;
     virtual void changeCombine(int colorMode, int alphaMode) = 0;
@@ -162,6 +165,9 @@ public:
     // Makes current match what the API holds after someone else changed the
     // API state (see endExternalDrawing).
     virtual void resynchronise() = 0;
+    // Selects wantedUnit in the API now, when it holds another unit: for
+    // callers that issue unit calls of their own after setActiveUnit.
+    virtual void commitActiveUnit() = 0;
 
     // Texture from a file: the image is loaded with its whole mipmap chain.
     TextureID addTexture(const char *fileName, unsigned flags);
@@ -185,7 +191,8 @@ public:
 
     // Empties pending (the blend factors and equation keep their values).
     void resetState();
-    // Issues pending, then empties it. Leaves the last unit active.
+    // Issues pending, then empties it. The API's active unit is then the
+    // last unit that had a change (activeUnit tells which).
     void apply();
 
     // False when target is already current; otherwise the result of making it current.
@@ -195,7 +202,8 @@ public:
 
     // Around drawing that changes API state behind the renderer's back (the
     // menu and controls): beginExternalDrawing applies the empty state and
-    // selects unit 0, endExternalDrawing makes current match the API again.
+    // selects unit 0 in the API, endExternalDrawing makes current match the
+    // API again.
     void beginExternalDrawing();
     void endExternalDrawing();
 
@@ -221,7 +229,8 @@ public:
     Array<ShaderRecord> shaders;
     Array<VertexShaderRecord> vertexShaders;
     int unitCount;   // 1..16, set by the concrete renderer
-    int activeUnit;  // the unit selected in the API
+    int activeUnit;  // the unit selected in the API, always what it holds
+    int wantedUnit;  // the unit the change operations act on (setActiveUnit)
     RenderState pending;
     RenderState current;
     RenderTargetID currentRenderTarget;

@@ -31,20 +31,15 @@ class StateTest : public GLTest {
 protected:
     TextureID add2D() { return renderer->addTexture(makeImage(FORMAT_RGB8, 4, 4), 0); }
 
-    // The calls of an empty apply on units whose combine modes are already ENV_DEFAULT.
-    std::vector<std::string> unitSelections(int lastActive)
+    static GLint activeUnitInGL()
     {
-        std::vector<std::string> names;
-        for (int u = 0; u < renderer->unitCount; u++) {
-            if (u != lastActive)
-                names.push_back("glActiveTextureARB");
-            lastActive = u;
-        }
-        return names;
+        GLint unit = 0;
+        glGetIntegerv(GL_ACTIVE_TEXTURE_ARB, &unit);
+        return unit - GLint(GL_TEXTURE0_ARB);
     }
 };
 
-TEST_F(StateTest, EmptyApplyTurnsEverythingOffThenIssuesOnlyUnitSelections)
+TEST_F(StateTest, EmptyApplyTurnsEverythingOffThenIssuesNothing)
 {
     ASSERT_GE(renderer->unitCount, 2);
     GLCallTrace &trace = startTrace();
@@ -63,12 +58,88 @@ TEST_F(StateTest, EmptyApplyTurnsEverythingOffThenIssuesOnlyUnitSelections)
     for (int u = 0; u < renderer->unitCount; u++)
         EXPECT_EQ(ENV_DEFAULT, renderer->current.colorModes[u]);
     EXPECT_EQ(renderer->unitCount - 1, renderer->activeUnit);
+    EXPECT_EQ(renderer->activeUnit, activeUnitInGL());
 
+    // A unit is selected only for a change on it: nothing changes, nothing is issued.
     trace.clear();
     renderer->apply();
-    ASSERT_EQ(size_t(renderer->unitCount), trace.size()) << describe(trace);
-    for (int u = 0; u < renderer->unitCount; u++)
-        EXPECT_TRUE(sameCall(trace[u], "glActiveTextureARB", GL_TEXTURE0_ARB + unsigned(u)));
+    EXPECT_TRUE(trace.empty()) << describe(trace);
+    EXPECT_EQ(renderer->activeUnit, activeUnitInGL());
+}
+
+// The selection of a unit waits for the first call that acts on it, and is
+// left out when OpenGL has that unit active already.
+TEST_F(StateTest, UnitsAreSelectedOnlyRightBeforeAChangeOnThem)
+{
+    ASSERT_GE(renderer->unitCount, 4);
+    const TextureID t = add2D();
+    renderer->apply();
+    renderer->setActiveUnit(0);
+    renderer->commitActiveUnit();
+    ASSERT_EQ(0, activeUnitInGL());
+
+    GLCallTrace &trace = startTrace();
+    renderer->setTexture(3, t);
+    renderer->apply();
+    ASSERT_EQ(3u, trace.size()) << describe(trace);
+    EXPECT_TRUE(sameCall(trace[0], "glActiveTextureARB", GL_TEXTURE3_ARB));
+    EXPECT_TRUE(sameCall(trace[1], "glEnable", GL_TEXTURE_2D));
+    EXPECT_TRUE(sameCall(trace[2], "glBindTexture", GL_TEXTURE_2D,
+                         renderer->textures[unsigned(t)].handle));
+    EXPECT_EQ(3, renderer->activeUnit);
+    EXPECT_EQ(3, activeUnitInGL());
+    EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D)) << "the texture landed on unit 3";
+
+    // Unit 3 again: it is active already, so no selection at all.
+    trace.clear();
+    renderer->setTexture(3, t);
+    renderer->setTexGen(3, TEXGEN_EYE_LINEAR);
+    renderer->apply();
+    EXPECT_EQ(0, countCalls(trace, "glActiveTextureARB")) << describe(trace);
+    EXPECT_EQ(4, countCalls(trace, "glTexGeni")) << describe(trace);
+
+    // setActiveUnit alone issues nothing, and activeUnit keeps telling what GL holds.
+    trace.clear();
+    renderer->setActiveUnit(1);
+    EXPECT_TRUE(trace.empty());
+    EXPECT_EQ(3, renderer->activeUnit);
+    renderer->changeTexture(-1); // unit 1 has none: still nothing
+    EXPECT_TRUE(trace.empty()) << describe(trace);
+    EXPECT_EQ(3, activeUnitInGL());
+}
+
+// What the menu's drawing may leave behind: another unit active, and its
+// own binding there. The selection before it and the resynchronisation
+// after it keep activeUnit equal to OpenGL's, so the next changes land on
+// the units they name.
+TEST_F(StateTest, ForeignUnitSelectionIsResynchronised)
+{
+    ASSERT_GE(renderer->unitCount, 3);
+    const TextureID t = add2D();
+    renderer->apply(); // every unit's combine modes empty
+    renderer->setTexture(2, t);
+    renderer->apply();
+    ASSERT_EQ(2, activeUnitInGL());
+
+    renderer->beginExternalDrawing();
+    EXPECT_EQ(0, renderer->activeUnit);
+    EXPECT_EQ(0, activeUnitInGL()) << "the foreign drawing starts on unit 0";
+    glActiveTextureARB(GL_TEXTURE1_ARB);
+    renderer->endExternalDrawing();
+    EXPECT_EQ(renderer->activeUnit, activeUnitInGL());
+
+    GLCallTrace &trace = startTrace();
+    renderer->setTexture(1, t);
+    renderer->apply();
+    EXPECT_EQ(renderer->activeUnit, activeUnitInGL());
+    glActiveTextureARB(GL_TEXTURE1_ARB);
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    EXPECT_EQ(GLint(renderer->textures[unsigned(t)].handle), bound) << describe(trace);
+    EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
+    glActiveTextureARB(GL_TEXTURE2_ARB);
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D)) << "unit 2 was emptied by the apply before";
+    glActiveTextureARB(GL_TEXTURE0_ARB + unsigned(renderer->activeUnit));
 }
 
 TEST_F(StateTest, SameTextureOnTwoAppliesIsBoundOnce)
@@ -327,8 +398,7 @@ TEST_F(StateTest, ApplyIssuesUnitsThenProgramsThenBlending)
     std::vector<std::string> expected = {"glEnable", "glBindTexture", "glEnable", "glEnable",
                                          "glEnable", "glEnable", "glTexGeni", "glTexGeni",
                                          "glTexGeni", "glTexGeni"};
-    for (int u = 1; u < renderer->unitCount; u++)
-        expected.push_back("glActiveTextureARB");
+    // Only unit 0 changes: no other unit is selected.
     for (const char *name : {"glEnable", "glBindProgramARB", "glEnable", "glBindProgramARB",
                              "glBlendFunc", "glEnable"})
         expected.push_back(name);
@@ -407,7 +477,6 @@ TEST_F(StateTest, ResynchronisingAfterForeignDrawingKeepsTheCacheTrue)
     renderer->endExternalDrawing();
     GLCallTrace &trace = startTrace();
     renderer->apply();
-    for (const GLCall &call : trace)
-        EXPECT_STREQ("glActiveTextureARB", call.function) << describe(trace);
+    EXPECT_TRUE(trace.empty()) << describe(trace);
     EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
 }

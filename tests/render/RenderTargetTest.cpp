@@ -23,6 +23,7 @@ void sampleState(Renderer &renderer, TextureID texture)
     renderer.setCombine(0, ENV_REPLACE, ENV_REPLACE);
     renderer.apply();
     renderer.setActiveUnit(0); // for the queries that follow
+    renderer.commitActiveUnit();
 }
 
 } // namespace
@@ -186,12 +187,15 @@ TEST_F(RenderTargetTest, TargetBoundOnAUnitIsReleasedBeforeItIsDrawnInto)
 
     ASSERT_TRUE(renderer->changeRenderTarget(cube));
     EXPECT_EQ(-1, renderer->current.textures[3]);
-    EXPECT_EQ(0, renderer->activeUnit);
-    glActiveTextureARB(GL_TEXTURE3_ARB);
+    // Taking the target off unit 3 was the last unit call: unit 3 stays active.
+    GLint unit = 0;
+    glGetIntegerv(GL_ACTIVE_TEXTURE_ARB, &unit);
+    EXPECT_EQ(GLint(GL_TEXTURE3_ARB), unit);
+    EXPECT_EQ(3, renderer->activeUnit);
     EXPECT_FALSE(glIsEnabled(GL_TEXTURE_CUBE_MAP_ARB));
-    glActiveTextureARB(GL_TEXTURE0_ARB);
     ASSERT_TRUE(renderer->changeRenderTarget(-1));
-    EXPECT_EQ(0, renderer->activeUnit);
+    glGetIntegerv(GL_ACTIVE_TEXTURE_ARB, &unit);
+    EXPECT_EQ(GLint(GL_TEXTURE0_ARB) + renderer->activeUnit, unit);
 }
 
 TEST_F(RenderTargetTest, FormatsChooseTheColourDepth)

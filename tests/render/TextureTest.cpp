@@ -85,7 +85,9 @@ TEST_F(TableTest, AddingATextureKeepsTheBoundOneBound)
     const TextureID a = renderer->addTexture(makeImage(FORMAT_I8, 2, 2), 0);
     renderer->setTexture(0, a);
     renderer->apply();
+    // The upload borrows the binding of the unit OpenGL has active: unit 0's.
     renderer->setActiveUnit(0);
+    renderer->commitActiveUnit();
     renderer->addTexture(makeImage(FORMAT_I8, 2, 2), 0);
     GLint bound = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
