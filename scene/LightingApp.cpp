@@ -127,6 +127,8 @@ bool LightingApp::load()
 {
     if (!renderer)
         return false;
+    // The programs loaded below are new objects, whatever they are called.
+    MapPolygon::forgetLightingParameters();
 
     const String missing = missingExtensionsText(GL_ARB_fragment_program, WGL_ARB_render_texture);
     if (missing.length != 0) {
@@ -189,6 +191,7 @@ bool LightingApp::load()
 
 bool LightingApp::unload()
 {
+    MapPolygon::forgetLightingParameters();
     for (unsigned i = 0; i < polygons.getCount(); i++) {
         delete polygons[i];
         polygons[i] = nullptr;
@@ -309,6 +312,7 @@ void LightingApp::drawLights()
             mapPolygon(polygons[i]).drawLighting(*renderer, position, light, LIGHT_RADIUS);
     }
 
+    MapPolygon::beginAmbientPass();
     for (unsigned i = 0; i < count; i++)
         mapPolygon(polygons[i]).drawAmbient(*renderer);
 }

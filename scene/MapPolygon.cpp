@@ -12,6 +12,13 @@ TextureID materialTexture(const Material *material, int slot) {
     return material && slot < material->count ? material->textures[slot] : -1;
 }
 
+// The lighting program's ambient term as last issued: the program's API
+// name and the value. Handle 0 names no program: the next pass issues it.
+struct AmbientParameter {
+    unsigned program;
+    float value;
+} ambientParameter = {0, 0.0f};
+
 } // namespace
 
 Polygon *MapPolygon::create(int vertexCount) const {
@@ -69,9 +76,17 @@ void MapPolygon::drawLighting(Renderer &renderer, const Vec3 &eye, const Vec3 &l
     renderer.apply();
     // Local parameters belong to the bound program. The distance program is
     // bound in this same context during the cube-map pass, so the ambient
-    // term is set only once apply has bound the lighting program.
-    float ambient = lit ? 0.0f : AMBIENT_LEVEL;
-    glProgramLocalParameter4fARB(GL_FRAGMENT_PROGRAM_ARB, 0, ambient, ambient, ambient, 0.0f);
+    // term is set only once apply has bound the lighting program. The
+    // program keeps it: only a change is issued.
+    const float ambient = lit ? 0.0f : AMBIENT_LEVEL;
+    const ShaderID bound = renderer.current.shader;
+    const unsigned program =
+        bound == LIGHTING_PROGRAM ? renderer.shaders[unsigned(bound)].handle : 0;
+    if (program == 0 || program != ambientParameter.program ||
+        ambient != ambientParameter.value) {
+        glProgramLocalParameter4fARB(GL_FRAGMENT_PROGRAM_ARB, 0, ambient, ambient, ambient, 0.0f);
+        ambientParameter = {program, ambient};
+    }
 
     glBegin(GL_TRIANGLE_FAN);
     for (int i = 0; i < count; i++) {
@@ -91,11 +106,18 @@ void MapPolygon::drawAmbient(Renderer &renderer) const {
         return;
     renderer.setTexture(0, materialTexture(material, 0));
     renderer.apply();
-    glColor3f(AMBIENT_LEVEL, AMBIENT_LEVEL, AMBIENT_LEVEL);
     glBegin(GL_TRIANGLE_FAN);
     for (int i = 0; i < count; i++) {
         glTexCoord2f(textureS(vertices[i]), textureT(vertices[i]));
         glVertex3fv(&vertices[i].x);
     }
     glEnd();
+}
+
+void MapPolygon::beginAmbientPass() {
+    glColor3f(AMBIENT_LEVEL, AMBIENT_LEVEL, AMBIENT_LEVEL);
+}
+
+void MapPolygon::forgetLightingParameters() {
+    ambientParameter = {0, 0.0f};
 }

@@ -34,7 +34,16 @@ class MapPolygon : public Polygon {
     // term, later ones add. Sets lit.
     void drawLighting(Renderer &renderer, const Vec3 &eye, const Vec3 &light, float radius);
     // The base texture at the ambient level, for polygons no light has lit.
+    // The colour is the pass's: beginAmbientPass sets it once for all.
     void drawAmbient(Renderer &renderer) const;
+    // The current colour of the ambient pass, (AMBIENT_LEVEL, ...). Nothing
+    // in the pass changes the current colour, so once before it suffices.
+    static void beginAmbientPass();
+    // Forgets the ambient term last given to the lighting program. The term
+    // is issued only when it differs from that value, which is true only
+    // while the same program object lives: call it whenever the program may
+    // be new (load, unload, a new renderer or context).
+    static void forgetLightingParameters();
 
     // The texture coordinate sets of the lighting pass for vertex P.
     struct LightingCoordinates {

@@ -14,11 +14,13 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <new>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 // Heap allocations made directly by code linked into this executable (ours,
 // and the templates it instantiates), counted while `counting` is set. The
@@ -313,6 +315,41 @@ TEST_F(LoadedDemo, FramesIssueTheSameStateChanges)
     // Per light the distance and then the lighting program; nothing for the
     // sprites, which switch programs off.
     EXPECT_EQ(2 * LightingApp::LIGHT_COUNT, counts["glBindProgramARB"]);
+    // A unit is selected only for a change on it: never twice in a row,
+    // never as the last call.
+    for (size_t i = 0; i < second.size(); i++) {
+        if (std::strcmp(second[i].function, "glActiveTextureARB") != 0)
+            continue;
+        ASSERT_LT(i + 1, second.size()) << "a selection ends the frame";
+        EXPECT_STRNE("glActiveTextureARB", second[i + 1].function) << "call " << i;
+    }
+    EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
+}
+
+// The lighting program's ambient term is issued only when it changes; a
+// restart makes new program objects, which must get it again.
+TEST_F(LoadedDemo, AReloadedDemoDrawsTheSamePicture)
+{
+    std::vector<unsigned char> before(size_t(width) * height * 3), after(before.size());
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    frame(1.0f);
+    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, before.data());
+    // The old program's last term is the one a frame starts with.
+    MapPolygon &polygon = *static_cast<MapPolygon *>(app.polygons[0]);
+    polygon.lit = false;
+    renderer->setShader(app.lightingProgram);
+    renderer->apply();
+    polygon.drawLighting(*renderer, app.position, polygon.vertices[0] + polygon.plane.normal,
+                         LIGHT_RADIUS);
+
+    ASSERT_TRUE(app.unload());
+    renderer->releaseAll();
+    renderer.reset(new GLRenderer(context.window(), context.context()));
+    app.renderer = renderer.get();
+    ASSERT_TRUE(app.load());
+    frame(1.0f);
+    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, after.data());
+    EXPECT_TRUE(before == after);
     EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
 }
 
