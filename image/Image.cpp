@@ -87,7 +87,7 @@ int64_t mipMappedSize64(int width, int height, int firstLevel, int nLevels, int 
 }
 
 bool allocateImage(Image &image, const char *fileName, int64_t width, int64_t height, int format,
-                   bool reserveMipMaps)
+                   bool reserveMipMaps, bool zeroLevel0)
 {
     if (width <= 0 || height <= 0)
         return fail(fileName, "invalid picture size %lldx%lld", (long long)width, (long long)height);
@@ -97,10 +97,16 @@ bool allocateImage(Image &image, const char *fileName, int64_t width, int64_t he
     int64_t bytes = mipMappedSize64(int(width), int(height), 0, reserveMipMaps ? 0x7FFFFFFF : 1, format);
     if (bytes <= 0 || bytes > 0x7FFFFFFF)
         return fail(fileName, "picture size %lldx%lld is too large", (long long)width, (long long)height);
-    // Zeroed, so that what a truncated file does not supply reads as black.
-    unsigned char *buffer = static_cast<unsigned char *>(std::calloc(size_t(bytes), 1));
+    // Not zeroed as a whole: readers write every byte of level 0 or zero what
+    // a truncated file does not supply, and clearing 3 MB that is then
+    // overwritten costs as much as decoding it.
+    unsigned char *buffer = static_cast<unsigned char *>(zeroLevel0 ? std::calloc(size_t(bytes), 1)
+                                                                     : std::malloc(size_t(bytes)));
     if (!buffer)
         return fail(fileName, "out of memory for a %lldx%lld picture", (long long)width, (long long)height);
+    int64_t level0 = mipMappedSize64(int(width), int(height), 0, 1, format);
+    if (!zeroLevel0 && bytes > level0)
+        std::memset(buffer + level0, 0, size_t(bytes - level0));
     image.free();
     image.pixels = buffer;
     image.width = int(width);

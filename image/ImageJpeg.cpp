@@ -75,7 +75,7 @@ bool readJpeg(JpegReadState &state, Image &image, FILE *file, const char *name, 
     if (!format)
         return fail(name, "JPEG files with %d components are not supported", components);
     if (!imagedetail::allocateImage(image, name, cinfo.output_width, cinfo.output_height, format,
-                                    reserveMipMaps))
+                                    reserveMipMaps, false))
         return false;
     size_t rowBytes = size_t(image.width) * size_t(components);
     while (cinfo.output_scanline < cinfo.output_height) {
@@ -85,6 +85,9 @@ bool readJpeg(JpegReadState &state, Image &image, FILE *file, const char *name, 
         if (components >= 3 && !rgbOrder)
             swapRedBlue(row, image.width, components);
     }
+    // Rows the library did not deliver are black.
+    size_t done = size_t(cinfo.output_scanline) * rowBytes;
+    std::memset(image.pixels + done, 0, size_t(image.height) * rowBytes - done);
     jpeg_finish_decompress(&cinfo);
     return true;
 }

@@ -76,7 +76,9 @@ bool readPng(PngState &state, Image &image, FILE *file, const char *name, bool r
     int format = channels == 1 ? FORMAT_I8 : channels == 3 ? FORMAT_RGB8 : channels == 4 ? FORMAT_RGBA8 : 0;
     if (!format)
         return fail(name, "grey PNG with alpha and no background colour is not supported");
-    if (!imagedetail::allocateImage(image, name, width, height, format, reserveMipMaps))
+    // Zeroed: png_read_image writes every row or fails, but what it leaves
+    // is libpng's to say, and clearing costs little beside inflating.
+    if (!imagedetail::allocateImage(image, name, width, height, format, reserveMipMaps, true))
         return false;
     state.rows = static_cast<png_bytep *>(std::malloc(sizeof(png_bytep) * height));
     if (!state.rows)

@@ -1,59 +1,166 @@
 // The DDS, TGA, BMP and PCX readers and the file side of every reader. Each
-// reads the whole file once, checks the header against the file and the size
-// limits before allocating, and decodes through bounded cursors: bytes a
-// truncated file lacks read as zero, so its missing pixels come out black.
+// streams its file through a bounded cursor with a fixed window, checks the
+// header against the file and the size limits before allocating, converts
+// pixels from the window straight into the image, and zeroes what a
+// truncated file does not supply, so its missing pixels come out black.
 #include "image/Image.h"
 
 #include "image/detail/ImageInternal.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
-#include <new>
 
-using imagedetail::ByteCursor;
 using imagedetail::fail;
 using imagedetail::readU16;
 using imagedetail::readU32;
+using imagedetail::StreamCursor;
+
+// ---------------------------------------------------------------- cursor
+
+StreamCursor::StreamCursor(FILE *file, uint64_t size, size_t window)
+    : at(buffer), end(buffer), file(file), dataSize(size), windowOffset(0), fileOffset(0),
+      window(std::min(std::max(window, MIN_WINDOW), WINDOW_SIZE)), readError(false)
+{
+}
+
+size_t StreamCursor::fill(size_t n)
+{
+    n = std::min(n, window);
+    size_t kept = size_t(end - at);
+    if (at != buffer) {
+        std::memmove(buffer, at, kept);
+        windowOffset += uint64_t(at - buffer);
+        at = buffer;
+        end = buffer + kept;
+    }
+    while (kept < n && fileOffset < dataSize && !readError) {
+        size_t want = size_t(std::min<uint64_t>(window - kept, dataSize - fileOffset));
+        size_t got = std::fread(buffer + kept, 1, want, file);
+        fileOffset += got;
+        kept += got;
+        end = buffer + kept;
+        if (got < want) {
+            // The file is shorter than it was, or unreadable.
+            readError = std::ferror(file) != 0;
+            dataSize = fileOffset;
+        }
+    }
+    return kept;
+}
+
+size_t StreamCursor::read(unsigned char *out, size_t n)
+{
+    size_t done = 0;
+    while (done < n) {
+        size_t have = size_t(end - at);
+        if (have == 0) {
+            // Large reads go straight to out, small ones through the window.
+            if (n - done >= 4096)
+                return done + readDirect(out + done, n - done);
+            have = fill(1);
+            if (have == 0)
+                break;
+        }
+        size_t k = std::min(have, n - done);
+        std::memcpy(out + done, at, k);
+        at += k;
+        done += k;
+    }
+    return done;
+}
+
+size_t StreamCursor::readDirect(unsigned char *out, size_t n)
+{
+    windowOffset = fileOffset;
+    at = end = buffer;
+    size_t want = size_t(std::min<uint64_t>(n, dataSize - fileOffset));
+    size_t got = want && !readError ? std::fread(out, 1, want, file) : 0;
+    fileOffset += got;
+    windowOffset = fileOffset;
+    if (got < want) {
+        readError = std::ferror(file) != 0;
+        dataSize = fileOffset;
+    }
+    return got;
+}
+
+void StreamCursor::seek(uint64_t position)
+{
+    position = std::min(position, dataSize);
+    if (position >= windowOffset && position <= windowOffset + uint64_t(end - buffer)) {
+        at = buffer + (position - windowOffset);
+        return;
+    }
+    at = end = buffer;
+    windowOffset = fileOffset = position;
+    if (std::fseek(file, long(position), SEEK_SET) != 0) {
+        readError = true;
+        dataSize = position;
+    }
+}
+
+void StreamCursor::truncate(uint64_t newSize)
+{
+    dataSize = std::min(dataSize, newSize);
+    if (windowOffset + uint64_t(end - buffer) > dataSize)
+        end = buffer + std::max<uint64_t>(dataSize - windowOffset, uint64_t(at - buffer));
+}
 
 namespace {
 
-struct FileBytes {
-    std::unique_ptr<unsigned char[]> data;
-    size_t size = 0;
-};
-
-// One allocation and one fread for the whole file.
-bool readWholeFile(const char *fileName, FileBytes &out)
+// Byte-order independent 64-bit loads and stores that compile to one move.
+inline uint64_t load64(const unsigned char *p)
 {
-    FILE *file = std::fopen(fileName, "rb");
-    if (!file)
-        return fail(fileName, "cannot open the file: %s", std::strerror(errno));
-    long size = -1;
-    if (std::fseek(file, 0, SEEK_END) == 0)
-        size = std::ftell(file);
-    if (size < 0 || std::fseek(file, 0, SEEK_SET) != 0) {
-        std::fclose(file);
-        return fail(fileName, "cannot read the file");
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    v = __builtin_bswap64(v);
+#endif
+    return v;
+}
+
+inline void store64(unsigned char *p, uint64_t v)
+{
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    v = __builtin_bswap64(v);
+#endif
+    std::memcpy(p, &v, 8);
+}
+
+// Copies n pixels of 3 or 4 bytes, exchanging bytes 0 and 2 of each when
+// swap: the red/blue conversion fused with the copy out of the window.
+template <int Bytes>
+void copyPixels(const unsigned char *s, unsigned char *o, size_t n, bool swap)
+{
+    if (!swap) {
+        std::memcpy(o, s, n * Bytes);
+        return;
     }
-    // The largest picture the readers accept stays well below this.
-    if (size > 0x7FFFFFFFL) {
-        std::fclose(file);
-        return fail(fileName, "the file is too large to be a picture");
+    size_t i = 0;
+    if (Bytes == 3) {
+        // Two pixels per 64-bit word; each store's last two bytes are
+        // rewritten by the next, so the final pair is left to the plain loop.
+        for (; i + 3 <= n; i += 2, s += 6, o += 6) {
+            uint64_t x = load64(s);
+            store64(o, (x & 0xFFFF00FF0000FF00ull) | (x >> 16 & 0x0000FF0000FFull) | (x << 16 & 0xFF0000FF0000ull));
+        }
+    } else {
+        for (; i + 2 <= n; i += 2, s += 8, o += 8) {
+            uint64_t x = load64(s);
+            store64(o, (x & 0xFF00FF00FF00FF00ull) | (x >> 16 & 0x000000FF000000FFull) |
+                           (x << 16 & 0x00FF000000FF0000ull));
+        }
     }
-    out.size = size_t(size);
-    out.data.reset(new (std::nothrow) unsigned char[out.size ? out.size : 1]);
-    if (!out.data) {
-        std::fclose(file);
-        return fail(fileName, "out of memory reading the file");
+    for (; i < n; i++, s += Bytes, o += Bytes) {
+        unsigned char t = s[0];
+        o[0] = s[2];
+        o[1] = s[1];
+        o[2] = t;
+        if (Bytes == 4)
+            o[3] = s[3];
     }
-    size_t got = std::fread(out.data.get(), 1, out.size, file);
-    bool error = std::ferror(file) != 0;
-    std::fclose(file);
-    if (got != out.size || error)
-        return fail(fileName, "cannot read the file");
-    return true;
 }
 
 constexpr uint32_t fourCC(char a, char b, char c, char d)
@@ -73,10 +180,12 @@ constexpr uint32_t DDPF_LUMINANCE = 0x20000;
 
 } // namespace
 
-bool imagedetail::decodeDDS(Image &image, const unsigned char *data, size_t size, const char *name,
-                            bool rgbOrder, bool reserveMipMaps)
+bool imagedetail::decodeDDS(Image &image, StreamCursor &in, const char *name, bool rgbOrder,
+                            bool reserveMipMaps)
 {
     image.clear();
+    unsigned char data[128];
+    size_t size = in.read(data, sizeof data);
     if (size < 4 || readU32(data) != fourCC('D', 'D', 'S', ' '))
         return fail(name, "not a DDS file (no \"DDS \" signature)");
     if (size < 128)
@@ -128,16 +237,29 @@ bool imagedetail::decodeDDS(Image &image, const unsigned char *data, size_t size
     // count of 1 says there is only level 0.
     bool chain = levels > 1 && reserveMipMaps;
     bool reserve = chain || (reserveMipMaps && format <= FORMAT_RGBA32F);
-    if (!allocateImage(image, name, width, height, format, reserve))
+    if (!allocateImage(image, name, width, height, format, reserve, false))
         return false;
     image.mipCount = chain ? image.getMipMapCountFromDimensions() : 1;
-    size_t n = size_t(image.getMipMappedSize(0, image.mipCount));
-    size_t available = size - 128;
-    std::memcpy(image.pixels, data + 128, n < available ? n : available);
-    if (format != FORMAT_RGB565 && format <= FORMAT_RGBA8 && fileRedFirst != rgbOrder) {
-        int channels = getChannelCount(format);
-        swapRedBlue(image.pixels, int(n / size_t(channels)), channels);
+    // Straight from the file into the image, a window's worth at a time so
+    // that the swap finds the bytes still in the cache.
+    const size_t n = size_t(image.getMipMappedSize(0, image.mipCount));
+    const bool swap = format != FORMAT_RGB565 && format <= FORMAT_RGBA8 && fileRedFirst != rgbOrder;
+    const size_t channels = size_t(getChannelCount(format));
+    const size_t chunk = swap ? StreamCursor::WINDOW_SIZE / channels * channels : n;
+    size_t done = 0;
+    while (done < n) {
+        size_t want = std::min(chunk, n - done);
+        size_t got = in.read(image.pixels + done, want);
+        if (swap && got >= channels)
+            swapRedBlue(image.pixels + done, int(got / channels), int(channels));
+        done += got;
+        if (got < want)
+            break;
     }
+    std::memset(image.pixels + done, 0, n - done);
+    // A pixel cut by the end of the file is swapped with its zeroed bytes.
+    if (swap && done % channels)
+        swapRedBlue(image.pixels + done / channels * channels, 1, int(channels));
     return true;
 }
 
@@ -174,71 +296,112 @@ inline void convertTgaPixel(const unsigned char *s, unsigned char *o, int i0, in
     }
 }
 
-// Decodes the pixel data (raw or RLE) of a TGA into image rows, honouring the
-// origin bits; what the data do not supply stays zero.
+// Converts n file pixels to output pixels step bytes apart.
 template <int Depth>
-void decodeTgaPixels(ByteCursor cursor, bool rle, Image &image, bool rgbOrder, bool topDown, bool rightToLeft,
-                     const TgaPalette &palette)
+inline void convertTgaPixels(const unsigned char *s, unsigned char *o, size_t n, int step, bool rgbOrder,
+                             const TgaPalette &palette)
 {
     constexpr int bpp = Depth / 8;
-    constexpr int outBpp = Depth == 24 || Depth == 8 ? 3 : 4;
-    const int width = image.width, height = image.height;
+    if ((Depth == 24 || Depth == 32) && step == bpp) {
+        copyPixels<bpp>(s, o, n, rgbOrder);
+        return;
+    }
     const int i0 = rgbOrder ? 0 : 2, i2 = rgbOrder ? 2 : 0;
-    const int step = rightToLeft ? -outBpp : outBpp;
-    const size_t rowBytes = size_t(width) * bpp;
+    for (size_t x = 0; x < n; x++, o += step, s += bpp)
+        convertTgaPixel<Depth>(s, o, i0, i2, palette);
+}
+
+// Where the pixels of a TGA go: rows bottom-up unless topDown, pixels left
+// to right unless rightToLeft.
+struct TgaLayout {
+    unsigned char *pixels;
+    int width, height, outBpp;
+    bool topDown, rightToLeft;
+
+    unsigned char *row(int r) const
+    {
+        return pixels + size_t(topDown ? r : height - 1 - r) * size_t(width) * size_t(outBpp);
+    }
+    unsigned char *pixel(int r, int x) const
+    {
+        return row(r) + size_t(rightToLeft ? width - 1 - x : x) * size_t(outBpp);
+    }
+    // Zeroes every pixel from pixel x of file row r on: the data ended there.
+    void zeroFrom(int r, int x) const
+    {
+        const size_t rowBytes = size_t(width) * size_t(outBpp);
+        unsigned char *first = row(r) + (rightToLeft ? 0 : size_t(x) * size_t(outBpp));
+        std::memset(first, 0, size_t(width - x) * size_t(outBpp));
+        if (r + 1 < height)
+            std::memset(topDown ? row(r + 1) : pixels, 0, size_t(height - 1 - r) * rowBytes);
+    }
+};
+
+// Decodes the pixel data (raw or RLE) of a TGA into image rows, honouring the
+// origin bits; what the data do not supply is zero.
+template <int Depth>
+void decodeTgaPixels(StreamCursor &in, bool rle, const TgaLayout &out, bool rgbOrder, const TgaPalette &palette)
+{
+    constexpr int bpp = Depth / 8;
+    const int width = out.width, height = out.height;
+    const int i0 = rgbOrder ? 0 : 2, i2 = rgbOrder ? 2 : 0;
+    const int step = out.rightToLeft ? -out.outBpp : out.outBpp;
 
     unsigned remaining = 0; // pixels left in the current RLE packet
     bool run = false;
     unsigned char runPixel[4] = {};
     for (int r = 0; r < height; r++) {
-        unsigned char *row = image.pixels + size_t(topDown ? r : height - 1 - r) * size_t(width) * outBpp;
-        unsigned char *o = rightToLeft ? row + size_t(width - 1) * outBpp : row;
-        if (!rle) {
-            if (cursor.remaining() >= rowBytes) {
-                const unsigned char *s = cursor.at;
-                for (int x = 0; x < width; x++, o += step, s += bpp)
-                    convertTgaPixel<Depth>(s, o, i0, i2, palette);
-                cursor.at += rowBytes;
-                continue;
-            }
-            // The last, partial row of a truncated file.
-            for (int x = 0; x < width && !cursor.atEnd(); x++, o += step) {
-                unsigned char s[4];
-                for (int i = 0; i < bpp; i++)
-                    s[i] = (unsigned char)cursor.get8();
-                convertTgaPixel<Depth>(s, o, i0, i2, palette);
-            }
-            return;
-        }
-        for (int x = 0; x < width; x++, o += step) {
-            if (remaining == 0) {
-                if (cursor.atEnd())
-                    return;
-                unsigned header = cursor.get8();
+        for (int x = 0; x < width;) {
+            unsigned char *o = out.pixel(r, x);
+            if (rle && remaining == 0) {
+                if (in.atEnd())
+                    return out.zeroFrom(r, x);
+                unsigned header = in.get8();
                 remaining = (header & 0x7F) + 1;
                 run = (header & 0x80) != 0;
-                if (run)
+                if (run) {
+                    // Bytes past the end read as zero, as for any pixel.
                     for (int i = 0; i < bpp; i++)
-                        runPixel[i] = (unsigned char)cursor.get8();
+                        runPixel[i] = (unsigned char)in.get8();
+                    unsigned char converted[4] = {};
+                    convertTgaPixel<Depth>(runPixel, converted, i0, i2, palette);
+                    std::memcpy(runPixel, converted, sizeof converted);
+                }
             }
-            if (run) {
-                convertTgaPixel<Depth>(runPixel, o, i0, i2, palette);
-            } else if (cursor.remaining() >= size_t(bpp)) {
-                convertTgaPixel<Depth>(cursor.at, o, i0, i2, palette);
-                cursor.at += bpp;
+            size_t n = size_t(width - x);
+            if (rle)
+                n = std::min<size_t>(n, remaining);
+            if (rle && run) {
+                for (size_t i = 0; i < n; i++, o += step)
+                    std::memcpy(o, runPixel, size_t(out.outBpp));
             } else {
-                unsigned char s[4];
-                for (int i = 0; i < bpp; i++)
-                    s[i] = (unsigned char)cursor.get8();
-                convertTgaPixel<Depth>(s, o, i0, i2, palette);
+                size_t whole = std::min(n, in.ensure(bpp) / bpp);
+                if (whole > 0) {
+                    convertTgaPixels<Depth>(in.at, o, whole, step, rgbOrder, palette);
+                    in.at += whole * bpp;
+                } else {
+                    // A pixel cut by the end of the data; a raw picture ends
+                    // with it, a literal RLE packet reads zero bytes on.
+                    if (!rle && in.atEnd())
+                        return out.zeroFrom(r, x);
+                    unsigned char pixel[4];
+                    for (int i = 0; i < bpp; i++)
+                        pixel[i] = (unsigned char)in.get8();
+                    convertTgaPixel<Depth>(pixel, o, i0, i2, palette);
+                    whole = 1;
+                    if (!rle && in.atEnd() && x + 1 < width)
+                        return out.zeroFrom(r, x + 1);
+                }
+                n = whole;
             }
-            remaining--;
+            x += int(n);
+            remaining -= rle ? unsigned(n) : 0u;
         }
     }
 }
 
 // Reads one colour-map entry of entryBits bits as red, green, blue.
-void readTgaMapEntry(ByteCursor &cursor, int entryBits, unsigned char rgb[3])
+void readTgaMapEntry(StreamCursor &cursor, int entryBits, unsigned char rgb[3])
 {
     if (entryBits <= 16) {
         unsigned p = cursor.get8();
@@ -257,11 +420,12 @@ void readTgaMapEntry(ByteCursor &cursor, int entryBits, unsigned char rgb[3])
 
 } // namespace
 
-bool imagedetail::decodeTGA(Image &image, const unsigned char *data, size_t size, const char *name,
-                            bool rgbOrder, bool reserveMipMaps)
+bool imagedetail::decodeTGA(Image &image, StreamCursor &in, const char *name, bool rgbOrder,
+                            bool reserveMipMaps)
 {
     image.clear();
-    if (size < 18)
+    unsigned char data[18];
+    if (in.read(data, sizeof data) < sizeof data)
         return fail(name, "truncated TGA header");
     unsigned idLength = data[0];
     unsigned type = data[2];
@@ -297,13 +461,12 @@ bool imagedetail::decodeTGA(Image &image, const unsigned char *data, size_t size
     std::memset(palette.rgb, 0, sizeof palette.rgb);
 
     // The id field, then the colour map at its declared size and entry depth.
-    ByteCursor cursor{data + 18, data + size};
-    cursor.at += idLength < cursor.remaining() ? idLength : cursor.remaining();
+    in.skip(idLength);
     unsigned entryBytes = (mapBits + 7) / 8;
     if (kind == 1) {
         for (unsigned i = 0; i < mapLength; i++) {
             unsigned char rgb[3];
-            readTgaMapEntry(cursor, int(mapBits), rgb);
+            readTgaMapEntry(in, int(mapBits), rgb);
             unsigned k = mapFirst + i;
             if (k < 256) {
                 unsigned char *c = palette.rgb + 3 * k;
@@ -313,31 +476,34 @@ bool imagedetail::decodeTGA(Image &image, const unsigned char *data, size_t size
             }
         }
     } else if (hasMap) {
-        size_t skip = size_t(mapLength) * entryBytes;
-        cursor.at += skip < cursor.remaining() ? skip : cursor.remaining();
+        in.skip(uint64_t(mapLength) * entryBytes);
     }
 
     int format = depth == 24 || depth == 8 ? FORMAT_RGB8 : FORMAT_RGBA8;
-    if (!allocateImage(image, name, width, height, format, reserveMipMaps))
+    if (!allocateImage(image, name, width, height, format, reserveMipMaps, false))
         return false;
 
-    const bool topDown = (descriptor & 0x20) != 0;
-    const bool rightToLeft = (descriptor & 0x10) != 0;
+    const TgaLayout out{image.pixels, width, height, format == FORMAT_RGB8 ? 3 : 4, (descriptor & 0x20) != 0,
+                        (descriptor & 0x10) != 0};
     switch (depth) {
-    case 32: decodeTgaPixels<32>(cursor, rle, image, rgbOrder, topDown, rightToLeft, palette); break;
-    case 24: decodeTgaPixels<24>(cursor, rle, image, rgbOrder, topDown, rightToLeft, palette); break;
-    case 16: decodeTgaPixels<16>(cursor, rle, image, rgbOrder, topDown, rightToLeft, palette); break;
-    default: decodeTgaPixels<8>(cursor, rle, image, rgbOrder, topDown, rightToLeft, palette); break;
+    case 32: decodeTgaPixels<32>(in, rle, out, rgbOrder, palette); break;
+    case 24: decodeTgaPixels<24>(in, rle, out, rgbOrder, palette); break;
+    case 16: decodeTgaPixels<16>(in, rle, out, rgbOrder, palette); break;
+    default: decodeTgaPixels<8>(in, rle, out, rgbOrder, palette); break;
     }
     return true;
 }
 
 // ---------------------------------------------------------------- BMP
 
-bool imagedetail::decodeBMP(Image &image, const unsigned char *data, size_t size, const char *name,
-                            bool rgbOrder, bool reserveMipMaps)
+bool imagedetail::decodeBMP(Image &image, StreamCursor &in, const char *name, bool rgbOrder,
+                            bool reserveMipMaps)
 {
     image.clear();
+    // The file header, the info header and the three masks that may follow it.
+    unsigned char data[66] = {};
+    in.read(data, sizeof data);
+    const uint64_t size = in.size();
     if (size < 2 || readU16(data) != 0x4D42)
         return fail(name, "not a BMP file (no \"BM\" signature)");
     if (size < 18)
@@ -377,66 +543,143 @@ bool imagedetail::decodeBMP(Image &image, const unsigned char *data, size_t size
     uint64_t paletteStart = 14 + uint64_t(headerSize);
     if (dataOffset < paletteStart || dataOffset > size)
         return fail(name, "bad BMP pixel data offset %u", unsigned(dataOffset));
-    if (!allocateImage(image, name, width, height, format, reserveMipMaps))
+    if (!allocateImage(image, name, width, height, format, reserveMipMaps, false))
         return false;
 
     const int w = image.width, h = image.height;
     const size_t stride = (size_t(w) * bits + 31) / 32 * 4;
-    const size_t rowBytes = size_t(w) * (bits / 8);
-    const unsigned char *pixelData = data + dataOffset;
-    const size_t available = size - dataOffset;
+    const size_t fileBpp = bits / 8, outBpp = bits == 32 ? 4 : 3;
+    const size_t outBytes = size_t(w) * outBpp;
 
+    // The palette of an 8-bit file lies between the info header and the
+    // pixel rows; indices past its end read black.
+    unsigned char palette[256 * 3] = {};
     if (bits == 8) {
-        // The palette lies between the info header and the pixel rows; indices
-        // past its end read black.
-        unsigned char palette[256 * 3] = {};
-        size_t entries = size_t(dataOffset - paletteStart) / 4;
-        if (entries > 256)
-            entries = 256;
-        for (size_t k = 0; k < entries; k++) {
-            const unsigned char *e = data + paletteStart + 4 * k;
+        unsigned char entries[256 * 4];
+        size_t count = std::min<uint64_t>((dataOffset - paletteStart) / 4, 256);
+        in.seek(paletteStart);
+        count = in.read(entries, 4 * count) / 4;
+        for (size_t k = 0; k < count; k++) {
+            const unsigned char *e = entries + 4 * k;
             palette[3 * k + 0] = e[rgbOrder ? 2 : 0];
             palette[3 * k + 1] = e[1];
             palette[3 * k + 2] = e[rgbOrder ? 0 : 2];
         }
-        for (int f = 0; f < h; f++) {
-            size_t at = size_t(f) * stride;
-            if (at >= available)
-                break;
-            size_t n = available - at < rowBytes ? available - at : rowBytes;
-            const unsigned char *s = pixelData + at;
-            unsigned char *o = image.pixels + size_t(topDown ? f : h - 1 - f) * size_t(w) * 3;
-            for (size_t x = 0; x < n; x++, o += 3) {
-                const unsigned char *c = palette + 3 * s[x];
-                o[0] = c[0];
-                o[1] = c[1];
-                o[2] = c[2];
-            }
-        }
-        return true;
     }
 
-    const int channels = bits / 8;
+    in.seek(dataOffset);
     for (int f = 0; f < h; f++) {
-        size_t at = size_t(f) * stride;
-        if (at >= available)
-            break;
-        size_t n = available - at < rowBytes ? available - at : rowBytes;
-        unsigned char *o = image.pixels + size_t(topDown ? f : h - 1 - f) * rowBytes;
-        std::memcpy(o, pixelData + at, n);
-        if (rgbOrder)
-            swapRedBlue(o, w, channels);
+        unsigned char *o = image.pixels + size_t(topDown ? f : h - 1 - f) * outBytes;
+        size_t x = 0; // pixels of this row done
+        while (x < size_t(w)) {
+            size_t whole = std::min(size_t(w) - x, in.ensure(fileBpp) / fileBpp);
+            if (whole == 0)
+                break;
+            unsigned char *p = o + x * outBpp;
+            if (bits == 8) {
+                for (size_t i = 0; i < whole; i++, p += 3) {
+                    const unsigned char *c = palette + 3 * in.at[i];
+                    p[0] = c[0];
+                    p[1] = c[1];
+                    p[2] = c[2];
+                }
+            } else if (bits == 24) {
+                copyPixels<3>(in.at, p, whole, rgbOrder);
+            } else {
+                copyPixels<4>(in.at, p, whole, rgbOrder);
+            }
+            in.at += whole * fileBpp;
+            x += whole;
+        }
+        if (x < size_t(w)) {
+            // The data end inside this row: a cut pixel keeps the bytes there
+            // are, and the rest of the picture is black.
+            unsigned char *p = o + x * outBpp;
+            std::memset(p, 0, outBytes - x * outBpp);
+            if (!in.atEnd() && bits != 8) {
+                unsigned char pixel[4] = {};
+                in.read(pixel, fileBpp);
+                if (rgbOrder)
+                    std::swap(pixel[0], pixel[2]);
+                std::memcpy(p, pixel, fileBpp);
+            }
+            if (topDown)
+                std::memset(o + outBytes, 0, size_t(h - 1 - f) * outBytes);
+            else
+                std::memset(image.pixels, 0, size_t(h - 1 - f) * outBytes);
+            return true;
+        }
+        in.skip(stride - size_t(w) * fileBpp);
     }
     return true;
 }
 
 // ---------------------------------------------------------------- PCX
 
-bool imagedetail::decodePCX(Image &image, const unsigned char *data, size_t size, const char *name,
-                            bool rgbOrder, bool reserveMipMaps)
+namespace {
+
+// Decodes one plane line of a 3-plane PCX: bytesPerLine bytes, of which the
+// first width land in out, stride bytes apart; a run is cut at the end of the
+// line. Returns how many bytes of the line the data supplied (all of them
+// unless the data end first).
+int decodePcxPlane(StreamCursor &in, unsigned char *out, int stride, int width, int bytesPerLine)
+{
+    int col = 0;
+    while (col < bytesPerLine) {
+        // The fast path, for contiguous output while no packet can reach the
+        // end of the visible line: eight bytes at a time, every byte below
+        // 0xC0 a literal. Stores may run ahead of col with bytes that later
+        // packets overwrite.
+        if (stride == 1 && col + 72 <= width && in.ensure(StreamCursor::MIN_WINDOW) >= StreamCursor::MIN_WINDOW) {
+            const unsigned char *s = in.at, *stop = in.end - StreamCursor::MIN_WINDOW;
+            const int limit = width - 72; // 7 literals, then a run of up to 64 stored bytes
+            while (s <= stop && col <= limit) {
+                uint64_t x = load64(s);
+                uint64_t escapes = x & x << 1 & 0x8080808080808080ull; // bytes of 0xC0 and above
+                store64(out + col, x);
+                if (!escapes) {
+                    col += 8;
+                    s += 8;
+                    continue;
+                }
+                int k = __builtin_ctzll(escapes) >> 3;
+                col += k;
+                int n = s[k] - 0xC0;
+                unsigned char v = s[k + 1];
+                s += k + 2;
+                if (n <= 8)
+                    store64(out + col, 0x0101010101010101ull * v);
+                else
+                    std::memset(out + col, v, 64);
+                col += n;
+            }
+            in.at = s;
+            continue;
+        }
+        if (in.atEnd())
+            return col;
+        unsigned b = in.get8();
+        int n = 1;
+        if (b >= 0xC0) {
+            n = int(b - 0xC0);
+            b = in.get8();
+        }
+        n = std::min(n, bytesPerLine - col);
+        for (int i = col; i < std::min(col + n, width); i++)
+            out[i * stride] = (unsigned char)b;
+        col += n;
+    }
+    return col;
+}
+
+} // namespace
+
+bool imagedetail::decodePCX(Image &image, StreamCursor &in, const char *name, bool rgbOrder,
+                            bool reserveMipMaps)
 {
     image.clear();
-    if (size < 128)
+    unsigned char data[128];
+    if (in.read(data, sizeof data) < sizeof data)
         return fail(name, "truncated PCX header");
     int bits = data[3];
     int64_t width = int64_t(readU16(data + 8)) - readU16(data + 4) + 1;
@@ -448,49 +691,50 @@ bool imagedetail::decodePCX(Image &image, const unsigned char *data, size_t size
     if (width > 0 && bytesPerLine < width)
         return fail(name, "PCX bytes per line (%lld) smaller than the width (%lld)",
                     (long long)bytesPerLine, (long long)width);
-    size_t dataEnd = size;
-    if (planes == 1) {
-        if (size - 128 < 768)
-            return fail(name, "PCX file too short for its 256-colour palette");
-        dataEnd = size - 768;
-    }
-    if (!allocateImage(image, name, width, height, FORMAT_RGB8, reserveMipMaps))
+    const uint64_t size = in.size();
+    if (planes == 1 && size - 128 < 768)
+        return fail(name, "PCX file too short for its 256-colour palette");
+    if (!allocateImage(image, name, width, height, FORMAT_RGB8, reserveMipMaps, false))
         return false;
 
     const int w = image.width, h = image.height;
     const int bpl = int(bytesPerLine);
-    ByteCursor cursor{data + 128, data + dataEnd};
+    const size_t rowBytes = size_t(w) * 3;
+    unsigned char *const level0End = image.pixels + size_t(h) * rowBytes;
 
     if (planes == 1) {
-        unsigned char palette[256 * 3];
-        const unsigned char *p = data + dataEnd;
+        // The palette is the last 768 bytes of the file; the indices end there.
+        unsigned char file[768], palette[256 * 3];
+        in.seek(size - 768);
+        in.read(file, sizeof file);
         for (int k = 0; k < 256; k++) {
-            palette[3 * k + 0] = p[3 * k + (rgbOrder ? 0 : 2)];
-            palette[3 * k + 1] = p[3 * k + 1];
-            palette[3 * k + 2] = p[3 * k + (rgbOrder ? 2 : 0)];
+            palette[3 * k + 0] = file[3 * k + (rgbOrder ? 0 : 2)];
+            palette[3 * k + 1] = file[3 * k + 1];
+            palette[3 * k + 2] = file[3 * k + (rgbOrder ? 2 : 0)];
         }
+        in.seek(128);
+        in.truncate(size - 768);
         // One stream of indices, bytesPerLine per row; runs may go on into
         // the next row and end at the end of the picture.
         int row = 0, col = 0;
         unsigned char *o = image.pixels;
-        while (row < h && !cursor.atEnd()) {
-            unsigned b = cursor.get8();
+        while (row < h && !in.atEnd()) {
+            unsigned b = in.get8();
             unsigned n = 1;
             if (b >= 0xC0) {
                 n = b - 0xC0;
-                b = cursor.get8();
+                b = in.get8();
             }
             const unsigned char *c = palette + 3 * b;
             while (n > 0 && row < h) {
-                unsigned k = unsigned(bpl - col) < n ? unsigned(bpl - col) : n;
-                for (unsigned i = 0; i < k; i++, col++) {
-                    if (col < w) {
-                        o[0] = c[0];
-                        o[1] = c[1];
-                        o[2] = c[2];
-                        o += 3;
-                    }
+                unsigned k = std::min(unsigned(bpl - col), n);
+                unsigned visible = col < w ? std::min(k, unsigned(w - col)) : 0;
+                for (unsigned i = 0; i < visible; i++, o += 3) {
+                    o[0] = c[0];
+                    o[1] = c[1];
+                    o[2] = c[2];
                 }
+                col += int(k);
                 n -= k;
                 if (col == bpl) {
                     col = 0;
@@ -498,30 +742,47 @@ bool imagedetail::decodePCX(Image &image, const unsigned char *data, size_t size
                 }
             }
         }
+        std::memset(o, 0, size_t(level0End - o));
         return true;
     }
 
-    // Three planes per scan line (red, green, blue), each bytesPerLine long; a
-    // run is cut at the end of its plane line.
-    for (int row = 0; row < h && !cursor.atEnd(); row++) {
-        unsigned char *line = image.pixels + size_t(row) * size_t(w) * 3;
+    // Three planes per scan line (red, green, blue), each bytesPerLine long.
+    // A line's planes are decoded side by side into the next row, which is
+    // still free, and then interleaved; the last row is decoded in place.
+    const int channel0 = rgbOrder ? 0 : 2;
+    for (int row = 0; row < h; row++) {
+        unsigned char *line = image.pixels + size_t(row) * rowBytes;
+        const bool inPlace = row == h - 1;
+        unsigned char *planes3 = inPlace ? line : line + rowBytes;
         for (int plane = 0; plane < 3; plane++) {
-            unsigned char *o = line + (rgbOrder ? plane : 2 - plane);
-            int col = 0;
-            while (col < bpl && !cursor.atEnd()) {
-                unsigned b = cursor.get8();
-                int n = 1;
-                if (b >= 0xC0) {
-                    n = int(b - 0xC0);
-                    b = cursor.get8();
+            const int channel = rgbOrder ? plane : 2 - plane;
+            unsigned char *out = inPlace ? line + channel : planes3 + size_t(plane) * size_t(w);
+            const int stride = inPlace ? 3 : 1;
+            int got = decodePcxPlane(in, out, stride, w, bpl);
+            if (got < bpl) {
+                // The data end here: what this plane and the later ones lack
+                // is black, and so is every later row.
+                for (int p = plane; p < 3; p++) {
+                    unsigned char *o = inPlace ? line + (rgbOrder ? p : 2 - p) : planes3 + size_t(p) * size_t(w);
+                    for (int x = p == plane ? std::min(got, w) : 0; x < w; x++)
+                        o[x * stride] = 0;
                 }
-                if (n > bpl - col)
-                    n = bpl - col;
-                int visible = col < w ? (n < w - col ? n : w - col) : 0;
-                for (int i = 0; i < visible; i++)
-                    o[3 * (col + i)] = (unsigned char)b;
-                col += n;
+                break;
             }
+        }
+        if (!inPlace) {
+            const unsigned char *first = planes3 + (channel0 == 0 ? 0 : 2 * size_t(w)), *green = planes3 + w,
+                                *third = planes3 + (channel0 == 0 ? 2 * size_t(w) : 0);
+            unsigned char *o = line;
+            for (int x = 0; x < w; x++, o += 3) {
+                o[0] = first[x];
+                o[1] = green[x];
+                o[2] = third[x];
+            }
+        }
+        if (in.atEnd()) {
+            std::memset(line + rowBytes, 0, size_t(level0End - line) - rowBytes);
+            return true;
         }
     }
     return true;
@@ -531,19 +792,36 @@ bool imagedetail::decodePCX(Image &image, const unsigned char *data, size_t size
 
 namespace {
 
-using Decoder = bool (*)(Image &, const unsigned char *, size_t, const char *, bool, bool);
+using Decoder = bool (*)(Image &, StreamCursor &, const char *, bool, bool);
 
-bool loadWholeFile(Image &image, const char *fileName, bool rgbOrder, bool reserveMipMaps, Decoder decode)
+bool loadStreamed(Image &image, const char *fileName, bool rgbOrder, bool reserveMipMaps, Decoder decode)
 {
     image.clear();
-    FileBytes file;
-    if (!readWholeFile(fileName, file))
-        return false;
-    if (!decode(image, file.data.get(), file.size, fileName, rgbOrder, reserveMipMaps)) {
-        image.clear();
-        return false;
+    FILE *file = std::fopen(fileName, "rb");
+    if (!file)
+        return fail(fileName, "cannot open the file: %s", std::strerror(errno));
+    // The cursor's window is the only buffer: stdio's own would copy every
+    // byte once more.
+    std::setvbuf(file, nullptr, _IONBF, 0);
+    long size = -1;
+    if (std::fseek(file, 0, SEEK_END) == 0)
+        size = std::ftell(file);
+    bool ok;
+    if (size < 0 || std::fseek(file, 0, SEEK_SET) != 0) {
+        ok = fail(fileName, "cannot read the file");
+    } else if (size > 0x7FFFFFFFL) {
+        // The largest picture the readers accept stays well below this.
+        ok = fail(fileName, "the file is too large to be a picture");
+    } else {
+        StreamCursor in(file, uint64_t(size));
+        ok = decode(image, in, fileName, rgbOrder, reserveMipMaps);
+        if (ok && in.failed())
+            ok = fail(fileName, "cannot read the file");
     }
-    return true;
+    std::fclose(file);
+    if (!ok)
+        image.clear();
+    return ok;
 }
 
 bool loadThroughLibrary(Image &image, const char *fileName, bool rgbOrder, bool reserveMipMaps,
@@ -564,22 +842,22 @@ bool loadThroughLibrary(Image &image, const char *fileName, bool rgbOrder, bool 
 
 bool Image::loadDDS(const char *fileName, bool rgbOrder, bool reserveMipMaps)
 {
-    return loadWholeFile(*this, fileName, rgbOrder, reserveMipMaps, imagedetail::decodeDDS);
+    return loadStreamed(*this, fileName, rgbOrder, reserveMipMaps, imagedetail::decodeDDS);
 }
 
 bool Image::loadTGA(const char *fileName, bool rgbOrder, bool reserveMipMaps)
 {
-    return loadWholeFile(*this, fileName, rgbOrder, reserveMipMaps, imagedetail::decodeTGA);
+    return loadStreamed(*this, fileName, rgbOrder, reserveMipMaps, imagedetail::decodeTGA);
 }
 
 bool Image::loadBMP(const char *fileName, bool rgbOrder, bool reserveMipMaps)
 {
-    return loadWholeFile(*this, fileName, rgbOrder, reserveMipMaps, imagedetail::decodeBMP);
+    return loadStreamed(*this, fileName, rgbOrder, reserveMipMaps, imagedetail::decodeBMP);
 }
 
 bool Image::loadPCX(const char *fileName, bool rgbOrder, bool reserveMipMaps)
 {
-    return loadWholeFile(*this, fileName, rgbOrder, reserveMipMaps, imagedetail::decodePCX);
+    return loadStreamed(*this, fileName, rgbOrder, reserveMipMaps, imagedetail::decodePCX);
 }
 
 bool Image::loadPNG(const char *fileName, bool rgbOrder, bool reserveMipMaps)

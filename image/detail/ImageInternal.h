@@ -1,6 +1,6 @@
 // Internals of the image library shared by its source files and its fuzz
-// targets: the failure reason, checked size arithmetic, a bounded byte
-// cursor, and the readers' decoders working on bytes already in memory.
+// targets: the failure reason, checked size arithmetic, a bounded streaming
+// cursor over a file, and the readers' decoders.
 #pragma once
 
 #include <cstddef>
@@ -23,12 +23,14 @@ bool fail(const char *fileName, const char *format, ...)
 // in format, with the stopping rule of Image::getMipMappedSize, in 64 bits.
 int64_t mipMappedSize64(int width, int height, int firstLevel, int nLevels, int format);
 
-// Checks the sizes a file declares and allocates zeroed room for level 0, or
-// for the whole chain when reserveMipMaps; sets width, height and format and
-// leaves mipCount alone. False (with a reason) for sizes outside
-// 1..IMAGE_MAX_SIZE or a failed allocation.
+// Checks the sizes a file declares and allocates room for level 0, or for
+// the whole chain when reserveMipMaps; sets width, height and format and
+// leaves mipCount alone. The reserved levels are zeroed; level 0 only when
+// zeroLevel0, otherwise the reader must write or zero every byte of it.
+// False (with a reason) for sizes outside 1..IMAGE_MAX_SIZE or a failed
+// allocation.
 bool allocateImage(Image &image, const char *fileName, int64_t width, int64_t height, int format,
-                   bool reserveMipMaps);
+                   bool reserveMipMaps, bool zeroLevel0);
 
 // Little-endian fields at fixed offsets of a header already known to be long enough.
 inline uint16_t readU16(const unsigned char *p) { return uint16_t(p[0] | p[1] << 8); }
@@ -37,26 +39,63 @@ inline uint32_t readU32(const unsigned char *p)
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
-// A cursor over bytes that cannot pass their end: get8 returns 0 there, as a
-// truncated file's missing bytes read as zero.
-struct ByteCursor {
-    const unsigned char *at;
-    const unsigned char *end;
+// A bounded cursor over a file, read through a fixed window: get8 returns 0
+// past the end, as a truncated file's missing bytes read as zero. Decoders
+// may also consume the window [at, end) directly; bulk reads of pixel data
+// go straight from the file into the caller's buffer.
+class StreamCursor {
+public:
+    static constexpr size_t WINDOW_SIZE = 64 * 1024;
+    static constexpr size_t MIN_WINDOW = 16;
 
-    bool atEnd() const { return at >= end; }
-    size_t remaining() const { return at < end ? size_t(end - at) : 0; }
-    unsigned get8() { return at < end ? *at++ : 0u; }
+    // Reads file from its start; size is its length. window (MIN_WINDOW to
+    // WINDOW_SIZE) is how many bytes one refill asks for: the fuzz targets
+    // make it small so that packets and rows straddle refills.
+    StreamCursor(FILE *file, uint64_t size, size_t window = WINDOW_SIZE);
+    StreamCursor(const StreamCursor &) = delete;
+    StreamCursor &operator=(const StreamCursor &) = delete;
+
+    const unsigned char *at;  // the next byte of the window
+    const unsigned char *end; // the end of the bytes read so far
+
+    uint64_t size() const { return dataSize; }
+    uint64_t offset() const { return windowOffset + uint64_t(at - buffer); }
+    // True after a read error: the load must fail rather than pass missing
+    // bytes off as a truncated file.
+    bool failed() const { return readError; }
+
+    unsigned get8() { return at < end || fill(1) ? *at++ : 0u; }
+    bool atEnd() { return at >= end && !fill(1); }
+    // Makes at least n (at most MIN_WINDOW) bytes available at `at` unless
+    // the data end first; returns how many are available.
+    size_t ensure(size_t n) { return size_t(end - at) >= n ? size_t(end - at) : fill(n); }
+    // Copies up to n bytes to out; returns how many there were.
+    size_t read(unsigned char *out, size_t n);
+    void skip(uint64_t n) { seek(offset() + n); }
+    // Moves to an offset from the start of the file (clamped to the size).
+    void seek(uint64_t position);
+    // Ends the data at newSize: bytes from there on read as missing. The
+    // cursor must not be past newSize.
+    void truncate(uint64_t newSize);
+
+private:
+    size_t fill(size_t n);
+    size_t readDirect(unsigned char *out, size_t n);
+
+    FILE *file;
+    uint64_t dataSize;
+    uint64_t windowOffset; // file offset of buffer[0]
+    uint64_t fileOffset;   // file offset of the next fread
+    size_t window;
+    bool readError;
+    unsigned char buffer[WINDOW_SIZE];
 };
 
 // The readers' decoders; name is only used in failure reasons.
-bool decodeDDS(Image &image, const unsigned char *data, size_t size, const char *name,
-               bool rgbOrder, bool reserveMipMaps);
-bool decodeTGA(Image &image, const unsigned char *data, size_t size, const char *name,
-               bool rgbOrder, bool reserveMipMaps);
-bool decodeBMP(Image &image, const unsigned char *data, size_t size, const char *name,
-               bool rgbOrder, bool reserveMipMaps);
-bool decodePCX(Image &image, const unsigned char *data, size_t size, const char *name,
-               bool rgbOrder, bool reserveMipMaps);
+bool decodeDDS(Image &image, StreamCursor &in, const char *name, bool rgbOrder, bool reserveMipMaps);
+bool decodeTGA(Image &image, StreamCursor &in, const char *name, bool rgbOrder, bool reserveMipMaps);
+bool decodeBMP(Image &image, StreamCursor &in, const char *name, bool rgbOrder, bool reserveMipMaps);
+bool decodePCX(Image &image, StreamCursor &in, const char *name, bool rgbOrder, bool reserveMipMaps);
 bool decodePNG(Image &image, FILE *file, const char *name, bool rgbOrder, bool reserveMipMaps);
 bool decodeJPEG(Image &image, FILE *file, const char *name, bool rgbOrder, bool reserveMipMaps);
 

@@ -3,9 +3,12 @@
 // false result instead of ending the process. Run under the sanitizers too.
 #include "ImageTestUtil.h"
 
+#include "image/detail/ImageInternal.h"
+
 #include <png.h>
 
 #include <cstdio>
+#include <memory>
 #include <jpeglib.h>
 
 using namespace imagetest;
@@ -70,6 +73,68 @@ TEST(BadInput, TruncatedPixelsAreZero)
             const unsigned char *row = image.pixels + y * 27;
             bool zero = std::all_of(row, row + 27, [](unsigned char v) { return v == 0; });
             EXPECT_EQ(zero, size_t(y) != kept) << c.ext << " row " << y;
+        }
+    }
+}
+
+TEST(BadInput, TruncatedPaletteAndPlanePicturesAreZero)
+{
+    // A colour-mapped TGA whose entry 0 is not black, cut after its first
+    // index: the missing pixels are black, not entry 0.
+    Bytes tga = tgaHeader(0, 1, 1, 0, 2, 24, 3, 2, 8, 0);
+    tga.insert(tga.end(), {1, 2, 3, 4, 5, 6, 1});
+    Image image;
+    ASSERT_TRUE(loadBytes(image, ".tga", tga)) << Image::getLastError();
+    EXPECT_EQ(levelBytes(image), (Bytes{0, 0, 0, 0, 0, 0, 0, 0, 0, 6, 5, 4, 0, 0, 0, 0, 0, 0}));
+
+    // PCX of either kind cut a few bytes into its data: every later row is black.
+    for (int format : {FORMAT_I8, FORMAT_RGB8}) {
+        Bytes whole = readFile(validFile(".pcx", format));
+        Bytes cut(whole.begin(), whole.begin() + 128 + 4);
+        if (format == FORMAT_I8)
+            cut.insert(cut.end(), whole.end() - 768, whole.end());
+        ASSERT_TRUE(loadBytes(image, ".pcx", cut)) << Image::getLastError();
+        EXPECT_TRUE(std::all_of(image.pixels + 27, image.pixels + 7 * 27, [](unsigned char v) { return v == 0; }))
+            << "format " << format;
+    }
+}
+
+// The readers stream their files through a window; whatever its size, and
+// wherever packets, pixels and rows fall across refills, a file decodes to
+// the same picture as through the window of a load.
+TEST(BadInput, TheWindowSizeNeverChangesThePicture)
+{
+    using imagedetail::StreamCursor;
+    struct Case { const char *ext; int format; bool (*decode)(Image &, StreamCursor &, const char *, bool, bool); };
+    const Case cases[] = {
+        {".dds", FORMAT_RGB8, imagedetail::decodeDDS},  {".dds", FORMAT_RGBA8, imagedetail::decodeDDS},
+        {".tga", FORMAT_I8, imagedetail::decodeTGA},    {".tga", FORMAT_RGB8, imagedetail::decodeTGA},
+        {".tga", FORMAT_RGBA8, imagedetail::decodeTGA}, {".bmp", FORMAT_I8, imagedetail::decodeBMP},
+        {".bmp", FORMAT_RGB8, imagedetail::decodeBMP},  {".bmp", FORMAT_RGBA8, imagedetail::decodeBMP},
+        {".pcx", FORMAT_I8, imagedetail::decodePCX},    {".pcx", FORMAT_RGB8, imagedetail::decodePCX},
+    };
+    for (const Case &c : cases) {
+        // Large enough for reads that bypass the window; runs from a flat band.
+        Image picture;
+        makePicture(picture, 150, 21, c.format);
+        std::memset(picture.pixels, 0xC7, 200);
+        std::string path = testFile(std::string("window") + c.ext);
+        ASSERT_TRUE(picture.saveImage(path.c_str(), true)) << Image::getLastError();
+        Bytes whole = readFile(path);
+        for (size_t cut : {whole.size(), whole.size() / 2 + 1, size_t(200)}) {
+            writeFile(path, Bytes(whole.begin(), whole.begin() + long(cut)));
+            Image expected;
+            const bool loads = expected.loadImage(path.c_str(), false, MIPMAPS_NONE);
+            for (size_t window : {size_t(16), size_t(17), size_t(61), size_t(1000), size_t(5000)}) {
+                FILE *file = std::fopen(path.c_str(), "rb");
+                ASSERT_NE(file, nullptr);
+                auto in = std::make_unique<StreamCursor>(file, cut, window);
+                Image image;
+                EXPECT_EQ(c.decode(image, *in, "window", false, false), loads) << c.ext << " cut at " << cut;
+                std::fclose(file);
+                EXPECT_EQ(levelBytes(image), levelBytes(expected))
+                    << c.ext << " format " << c.format << " cut at " << cut << " window " << window;
+            }
         }
     }
 }

@@ -7,27 +7,38 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 namespace {
 
+// Every reader goes through a FILE, as in a load; the streaming readers get
+// a window chosen by the input, mostly small so that packets, pixels and
+// rows straddle refills.
 bool decode(Image &image, const unsigned char *data, size_t size, bool rgbOrder)
 {
-    const char *reader = VELTRA_FUZZ_READER;
-    if (!std::strcmp(reader, "dds"))
-        return imagedetail::decodeDDS(image, data, size, "fuzz.dds", rgbOrder, true);
-    if (!std::strcmp(reader, "tga"))
-        return imagedetail::decodeTGA(image, data, size, "fuzz.tga", rgbOrder, true);
-    if (!std::strcmp(reader, "bmp"))
-        return imagedetail::decodeBMP(image, data, size, "fuzz.bmp", rgbOrder, true);
-    if (!std::strcmp(reader, "pcx"))
-        return imagedetail::decodePCX(image, data, size, "fuzz.pcx", rgbOrder, true);
     if (size == 0)
         return false;
     FILE *file = fmemopen(const_cast<unsigned char *>(data), size, "rb");
     if (!file)
         return false;
-    bool ok = !std::strcmp(reader, "png") ? imagedetail::decodePNG(image, file, "fuzz.png", rgbOrder, true)
-                                          : imagedetail::decodeJPEG(image, file, "fuzz.jpg", rgbOrder, true);
+    const char *reader = VELTRA_FUZZ_READER;
+    bool ok;
+    if (!std::strcmp(reader, "png") || !std::strcmp(reader, "jpeg")) {
+        ok = !std::strcmp(reader, "png") ? imagedetail::decodePNG(image, file, "fuzz.png", rgbOrder, true)
+                                         : imagedetail::decodeJPEG(image, file, "fuzz.jpg", rgbOrder, true);
+    } else {
+        unsigned choice = data[size - 1] >> 1;
+        size_t window = choice == 127 ? imagedetail::StreamCursor::WINDOW_SIZE
+                                      : imagedetail::StreamCursor::MIN_WINDOW + choice;
+        // On the heap, where the sanitizer guards the window's edges.
+        auto in = std::make_unique<imagedetail::StreamCursor>(file, size, window);
+        bool (*decoder)(Image &, imagedetail::StreamCursor &, const char *, bool, bool) =
+            !std::strcmp(reader, "dds")   ? imagedetail::decodeDDS
+            : !std::strcmp(reader, "tga") ? imagedetail::decodeTGA
+            : !std::strcmp(reader, "bmp") ? imagedetail::decodeBMP
+                                          : imagedetail::decodePCX;
+        ok = decoder(image, *in, "fuzz", rgbOrder, true) && !in->failed();
+    }
     std::fclose(file);
     return ok;
 }
