@@ -1,0 +1,156 @@
+// "Restart graphics" a hundred times in a row, in the real shell with the
+// demo and its data: every restart closes the window with its context and
+// renderer and loads everything again in a new one, so neither the live
+// OpenGL objects nor the process's memory may grow from one to the next.
+#include "app/MainFrame.h"
+#include "platform/Application.h"
+#include "platform/MessageBox.h"
+#include "platform/Settings.h"
+#include "render/Extensions.h"
+#include "scene/LightingApp.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+// Live OpenGL objects of each kind in the current context, by probing the
+// names a driver hands out.
+struct LiveObjects {
+    int textures = 0, framebuffers = 0, renderbuffers = 0, programs = 0;
+    bool operator==(const LiveObjects &o) const
+    {
+        return textures == o.textures && framebuffers == o.framebuffers &&
+               renderbuffers == o.renderbuffers && programs == o.programs;
+    }
+};
+
+std::ostream &operator<<(std::ostream &out, const LiveObjects &live)
+{
+    return out << live.textures << " textures, " << live.framebuffers << " framebuffers, "
+               << live.renderbuffers << " renderbuffers, " << live.programs << " programs";
+}
+
+const GLuint probedNames = 4096;
+
+LiveObjects countLiveObjects()
+{
+    LiveObjects live;
+    for (GLuint name = 1; name < probedNames; name++) {
+        live.textures += glIsTexture(name) ? 1 : 0;
+        live.framebuffers += glIsFramebufferEXT(name) ? 1 : 0;
+        live.renderbuffers += glIsRenderbufferEXT(name) ? 1 : 0;
+        live.programs += glIsProgramARB(name) ? 1 : 0;
+    }
+    return live;
+}
+
+long residentKilobytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    long size = 0, resident = 0;
+    statm >> size >> resident;
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// The demo as the program runs it, with a hook after each frame's drawing.
+class ScriptedDemo : public LightingApp {
+public:
+    bool drawFrame() override
+    {
+        const bool ok = LightingApp::drawFrame();
+        ++frame;
+        if (script)
+            script(frame);
+        return ok;
+    }
+    int run(long frames)
+    {
+        options.frames = frames;
+        if (!InitInstance())
+            return ExitInstance();
+        return Run();
+    }
+
+    std::function<void(long)> script;
+    long frame = 0;
+};
+
+class RestartTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(getcwd(previousDirectory, sizeof previousDirectory));
+        // The demo reads its level and textures beside the executable.
+        ASSERT_EQ(0, chdir((std::string(VELTRA_BINARY_DIR) + "/bin").c_str()));
+        settingsFile = ::testing::TempDir() + "veltra-restart-" + std::to_string(getpid()) +
+                       ".settings";
+        std::remove(settingsFile.c_str());
+        platform::setSettingsPath(settingsFile);
+        platform::setBatchMode(true);
+        platform::clearMessageQueue();
+    }
+    void TearDown() override
+    {
+        std::remove(settingsFile.c_str());
+        EXPECT_EQ(0, chdir(previousDirectory));
+    }
+
+    char previousDirectory[4096];
+    std::string settingsFile;
+};
+
+} // namespace
+
+TEST_F(RestartTest, AHundredRestartsLeaveObjectsAndMemoryWhereTheyWere)
+{
+    const int restarts = 100;
+    ScriptedDemo demo;
+    demo.options.fixedStep = 0.05f;
+    LiveObjects first, tenth, last;
+    long resident[3] = {0, 0, 0};
+    int restarted = 0;
+    bool drewAfterLast = false;
+    demo.script = [&](long) {
+        // The first frame of a window comes right after its load.
+        if (restarted == 1 || restarted == 10 || restarted == restarts) {
+            const int slot = restarted == 1 ? 0 : restarted == 10 ? 1 : 2;
+            (slot == 0 ? first : slot == 1 ? tenth : last) = countLiveObjects();
+            resident[slot] = residentKilobytes();
+        }
+        if (restarted < restarts) {
+            ++restarted;
+            platform::postCommand(nullptr, ID_RESTART_GRAPHICS);
+        } else {
+            drewAfterLast = true;
+            platform::postCommand(nullptr, ID_EXIT);
+        }
+    };
+    EXPECT_EQ(0, demo.run(restarts + 10));
+    ASSERT_TRUE(drewAfterLast) << "restarts done: " << restarted << ", frames " << demo.frame;
+    EXPECT_EQ(restarts + 1, demo.frame);
+
+    // The shadow map (a colour texture, six face framebuffers, a depth
+    // renderbuffer), the five textures and the two programs; the menu's
+    // font may be there too, once the menu has been drawn.
+    EXPECT_GE(first.textures, 6);
+    EXPECT_EQ(6, first.framebuffers);
+    EXPECT_EQ(1, first.renderbuffers);
+    EXPECT_EQ(2, first.programs);
+    EXPECT_TRUE(first == tenth) << "after restart 1: " << first << "; after 10: " << tenth;
+    EXPECT_TRUE(first == last) << "after restart 1: " << first << "; after 100: " << last;
+    std::cout << "live GL objects after restart 1, 10, 100: " << first << " / " << tenth
+              << " / " << last << "\nresident memory after restart 1, 10, 100: " << resident[0]
+              << " kB, " << resident[1] << " kB, " << resident[2] << " kB\n";
+#ifndef __SANITIZE_ADDRESS__ // the sanitizer holds freed memory back on purpose
+    // A restart loads about 1.5 MB of images and the level: leaking them, or
+    // a context, would show as well over a hundred megabytes by restart 100.
+    EXPECT_LT(resident[2] - resident[1], 16 * 1024);
+#endif
+}
