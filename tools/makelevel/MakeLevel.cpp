@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -318,8 +319,14 @@ bool writeLevel(const char *path, const std::vector<Brush> &level) {
 } // namespace
 
 int main(int argc, char **argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: makelevel OUTPUT.t3d\n");
+    const char *usage = "Usage: makelevel OUTPUT.t3d\n";
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+        std::printf("%s\nWrites the lighting demo's level, a T3D map of the hall, its pillars,\n"
+                    "colonnades and stairs and the rooms beyond, to OUTPUT.t3d.\n", usage);
+        return 0;
+    }
+    if (argc != 2 || argv[1][0] == '-') {
+        std::fputs(usage, stderr);
         return 2;
     }
     return writeLevel(argv[1], describeLevel()) ? 0 : 1;

@@ -232,8 +232,16 @@ bool writeFont(const std::string &folder, const char *fontPath) {
 } // namespace
 
 int main(int argc, char **argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: maketextures OUTPUT_FOLDER FONT.ttf\n");
+    const char *usage = "Usage: maketextures OUTPUT_FOLDER FONT.ttf\n";
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+        std::printf("%s\nWrites the lighting demo's textures into OUTPUT_FOLDER: Oxidated.jpg\n"
+                    "(base colour), OxidatedBump.png (height map), OxidatedGloss.png (gloss),\n"
+                    "all tiling seamlessly, and the overlay font font2.dds, whose glyphs are\n"
+                    "rasterised from the TrueType font FONT.ttf.\n", usage);
+        return 0;
+    }
+    if (argc != 3 || argv[1][0] == '-' || argv[2][0] == '-') {
+        std::fputs(usage, stderr);
         return 2;
     }
     return writeMetal(argv[1]) && writeFont(argv[1], argv[2]) ? 0 : 1;
