@@ -5,6 +5,7 @@
 // the build lays them out, because the demo writes demo.log beside itself.
 #include "console/DemoRecorder.h"
 #include "image/Image.h"
+#include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -20,19 +21,6 @@
 namespace {
 
 const std::string buildDir = VELTRA_BINARY_DIR;
-
-std::string readFile(const std::string &path)
-{
-    std::string bytes;
-    FILE *file = fopen(path.c_str(), "rb");
-    if (!file)
-        return "(missing)";
-    int c;
-    while ((c = fgetc(file)) != EOF)
-        bytes += static_cast<char>(c);
-    fclose(file);
-    return bytes;
-}
 
 std::string shellQuoted(const std::string &argument)
 {
@@ -227,10 +215,7 @@ TEST_F(CommandLineRun, BenchmarkPlaysTheFlightOnceLogsItAndReports)
 TEST_F(CommandLineRun, BenchmarkOfAFileWithoutARecordFails)
 {
     const std::string flight = runDir + "/short.dem";
-    FILE *file = fopen(flight.c_str(), "wb");
-    ASSERT_NE(file, nullptr);
-    fputs("only nineteen bytes", file);
-    fclose(file);
+    ASSERT_TRUE(writeFile(flight, "only nineteen bytes"));
     std::string out, err;
     EXPECT_EQ(run({"--windowed", "--benchmark", flight}, out, err), 1);
     EXPECT_NE(err.find("Error playing demo"), std::string::npos) << err;
@@ -242,10 +227,7 @@ TEST_F(CommandLineRun, BenchmarkOfAFileWithoutARecordFails)
 TEST_F(CommandLineRun, PlotlogRejectsBadLogsAndArguments)
 {
     const std::string log = runDir + "/bad.log";
-    FILE *file = fopen(log.c_str(), "wb");
-    ASSERT_NE(file, nullptr);
-    fputs("[Beginning of demo]\r\n0.016\r\nnot a time\r\n", file);
-    fclose(file);
+    ASSERT_TRUE(writeFile(log, "[Beginning of demo]\r\n0.016\r\nnot a time\r\n"));
     const std::string plotlog = buildDir + "/bin/plotlog";
     std::string out, err;
     EXPECT_EQ(runProgram(plotlog, {log, runDir + "/x.png"}, out, err), 1);

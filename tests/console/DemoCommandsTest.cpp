@@ -3,6 +3,7 @@
 // playback, recording from the frame loop, playback passes in demo.log.
 // Each test works in a folder of its own, where demo.log is written.
 #include "app/FrameworkApp.h"
+#include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -34,19 +35,6 @@ public:
     }
     bool taken = false;
 };
-
-std::string readFile(const std::string &path)
-{
-    std::string bytes;
-    FILE *file = fopen(path.c_str(), "rb");
-    if (!file)
-        return "(missing)";
-    int c;
-    while ((c = fgetc(file)) != EOF)
-        bytes += static_cast<char>(c);
-    fclose(file);
-    return bytes;
-}
 
 void writeRecords(const char *path, const std::vector<DemoRecord> &records, size_t extraBytes = 0)
 {
