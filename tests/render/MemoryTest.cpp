@@ -6,6 +6,7 @@
 #include "app/FrameOverlays.h"
 #include "app/FrameworkApp.h"
 #include "render/Overlay.h"
+#include "tests/support/LiveObjects.h"
 
 #include <atomic>
 #include <fstream>
@@ -49,36 +50,6 @@ extern "C" void *realloc(void *pointer, size_t size)
 namespace {
 
 const char *const programText = "!!ARBfp1.0\nMOV result.color, fragment.color;\nEND\n";
-
-// Live OpenGL objects of each kind, by probing the names a driver hands out.
-struct LiveObjects {
-    int textures = 0, framebuffers = 0, renderbuffers = 0, programs = 0;
-    bool operator==(const LiveObjects &o) const
-    {
-        return textures == o.textures && framebuffers == o.framebuffers &&
-               renderbuffers == o.renderbuffers && programs == o.programs;
-    }
-};
-
-LiveObjects countLiveObjects()
-{
-    LiveObjects live;
-    for (GLuint name = 1; name < 4096; name++) {
-        live.textures += glIsTexture(name) ? 1 : 0;
-        live.framebuffers += glIsFramebufferEXT(name) ? 1 : 0;
-        live.renderbuffers += glIsRenderbufferEXT(name) ? 1 : 0;
-        live.programs += glIsProgramARB(name) ? 1 : 0;
-    }
-    return live;
-}
-
-long residentKilobytes()
-{
-    std::ifstream statm("/proc/self/statm");
-    long size = 0, resident = 0;
-    statm >> size >> resident;
-    return resident * 4;
-}
 
 // The framework's overlays, drawing through the real text code when asked.
 class TextApp : public FrameworkApp {
