@@ -1,7 +1,7 @@
 // The controls dialog: the key-name table, the template in pixels, filling
 // the lists from the bindings, OK and Cancel, and rebinding a key in a
 // running program (real windows, like the shell's tests).
-#include "ShellTestSupport.h"
+#include "tests/support/ShellTestSupport.h"
 
 #include "app/ControlsDialog.h"
 #include "app/KeyNames.h"

@@ -1,7 +1,7 @@
 // The window layer's translation of SDL events into the system's messages:
 // virtual-key codes, Alt and auto-repeat key data, releases, closing. These
 // tests feed SDL itself, so they include it.
-#include "ShellTestSupport.h"
+#include "tests/support/ShellTestSupport.h"
 
 #include "platform/Keys.h"
 

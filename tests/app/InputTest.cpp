@@ -1,5 +1,5 @@
 // Keyboard and mouse in the main window, and free flight.
-#include "ShellTestSupport.h"
+#include "tests/support/ShellTestSupport.h"
 
 #include "platform/Keys.h"
 
@@ -76,7 +76,6 @@ TEST_F(ShellTest, AltEnterSwitchesOncePerPressAndBack)
 
 TEST_F(ShellTest, ConsoleKeyTogglesTheConsoleInAWindow)
 {
-    MainFrame::consoleVisible = false;
     ShellApp app;
     std::vector<bool> shown;
     app.script = [&](long frame) {
@@ -94,7 +93,6 @@ TEST_F(ShellTest, ConsoleKeyTogglesTheConsoleInAWindow)
     // is still true.
     EXPECT_EQ(shown, (std::vector<bool>{false, true, false, true, false, false}));
     EXPECT_TRUE(MainFrame::consoleVisible);
-    MainFrame::consoleVisible = false;
 }
 
 TEST_F(ShellTest, MouseMovesTurnTheViewOnlyWhileCaptured)

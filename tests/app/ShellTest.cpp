@@ -1,7 +1,7 @@
 // The application object and the main window in real windows: settings
 // written at start and exit, the first window, the menu and its commands,
 // restarts, the end of the program.
-#include "ShellTestSupport.h"
+#include "tests/support/ShellTestSupport.h"
 
 #include "platform/Display.h"
 #include "render/Extensions.h"

@@ -2,13 +2,21 @@
 // typed lines reach the interpreter whole and echo into the history, Escape
 // hides, keys typed there do not fly the camera, the history scrolls to its
 // last 15 lines, and consoleVisible outlives a re-created window.
-#include "ConsoleAppSupport.h"
+#include "tests/support/ShellTestSupport.h"
 
 #include "console/Console.h"
 
 #include <SDL.h>
 
 #include <cctype>
+
+// The console's cases start in a window whatever FullScreen holds.
+class ConsoleApp : public ShellApp {
+public:
+    ConsoleApp() { options.fullscreen = 0; }
+};
+
+using ConsoleAppTest = ShellTest;
 
 namespace {
 

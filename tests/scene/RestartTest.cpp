@@ -2,62 +2,17 @@
 // demo and its data: every restart closes the window with its context and
 // renderer and loads everything again in a new one, so neither the live
 // OpenGL objects nor the process's memory may grow from one to the next.
-#include "app/MainFrame.h"
 #include "platform/Application.h"
-#include "platform/MessageBox.h"
-#include "platform/Settings.h"
-#include "render/Extensions.h"
 #include "scene/LightingApp.h"
+#include "tests/support/LiveObjects.h"
+#include "tests/support/ShellTestSupport.h"
 
-#include <gtest/gtest.h>
-
-#include <cstdio>
-#include <fstream>
 #include <functional>
 #include <iostream>
 #include <string>
 #include <unistd.h>
 
 namespace {
-
-// Live OpenGL objects of each kind in the current context, by probing the
-// names a driver hands out.
-struct LiveObjects {
-    int textures = 0, framebuffers = 0, renderbuffers = 0, programs = 0;
-    bool operator==(const LiveObjects &o) const
-    {
-        return textures == o.textures && framebuffers == o.framebuffers &&
-               renderbuffers == o.renderbuffers && programs == o.programs;
-    }
-};
-
-std::ostream &operator<<(std::ostream &out, const LiveObjects &live)
-{
-    return out << live.textures << " textures, " << live.framebuffers << " framebuffers, "
-               << live.renderbuffers << " renderbuffers, " << live.programs << " programs";
-}
-
-const GLuint probedNames = 4096;
-
-LiveObjects countLiveObjects()
-{
-    LiveObjects live;
-    for (GLuint name = 1; name < probedNames; name++) {
-        live.textures += glIsTexture(name) ? 1 : 0;
-        live.framebuffers += glIsFramebufferEXT(name) ? 1 : 0;
-        live.renderbuffers += glIsRenderbufferEXT(name) ? 1 : 0;
-        live.programs += glIsProgramARB(name) ? 1 : 0;
-    }
-    return live;
-}
-
-long residentKilobytes()
-{
-    std::ifstream statm("/proc/self/statm");
-    long size = 0, resident = 0;
-    statm >> size >> resident;
-    return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
 
 // The demo as the program runs it, with a hook after each frame's drawing.
 class ScriptedDemo : public LightingApp {
@@ -70,40 +25,28 @@ public:
             script(frame);
         return ok;
     }
-    int run(long frames)
-    {
-        options.frames = frames;
-        if (!InitInstance())
-            return ExitInstance();
-        return Run();
-    }
+    int run(long frames) { return runForFrames(*this, frames); }
 
     std::function<void(long)> script;
     long frame = 0;
 };
 
-class RestartTest : public ::testing::Test {
+class RestartTest : public ShellTest {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(getcwd(previousDirectory, sizeof previousDirectory));
         // The demo reads its level and textures beside the executable.
         ASSERT_EQ(0, chdir((std::string(VELTRA_BINARY_DIR) + "/bin").c_str()));
-        settingsFile = ::testing::TempDir() + "veltra-restart-" + std::to_string(getpid()) +
-                       ".settings";
-        std::remove(settingsFile.c_str());
-        platform::setSettingsPath(settingsFile);
-        platform::setBatchMode(true);
-        platform::clearMessageQueue();
+        ShellTest::SetUp();
     }
     void TearDown() override
     {
-        std::remove(settingsFile.c_str());
+        ShellTest::TearDown();
         EXPECT_EQ(0, chdir(previousDirectory));
     }
 
     char previousDirectory[4096];
-    std::string settingsFile;
 };
 
 } // namespace

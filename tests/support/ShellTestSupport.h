@@ -1,5 +1,6 @@
-// A GL application for the shell's tests: it runs real windows and lets a
-// test act at chosen frames. Each test gets its own settings file.
+// A GL application for tests of the shell and what runs in it: real windows
+// (Xvfb and Mesa in CI) whose frames run a test's script. The fixture gives
+// each test its own settings file, an empty message queue and a hidden console.
 #pragma once
 
 #include "app/MainFrame.h"
@@ -10,11 +11,22 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <map>
 #include <string>
 #include <unistd.h>
+
+// Runs an application as the platform would, without reading a command line;
+// frames is a safety limit.
+inline int runForFrames(FrameworkApp &app, long frames)
+{
+    app.options.frames = frames;
+    if (!app.InitInstance())
+        return app.ExitInstance();
+    return app.Run();
+}
 
 class ShellApp : public GLApp {
 public:
@@ -60,14 +72,7 @@ public:
         GLApp::swapBuffers();
     }
 
-    // Runs the program as the platform would; frames is a safety limit.
-    int run(long frames = 300)
-    {
-        options.frames = frames;
-        if (!InitInstance())
-            return ExitInstance();
-        return Run();
-    }
+    int run(long frames = 300) { return runForFrames(*this, frames); }
 
     std::function<void(long)> script;
     std::function<void()> beforeSwap;
@@ -88,6 +93,8 @@ protected:
         platform::setSettingsPath(settingsFile);
         platform::setBatchMode(true);
         platform::clearMessageQueue();
+        // The console's state outlives its windows; no test inherits it.
+        MainFrame::consoleVisible = false;
     }
     void TearDown() override { remove(settingsFile.c_str()); }
 
