@@ -1,6 +1,7 @@
 // The controls dialog: the key-name table, the template in pixels, filling
 // the lists from the bindings, OK and Cancel, and rebinding a key in a
 // running program (real windows, like the shell's tests).
+#include "tests/support/SdlEvents.h"
 #include "tests/support/ShellTestSupport.h"
 
 #include "app/ControlsDialog.h"
@@ -388,18 +389,6 @@ INSTANTIATE_TEST_SUITE_P(OkAndCancel, RebindTest, ::testing::Bool(),
                          });
 
 namespace {
-
-void pushKey(MainFrame *window, bool down, SDL_Keycode key)
-{
-    SDL_Event event;
-    SDL_zero(event);
-    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    event.key.windowID = SDL_GetWindowID(static_cast<SDL_Window *>(window->nativeWindow()));
-    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    event.key.keysym.sym = key;
-    event.key.keysym.scancode = SDL_GetScancodeFromKey(key);
-    SDL_PushEvent(&event);
-}
 
 struct DialogKeyCase {
     const char *name;

@@ -1,6 +1,7 @@
 // The window layer's translation of SDL events into the system's messages:
 // virtual-key codes, Alt and auto-repeat key data, releases, closing. These
 // tests feed SDL itself, so they include it.
+#include "tests/support/SdlEvents.h"
 #include "tests/support/ShellTestSupport.h"
 
 #include "platform/Keys.h"
@@ -28,24 +29,6 @@ TEST(VirtualKeys, SdlKeysMapToTheSystemsCodes)
     for (const Case &c : cases)
         EXPECT_EQ(platform::virtualKeyFromSdlKey(c.sdl), c.code) << SDL_GetKeyName(c.sdl);
 }
-
-namespace {
-
-void pushKey(MainFrame *window, bool down, SDL_Keycode key, Uint16 modifiers, bool repeat)
-{
-    SDL_Event event;
-    SDL_zero(event);
-    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    event.key.windowID = SDL_GetWindowID(static_cast<SDL_Window *>(window->nativeWindow()));
-    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    event.key.repeat = repeat ? 1 : 0;
-    event.key.keysym.sym = key;
-    event.key.keysym.scancode = SDL_GetScancodeFromKey(key);
-    event.key.keysym.mod = modifiers;
-    SDL_PushEvent(&event);
-}
-
-} // namespace
 
 TEST_F(ShellTest, SdlKeyEventsDriveTheKeyArrayAndAltEnter)
 {

@@ -2,6 +2,7 @@
 // typed lines reach the interpreter whole and echo into the history, Escape
 // hides, keys typed there do not fly the camera, the history scrolls to its
 // last 15 lines, and consoleVisible outlives a re-created window.
+#include "tests/support/SdlEvents.h"
 #include "tests/support/ShellTestSupport.h"
 
 #include "console/Console.h"
@@ -19,23 +20,6 @@ public:
 using ConsoleAppTest = ShellTest;
 
 namespace {
-
-Uint32 windowId(MainFrame *window)
-{
-    return SDL_GetWindowID(static_cast<SDL_Window *>(window->nativeWindow()));
-}
-
-void pushKey(MainFrame *window, bool down, SDL_Keycode key)
-{
-    SDL_Event event;
-    SDL_zero(event);
-    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    event.key.windowID = windowId(window);
-    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    event.key.keysym.sym = key;
-    event.key.keysym.scancode = SDL_GetScancodeFromKey(key);
-    SDL_PushEvent(&event);
-}
 
 void tapKey(MainFrame *window, SDL_Keycode key)
 {
