@@ -65,7 +65,9 @@ bool fail(const char *fileName, const char *format, ...)
 
 int64_t mipMappedSize64(int width, int height, int firstLevel, int nLevels, int format)
 {
-    if (format <= FORMAT_NONE || format > FORMAT_DXT5)
+    // Every value above FORMAT_RGB565 counts as compressed, in blocks of
+    // getBytesPerBlock bytes.
+    if (format <= FORMAT_NONE)
         return 0;
     // An empty image has no levels; without this the loop below would run
     // nLevels times over a 0 x 0 level that never reaches 1 x 1.

@@ -26,6 +26,7 @@ INSTANTIATE_TEST_SUITE_P(Chains, MipMappedSize, ::testing::Values(
     SizeCase{256, 256, FORMAT_RGB8, 0, 1, 196608},
     SizeCase{64, 64, FORMAT_DXT1, 0, 0x7FFFFFFF, 2744},
     SizeCase{64, 64, FORMAT_DXT5, 0, 0x7FFFFFFF, 5488},
+    SizeCase{64, 64, FORMAT_DXT5 + 1, 0, 0x7FFFFFFF, 5488},
     SizeCase{256, 64, FORMAT_RGBA8, 0, 0x7FFFFFFF, 87388},
     SizeCase{5, 3, FORMAT_I8, 0, 0x7FFFFFFF, 18},
     SizeCase{256, 256, FORMAT_RGB8, 0, 0, 0},
