@@ -173,7 +173,8 @@ public:
     TextureID addTexture(const char *fileName, unsigned flags);
     // Takes ownership of image, also when it fails.
     TextureID addTexture(Image *image, unsigned flags);
-    // A radial intensity ramp, 1 at the centre and 0 from radius size/2 outwards.
+    // A radial intensity ramp, 1 at the centre of the square and 0 from
+    // (size - 1) / 2 texels away from it outwards (so 0 in the corners).
     TextureID addFalloffTexture(int size, unsigned flags);
     // format: 0 8 bits per channel, 1-3 16 bits, 4-6 16-bit float, 7-9 32-bit float.
     RenderTargetID addRenderTarget(int width, int height, bool mipmapped, bool cubeMap,
