@@ -23,7 +23,8 @@ enum MessageType {
     MSG_MOUSEMOVE,          // x, y: client point; dx, dy: motion since the last move
     MSG_KILLFOCUS,
     MSG_COMMAND,            // id: command id (menu items post theirs)
-    MSG_NOTIFY,             // id: text control with the keyboard; keyMessage, key, flags
+    MSG_NOTIFY,             // id: text control with the keyboard; keyMessage (MSG_KEYDOWN or
+                            // MSG_SYSKEYDOWN), key, flags
     MSG_QUIT,               // id: exit code
 };
 

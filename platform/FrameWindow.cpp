@@ -615,16 +615,18 @@ void FrameWindow::translateEvents()
                 message.flags |= KEYDATA_ALT_DOWN;
             if (event.key.repeat)
                 message.flags |= KEYDATA_PREVIOUSLY_DOWN;
+            // Keys pressed with Alt held, Alt itself and F10 are system keys,
+            // in a text control too: Alt+Enter there runs no line and
+            // Alt+Escape does not hide the console.
+            const bool system = alt || message.key == KEY_MENU || message.key == KEY_F1 + 9;
             if (down && target->keyboardControl != 0 && guiWantsText) {
                 message.type = MSG_NOTIFY;
                 message.id = target->keyboardControl;
-                message.keyMessage = MSG_KEYDOWN;
+                message.keyMessage = system ? MSG_SYSKEYDOWN : MSG_KEYDOWN;
             } else if (down && guiWantsKeys) {
                 // Typed into another ImGui control: not a key of the view.
                 break;
             } else if (down) {
-                // Keys pressed with Alt held, Alt itself and F10 are system keys.
-                const bool system = alt || message.key == KEY_MENU || message.key == KEY_F1 + 9;
                 message.type = system ? MSG_SYSKEYDOWN : MSG_KEYDOWN;
             } else {
                 // Every release is a key-up, Alt held or not and typed into a

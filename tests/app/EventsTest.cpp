@@ -59,3 +59,68 @@ TEST_F(ShellTest, SdlKeyEventsDriveTheKeyArrayAndAltEnter)
     app.run(20);
     EXPECT_EQ(modes, (std::vector<bool>{false, false, false, true}));
 }
+
+// In the console's input line, keys pressed with Alt held are system keys as
+// everywhere else: Alt+Escape does not hide the console, Alt+Enter neither
+// runs the line nor switches the display mode; plain Escape still hides it.
+TEST_F(ShellTest, AltKeysInTheConsoleAreSystemKeys)
+{
+    ShellApp app;
+    app.options.fullscreen = 0;
+    int step = 0;
+    long waitUntil = 0;
+    bool shownAfterAltKeys = false, windowedAfterAltKeys = false;
+    std::string historyAfterAltKeys = "unset";
+    bool hiddenByEscape = false;
+    app.script = [&](long frame) {
+        MainFrame *window = app.mainFrame();
+        switch (step) {
+        case 0:
+            pushKey(window, true, SDLK_TAB); // the console key
+            pushKey(window, false, SDLK_TAB);
+            ++step;
+            break;
+        case 1:
+            if (window->keyboardControl == ID_CONSOLE_INPUT) {
+                window->consoleView.setInputText("pos");
+                ++step;
+            }
+            break;
+        case 2:
+            pushKey(window, true, SDLK_LALT);
+            pushKey(window, true, SDLK_ESCAPE, KMOD_LALT);
+            pushKey(window, false, SDLK_ESCAPE, KMOD_LALT);
+            pushKey(window, true, SDLK_RETURN, KMOD_LALT);
+            pushKey(window, false, SDLK_RETURN, KMOD_LALT);
+            pushKey(window, false, SDLK_LALT);
+            waitUntil = frame + 10;
+            ++step;
+            break;
+        case 3:
+            if (frame < waitUntil)
+                break;
+            shownAfterAltKeys = MainFrame::consoleVisible && window->consoleInput.visible;
+            windowedAfterAltKeys = !window->fullscreen && app.restartMode == RestartNone;
+            historyAfterAltKeys = window->consoleView.outputText();
+            pushKey(window, true, SDLK_ESCAPE);
+            pushKey(window, false, SDLK_ESCAPE);
+            waitUntil = frame + 10;
+            ++step;
+            break;
+        case 4:
+            if (frame < waitUntil)
+                break;
+            hiddenByEscape = !MainFrame::consoleVisible && !window->consoleInput.visible;
+            platform::postMessage(window, platform::MSG_CLOSE);
+            ++step;
+            break;
+        default: break;
+        }
+    };
+    app.run(300);
+    EXPECT_EQ(step, 5);
+    EXPECT_TRUE(shownAfterAltKeys) << "Alt+Escape hid the console";
+    EXPECT_TRUE(windowedAfterAltKeys) << "Alt+Enter in the console switched the display mode";
+    EXPECT_EQ(historyAfterAltKeys, "") << "Alt+Enter ran the input line";
+    EXPECT_TRUE(hiddenByEscape);
+}
