@@ -1,7 +1,8 @@
 // Display modes through SDL.
 // Implemented: the modes of the primary display, bits per pixel from the
 // bytes per pixel, the fullscreen mode handed to popup windows (and applied
-// at once to an existing fullscreen window), the return to the desktop.
+// at once to an existing fullscreen window), the return to the desktop, a
+// test seam that makes the next switch fail.
 // Not implemented: more than one display, modes changed behind the program.
 #include "platform/Display.h"
 
@@ -18,6 +19,7 @@ namespace platform {
 namespace {
 bool haveChosenMode = false;
 DeviceMode chosenMode;
+bool failNextSwitch = false;
 }
 
 bool enumerateDisplayMode(int index, DeviceMode &mode)
@@ -50,15 +52,36 @@ bool changeDisplayMode(const DeviceMode &mode)
     haveChosenMode = true;
     Application *app = currentApplication();
     FrameWindow *window = app ? app->mainWindow : nullptr;
-    if (window && window->nativeWindow() && window->getStyle() == WINDOW_POPUP) {
-        SDL_Window *native = static_cast<SDL_Window *>(window->nativeWindow());
-        if (SDL_SetWindowDisplayMode(native, &sdlMode) != 0 ||
-            SDL_SetWindowFullscreen(native, SDL_WINDOW_FULLSCREEN) != 0) {
-            setLastError(std::string("Could not set display mode: ") + SDL_GetError());
-            return false;
-        }
-    }
+    if (window && window->nativeWindow() && window->getStyle() == WINDOW_POPUP)
+        return enterFullscreen(window->nativeWindow(), mode);
     return true;
+}
+
+bool enterFullscreen(void *nativeWindow, const DeviceMode &mode)
+{
+    SDL_Window *native = static_cast<SDL_Window *>(nativeWindow);
+    std::string reason;
+    SDL_DisplayMode sdlMode;
+    if (failNextSwitch) {
+        failNextSwitch = false;
+        reason = "the switch was made to fail for a test";
+    } else if (SDL_GetDisplayMode(mode.display, mode.index, &sdlMode) != 0 ||
+               SDL_SetWindowDisplayMode(native, &sdlMode) != 0 ||
+               SDL_SetWindowFullscreen(native, SDL_WINDOW_FULLSCREEN) != 0) {
+        reason = SDL_GetError();
+    }
+    if (reason.empty())
+        return true;
+    // Nothing may later take the display for switched: the window is told to
+    // go windowed and the close handler finds no mode to leave.
+    haveChosenMode = false;
+    setLastError("Could not set display mode: " + reason);
+    return false;
+}
+
+void failNextFullscreenSwitchForTesting()
+{
+    failNextSwitch = true;
 }
 
 bool restoreDisplayMode()

@@ -27,6 +27,15 @@ bool changeDisplayMode(const DeviceMode &mode);
 // Leaves fullscreen: fullscreen windows return to the desktop mode.
 bool restoreDisplayMode();
 
+// For the frame window: makes its native window (an SDL_Window) fullscreen
+// in mode. False (with the last error set) when the display refuses; no mode
+// is then chosen any more and the display keeps the desktop mode.
+bool enterFullscreen(void *nativeWindow, const DeviceMode &mode);
+
+// Test seam: the next switch of a window to fullscreen fails as if the
+// display had refused it.
+void failNextFullscreenSwitchForTesting();
+
 // The fullscreen mode chosen by changeDisplayMode; false when none is.
 bool chosenDisplayMode(DeviceMode &mode);
 

@@ -1,9 +1,11 @@
 // The frame window on SDL, with its OpenGL context and its ImGui context.
 // Implemented: deferred native window made with the pixel format's GL
-// attributes, fullscreen in the chosen display mode, translation of SDL events into messages (keys as
-// virtual-key codes with Alt and auto-repeat key data, mouse in client
-// coordinates and relative motion, size, position, close, focus), the menu
-// as ImGui's main menu bar, an information box, relative-mouse mouse look.
+// attributes, fullscreen in the chosen display mode (an ordinary window, its
+// owner told, when the display refuses it), translation of SDL events into
+// messages (keys as virtual-key codes with Alt and auto-repeat key data,
+// mouse in client coordinates and relative motion, size, position, close,
+// focus), the menu as ImGui's main menu bar, an information box,
+// relative-mouse mouse look.
 // Not implemented: child windows, non-client messages, keyboard navigation
 // of the menu bar with Alt or F10.
 #include "platform/FrameWindow.h"
@@ -225,6 +227,7 @@ void FrameWindow::dispatch(const Message &message)
 }
 
 bool FrameWindow::onCreate() { return true; }
+void FrameWindow::onDisplayModeFailed() {}
 void FrameWindow::onSize(int, int) {}
 void FrameWindow::onWindowPosChanged(const Message &) {}
 void FrameWindow::onClose() { destroyWindow(); }
@@ -365,12 +368,14 @@ bool FrameWindow::createGLSurface(const PixelFormat &format)
     }
     SDL_GL_MakeCurrent(sdl(window), context);
 
-    if (haveMode) {
-        SDL_DisplayMode sdlMode;
-        if (SDL_GetDisplayMode(mode.display, mode.index, &sdlMode) == 0)
-            SDL_SetWindowDisplayMode(sdl(window), &sdlMode);
-        if (SDL_SetWindowFullscreen(sdl(window), SDL_WINDOW_FULLSCREEN) != 0)
-            setLastError(std::string("Could not set display mode: ") + SDL_GetError());
+    if (haveMode && !enterFullscreen(window, mode)) {
+        // A borderless window in the desktop mode would only pretend to be
+        // fullscreen: it becomes an ordinary window, and its owner is told.
+        leaveFullscreen();
+        style = WINDOW_OVERLAPPED;
+        SDL_SetWindowBordered(sdl(window), SDL_TRUE);
+        SDL_SetWindowResizable(sdl(window), SDL_TRUE);
+        onDisplayModeFailed();
     }
     if (visible)
         SDL_ShowWindow(sdl(window));
@@ -428,6 +433,15 @@ void FrameWindow::leaveFullscreen()
 {
     if (window && (SDL_GetWindowFlags(sdl(window)) & SDL_WINDOW_FULLSCREEN))
         SDL_SetWindowFullscreen(sdl(window), 0);
+}
+
+void FrameWindow::moveWindow(const Rect &rect)
+{
+    requestedRect = rect;
+    if (!window || rect.width() <= 0 || rect.height() <= 0)
+        return;
+    SDL_SetWindowPosition(sdl(window), rect.left, rect.top);
+    SDL_SetWindowSize(sdl(window), rect.width(), rect.height());
 }
 
 void FrameWindow::setMouseLook(bool on)

@@ -72,6 +72,8 @@ public:
     void swapBuffers();
     // Returns the window to the desktop display mode when it is fullscreen.
     void leaveFullscreen();
+    // Moves and sizes the window (screen coordinates, its own area).
+    void moveWindow(const Rect &rect);
 
     // Mouse look: the cursor is hidden and held, and moves arrive as motion.
     void setMouseLook(bool on);
@@ -96,6 +98,12 @@ public:
     // Message handlers. The defaults do nothing, except onClose, which
     // destroys the window.
     virtual bool onCreate();
+    // A popup window whose native window could not go fullscreen is called
+    // here while createGLSurface makes it, already in the overlapped style
+    // with its decorations; the display keeps the desktop mode. The handler
+    // may place the window with moveWindow and attach a menu before the
+    // window is shown and its first size is posted.
+    virtual void onDisplayModeFailed();
     virtual void onSize(int width, int height);
     virtual void onWindowPosChanged(const Message &message);
     virtual void onClose();
