@@ -101,9 +101,7 @@ MainFrame::MainFrame(FrameworkApp *application, int restartMode)
             windowRect.right = modeWidth;
             windowRect.bottom = modeHeight;
         } else {
-            platform::showMessageBox("Error", "Could not set display mode",
-                                     platform::MESSAGEBOX_ERROR);
-            fullscreen = false;
+            reportDisplayModeFailure();
             windowRect = defaultRect;
         }
     } else {
@@ -149,6 +147,30 @@ bool MainFrame::onCreate()
     else if (mouseCaptured)
         captureMouse(true);
     return true;
+}
+
+// The display mode is only switched when the native window is made, in the
+// middle of the creation handler: the window is then turned into the one
+// construction would have made had the switch failed there.
+void MainFrame::onDisplayModeFailed()
+{
+    reportDisplayModeFailure();
+    int screenWidth = 0, screenHeight = 0;
+    platform::primaryScreenSize(screenWidth, screenHeight);
+    windowRect = defaultWindowRect(screenWidth, screenHeight);
+    centreX = (windowRect.left + windowRect.right) / 2;
+    centreY = (windowRect.top + windowRect.bottom) / 2;
+    moveWindow(windowRect);
+    buildMenu();
+    createConsoleControls();
+}
+
+// Mouse look stays as it was asked for: the window opens windowed with the
+// cursor captured.
+void MainFrame::reportDisplayModeFailure()
+{
+    platform::showMessageBox("Error", "Could not set display mode", platform::MESSAGEBOX_ERROR);
+    fullscreen = false;
 }
 
 void MainFrame::buildMenu()

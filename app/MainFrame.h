@@ -61,6 +61,7 @@ public:
     ~MainFrame() override;
 
     bool onCreate() override;
+    void onDisplayModeFailed() override;
     void onSize(int width, int height) override;
     void onWindowPosChanged(const platform::Message &message) override;
     void onClose() override;
@@ -118,6 +119,7 @@ public:
     static std::unique_ptr<ControlsDialog> controlsDialog;
 
 private:
+    void reportDisplayModeFailure();
     void buildMenu();
     void createConsoleControls();
     void placeConsoleControls(int clientWidth, int clientHeight);
