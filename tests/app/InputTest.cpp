@@ -1,6 +1,7 @@
 // Keyboard and mouse in the main window, and free flight.
 #include "tests/support/ShellTestSupport.h"
 
+#include "platform/Display.h"
 #include "platform/Keys.h"
 
 #include <cmath>
@@ -72,6 +73,34 @@ TEST_F(ShellTest, AltEnterSwitchesOncePerPressAndBack)
     app.run(20);
     EXPECT_EQ(modes, (std::vector<bool>{false, false, true, false, false}));
     EXPECT_EQ(stored().at("FullScreen"), 0u);
+}
+
+TEST_F(ShellTest, AltEnterToAModeTheDisplayRefusesOpensAWindowWithMouseLook)
+{
+    ShellApp app;
+    std::vector<bool> modes;
+    bool windowed = false;
+    app.script = [&](long frame) {
+        MainFrame *window = app.mainFrame();
+        modes.push_back(window->fullscreen);
+        if (frame == 1) {
+            platform::failNextFullscreenSwitchForTesting();
+            postKey(MSG_SYSKEYDOWN, platform::KEY_RETURN, KEYDATA_ALT_DOWN);
+        } else if (frame == 2) {
+            platform::DeviceMode mode;
+            windowed = window->getStyle() == platform::WINDOW_OVERLAPPED &&
+                       window->getMenu() != nullptr && window->mouseCaptured &&
+                       !platform::chosenDisplayMode(mode);
+            post(ID_EXIT);
+        }
+    };
+    testing::internal::CaptureStderr();
+    app.run(20);
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(modes, (std::vector<bool>{false, false}));
+    EXPECT_TRUE(windowed);
+    EXPECT_NE(errors.find("Error: Could not set display mode\n"), std::string::npos) << errors;
+    EXPECT_EQ(app.restartMode, RestartNone);
 }
 
 TEST_F(ShellTest, ConsoleKeyTogglesTheConsoleInAWindow)

@@ -308,6 +308,71 @@ TEST_F(ShellTest, StoredFullScreenOpensFullscreenWithoutMenuOrConsole)
     EXPECT_EQ(stored().at("FullScreen"), 1u);
 }
 
+// Counts the "Error" boxes saying the display mode could not be set in what
+// the boxes wrote to standard error.
+static int displayModeBoxes(const std::string &errors)
+{
+    const std::string line = "Error: Could not set display mode\n";
+    int count = 0;
+    for (size_t at = errors.find(line); at != std::string::npos; at = errors.find(line, at + 1))
+        ++count;
+    return count;
+}
+
+// The display mode is switched when the native window is made; a refused
+// switch must leave an ordinary window with the menu and mouse look, not a
+// borderless one that takes itself for fullscreen.
+TEST_F(ShellTest, FullscreenStartFallsBackToAWindowWhenTheDisplayRefusesTheMode)
+{
+    struct Case {
+        const char *name;
+        bool refuse;
+    };
+    const Case cases[] = {{"refused", true}, {"accepted", false}};
+    int screenWidth = 0, screenHeight = 0;
+    ASSERT_TRUE(platform::primaryScreenSize(screenWidth, screenHeight));
+    const platform::Rect defaultRect = MainFrame::defaultWindowRect(screenWidth, screenHeight);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        remove(settingsFile.c_str());
+        store("FullScreen", 1);
+        if (c.refuse)
+            platform::failNextFullscreenSwitchForTesting();
+        ShellApp app;
+        bool checked = false;
+        app.script = [&](long frame) {
+            if (frame != 1)
+                return;
+            MainFrame *window = app.mainFrame();
+            checked = true;
+            platform::DeviceMode mode;
+            EXPECT_EQ(window->fullscreen, !c.refuse);
+            EXPECT_EQ(platform::chosenDisplayMode(mode), !c.refuse);
+            EXPECT_TRUE(window->mouseCaptured);
+            if (c.refuse) {
+                EXPECT_EQ(window->getStyle(), platform::WINDOW_OVERLAPPED);
+                ASSERT_NE(window->getMenu(), nullptr);
+                EXPECT_NE(window->getMenu()->findItem(ID_FULLSCREEN), nullptr);
+                EXPECT_GT(window->menuBarHeight(), 0);
+                EXPECT_TRUE(window->consoleInput.created);
+                EXPECT_TRUE(window->consoleOutput.created);
+                const platform::Rect rect = window->getWindowRect();
+                EXPECT_EQ(rect.width(), defaultRect.width());
+                EXPECT_EQ(rect.height(), defaultRect.height());
+            } else {
+                EXPECT_EQ(window->getStyle(), platform::WINDOW_POPUP);
+                EXPECT_EQ(window->getMenu(), nullptr);
+            }
+        };
+        testing::internal::CaptureStderr();
+        app.run(2);
+        const std::string errors = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(checked);
+        EXPECT_EQ(displayModeBoxes(errors), c.refuse ? 1 : 0) << errors;
+        EXPECT_EQ(stored().at("FullScreen"), c.refuse ? 0u : 1u);
+    }
+}
+
 TEST_F(ShellTest, ClosingStoresTheWindowRectangleAndTheNextStartUsesIt)
 {
     store("WindowedLeft", 10);
