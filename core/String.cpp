@@ -275,35 +275,26 @@ unsigned String::replace(const char *pattern, const char *replacement)
 
     uint64_t newLength = static_cast<uint64_t>(length) - static_cast<uint64_t>(p) * count +
                          static_cast<uint64_t>(r) * count;
-    if (r > p) {
-        unsigned newCapacity = newLength + 1 >= capacity ? grownCapacity(capacity, newLength + 1) : capacity;
-        char *fresh = allocate(newCapacity);
-        char *out = fresh;
-        const char *from = data;
-        for (const char *at = find(from, end, pattern, p); at; at = find(from, end, pattern, p)) {
-            memcpy(out, from, static_cast<size_t>(at - from));
-            out += at - from;
-            memcpy(out, replacement, r);
-            out += r;
-            from = at + p;
-        }
-        memcpy(out, from, static_cast<size_t>(end - from));
+    // A longer result is built in a new buffer; otherwise in place, where the
+    // write position never passes the read position, so the text still to be
+    // searched is untouched.
+    const unsigned newCapacity =
+        r > p && newLength + 1 >= capacity ? grownCapacity(capacity, newLength + 1) : capacity;
+    char *target = r > p ? allocate(newCapacity) : data;
+    char *out = target;
+    const char *from = data;
+    for (const char *at = find(from, end, pattern, p); at; at = find(from, end, pattern, p)) {
+        memmove(out, from, static_cast<size_t>(at - from));
+        out += at - from;
+        memcpy(out, replacement, r);
+        out += r;
+        from = at + p;
+    }
+    memmove(out, from, static_cast<size_t>(end - from));
+    if (target != data) {
         free(data);
-        data = fresh;
+        data = target;
         capacity = newCapacity;
-    } else {
-        // In place: the write position never passes the read position, so the
-        // text still to be searched is untouched.
-        char *out = data;
-        const char *from = data;
-        for (const char *at = find(from, end, pattern, p); at; at = find(from, end, pattern, p)) {
-            memmove(out, from, static_cast<size_t>(at - from));
-            out += at - from;
-            memcpy(out, replacement, r);
-            out += r;
-            from = at + p;
-        }
-        memmove(out, from, static_cast<size_t>(end - from));
     }
     length = static_cast<unsigned>(newLength);
     data[length] = '\0';
