@@ -659,19 +659,7 @@ bool RegistryKey::open(const char *path)
     const std::string file = platform::settingsPath();
     if (file.empty())
         return false;
-    std::string contents;
-    int error = 0;
-    const platform::ReadResult result = platform::readWholeFile(file, contents, error);
-    if (result == platform::READ_MISSING)
-        return false;
-    if (result == platform::READ_FAILED) {
-        platform::setLastError("Could not read the settings file " + file + ": "
-                               + platform::describeErrno(error));
-        return false;
-    }
-    values = platform::parseDocument(contents, file, true).values();
-    opened = true;
-    return true;
+    return takeSnapshot(file, false);
 }
 
 bool RegistryKey::create(const char *path)
@@ -690,8 +678,16 @@ bool RegistryKey::create(const char *path)
                                + ": " + platform::describeErrno(error));
         return false;
     }
+    return takeSnapshot(file, true);
+}
+
+bool RegistryKey::takeSnapshot(const std::string &file, bool missingIsEmpty)
+{
     std::string contents;
+    int error = 0;
     const platform::ReadResult result = platform::readWholeFile(file, contents, error);
+    if (result == platform::READ_MISSING && !missingIsEmpty)
+        return false;
     if (result == platform::READ_FAILED) {
         platform::setLastError("Could not read the settings file " + file + ": "
                                + platform::describeErrno(error));

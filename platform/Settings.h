@@ -65,6 +65,10 @@ public:
     bool isOpen() const { return opened; }
 
 private:
+    // Reads the file into values; a missing file is an empty key when
+    // missingIsEmpty (create), no key otherwise (open).
+    bool takeSnapshot(const std::string &file, bool missingIsEmpty);
+
     bool opened;
     std::vector<platform::SettingValue> values; // what the file held at open or last write
 };
