@@ -207,10 +207,11 @@ TEST_F(MemoryTest, RestartingGraphicsLeavesNoObjectsBehind)
               << warmUp << ": " << residentSettled << " kB, after restart " << warmUp + restarts
               << ": " << residentAtEnd << " kB\n";
     // Each restart creates about 300 kB of textures and images, so a leak
-    // of them would show as tens of megabytes; the driver's worker threads
-    // may still touch a few pages of their own.
+    // of them would show as 30 MB over the 100 restarts; the driver's worker
+    // threads may still touch some pages of their own, more so on a busy
+    // machine (2 MB was seen exceeded once with every test running at once).
 #ifndef __SANITIZE_ADDRESS__ // the sanitizer holds freed memory back on purpose
-    EXPECT_LT(residentAtEnd - residentSettled, 2048);
+    EXPECT_LT(residentAtEnd - residentSettled, 8192);
 #endif
     EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
 }
