@@ -9,8 +9,10 @@
 #include "tests/support/LiveObjects.h"
 
 #include <atomic>
+#include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <unistd.h>
 
 namespace {
 std::atomic<bool> counting{false};
@@ -113,9 +115,13 @@ void drawFrame(Renderer &renderer, const Scene &s, TextApp &app, bool geometry =
     renderer.endExternalDrawing();
 }
 
+// One file per test process: CTest runs the cases of this file at the same
+// time, and one rewriting the program while another loads it gave the other a
+// truncated program.
 std::string programFile()
 {
-    const std::string path = std::string(VELTRA_BINARY_DIR) + "/memory-test.fp";
+    const std::string path =
+        std::string(VELTRA_BINARY_DIR) + "/memory-test-" + std::to_string(getpid()) + ".fp";
     std::ofstream(path, std::ios::binary) << programText;
     return path;
 }
@@ -133,7 +139,9 @@ TEST_F(MemoryTest, AFrameAllocatesNothing)
 #ifdef __SANITIZE_ADDRESS__
     GTEST_SKIP() << "the sanitizer's allocator is not counted";
 #endif
-    const Scene scene = loadScene(*renderer, programFile());
+    const std::string program = programFile();
+    const Scene scene = loadScene(*renderer, program);
+    std::remove(program.c_str());
     ASSERT_NE(-1, scene.shadow);
     TextApp app;
     app.renderer = renderer.get();
@@ -190,6 +198,7 @@ TEST_F(MemoryTest, RestartingGraphicsLeavesNoObjectsBehind)
             residentSettled = residentKilobytes();
     }
     app.renderer = nullptr;
+    std::remove(program.c_str());
     glFinish();
     const LiveObjects after = countLiveObjects();
     ASSERT_LT(largestName, 4096u) << "names beyond the probed range";
@@ -207,11 +216,10 @@ TEST_F(MemoryTest, RestartingGraphicsLeavesNoObjectsBehind)
               << warmUp << ": " << residentSettled << " kB, after restart " << warmUp + restarts
               << ": " << residentAtEnd << " kB\n";
     // Each restart creates about 300 kB of textures and images, so a leak
-    // of them would show as 30 MB over the 100 restarts; the driver's worker
-    // threads may still touch some pages of their own, more so on a busy
-    // machine (2 MB was seen exceeded once with every test running at once).
+    // of them would show as tens of megabytes; the driver's worker threads
+    // may still touch a few pages of their own.
 #ifndef __SANITIZE_ADDRESS__ // the sanitizer holds freed memory back on purpose
-    EXPECT_LT(residentAtEnd - residentSettled, 8192);
+    EXPECT_LT(residentAtEnd - residentSettled, 2048);
 #endif
     EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
 }
