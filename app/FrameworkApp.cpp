@@ -15,24 +15,33 @@
 
 namespace {
 
-// The stored bindings, in the order they are read and written.
+// The stored bindings with their defaults, in the order they are read and
+// written.
 struct BindingSetting {
     const char *name;
     int FrameworkApp::*binding;
+    int defaultCode;
 };
 
 const BindingSetting bindingSettings[] = {
-    {"LeftKey", &FrameworkApp::leftKey},
-    {"RightKey", &FrameworkApp::rightKey},
-    {"UpKey", &FrameworkApp::upKey},
-    {"DownKey", &FrameworkApp::downKey},
-    {"ForwardsKey", &FrameworkApp::forwardsKey},
-    {"BackwardsKey", &FrameworkApp::backwardsKey},
-    {"ResetKey", &FrameworkApp::resetKey},
-    {"ScreenshotKey", &FrameworkApp::screenshotKey},
-    {"ShowFpsKey", &FrameworkApp::showFpsKey},
-    {"ConsoleKey", &FrameworkApp::consoleKey},
+    {"LeftKey", &FrameworkApp::leftKey, 37},           // Left arrow
+    {"RightKey", &FrameworkApp::rightKey, 39},         // Right arrow
+    {"UpKey", &FrameworkApp::upKey, 17},               // Ctrl
+    {"DownKey", &FrameworkApp::downKey, 16},           // Shift
+    {"ForwardsKey", &FrameworkApp::forwardsKey, 38},   // Up arrow
+    {"BackwardsKey", &FrameworkApp::backwardsKey, 40}, // Down arrow
+    {"ResetKey", &FrameworkApp::resetKey, 13},         // Enter
+    {"ScreenshotKey", &FrameworkApp::screenshotKey, 120}, // F9
+    {"ShowFpsKey", &FrameworkApp::showFpsKey, 32},     // Space
+    {"ConsoleKey", &FrameworkApp::consoleKey, 9},      // Tab
 };
+
+void setDefaultBindings(FrameworkApp &app)
+{
+    for (const BindingSetting &setting : bindingSettings)
+        app.*setting.binding = setting.defaultCode;
+    app.demoToggleKey = 70; // F; kept only until the program ends
+}
 
 void setIdentity(Mat4 &matrix)
 {
@@ -47,10 +56,9 @@ FrameworkApp::FrameworkApp()
       angles{0, 0, 0}, cpuClock(0), previousTicks(0), currentTicks(0), frameTime(0), time(0),
       moveSpeed(1024), showFps(true), showDebugInfo(false), recording(false), playing(false),
       recordFile(nullptr), playbackLog(nullptr), demoFrames(nullptr), demoFrameCount(0),
-      demoFrameIndex(0), leftKey(37), rightKey(39), upKey(17), downKey(16), forwardsKey(38),
-      backwardsKey(40), resetKey(13), screenshotKey(120), showFpsKey(32), consoleKey(9),
-      demoToggleKey(70), framesDrawn(0)
+      demoFrameIndex(0), framesDrawn(0)
 {
+    setDefaultBindings(*this);
     memset(keys, 0, sizeof keys);
     setIdentity(projection);
     setIdentity(modelview);
@@ -81,17 +89,7 @@ bool FrameworkApp::InitInstance()
     demoFrames = nullptr;
     demoFrameCount = 0;
     demoFrameIndex = 0;
-    leftKey = 37;
-    rightKey = 39;
-    upKey = 17;
-    downKey = 16;
-    forwardsKey = 38;
-    backwardsKey = 40;
-    resetKey = 13;
-    screenshotKey = 120;
-    showFpsKey = 32;
-    consoleKey = 9;
-    demoToggleKey = 70;
+    setDefaultBindings(*this);
 
     RegistryKey key;
     if (key.open()) {
