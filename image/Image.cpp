@@ -30,6 +30,31 @@ int levelSize(int size, int level)
     return s > 1 ? s : 1;
 }
 
+// Sums perLevel(w, h) over nLevels levels from firstLevel, stopping after the
+// 1 x 1 level. The sizes start doubled so that the first pass halves them
+// back to level firstLevel itself. An empty image has no levels; without
+// that test the loop would run nLevels times over a 0 x 0 level that never
+// reaches 1 x 1.
+template <typename PerLevel>
+int64_t sumOverLevels(int width, int height, int firstLevel, int nLevels, PerLevel perLevel)
+{
+    if (width <= 0 || height <= 0)
+        return 0;
+    int64_t w = 2 * int64_t(levelSize(width, firstLevel));
+    int64_t h = 2 * int64_t(levelSize(height, firstLevel));
+    int64_t sum = 0;
+    for (int i = 0; i < nLevels; i++) {
+        if (w == 1 && h == 1)
+            break;
+        if (w > 1)
+            w >>= 1;
+        if (h > 1)
+            h >>= 1;
+        sum += perLevel(w, h);
+    }
+    return sum;
+}
+
 // Case-insensitive comparison of an extension with a lower-case one.
 bool sameExtension(const char *ext, const char *lower)
 {
@@ -69,23 +94,8 @@ int64_t mipMappedSize64(int width, int height, int firstLevel, int nLevels, int 
     // getBytesPerBlock bytes.
     if (format <= FORMAT_NONE)
         return 0;
-    // An empty image has no levels; without this the loop below would run
-    // nLevels times over a 0 x 0 level that never reaches 1 x 1.
-    if (width <= 0 || height <= 0)
-        return 0;
-    int64_t w = 2 * int64_t(levelSize(width, firstLevel));
-    int64_t h = 2 * int64_t(levelSize(height, firstLevel));
-    int64_t sum = 0;
-    for (int i = 0; i < nLevels; i++) {
-        if (w == 1 && h == 1)
-            break;
-        if (w > 1)
-            w >>= 1;
-        if (h > 1)
-            h >>= 1;
-        sum += levelBytes(w, h, format);
-    }
-    return sum;
+    return sumOverLevels(width, height, firstLevel, nLevels,
+                         [format](int64_t w, int64_t h) { return levelBytes(w, h, format); });
 }
 
 bool allocateImage(Image &image, const char *fileName, int64_t width, int64_t height, int format,
@@ -278,21 +288,8 @@ int Image::getMipMappedSize(int firstLevel, int nLevels, int f) const
 
 int Image::getPixelCount(int firstLevel, int nLevels) const
 {
-    if (width <= 0 || height <= 0)
-        return 0;
-    int64_t w = 2 * int64_t(getWidth(firstLevel));
-    int64_t h = 2 * int64_t(getHeight(firstLevel));
-    int64_t sum = 0;
-    for (int i = 0; i < nLevels; i++) {
-        if (w == 1 && h == 1)
-            break;
-        if (w > 1)
-            w >>= 1;
-        if (h > 1)
-            h >>= 1;
-        sum += w * h;
-    }
-    return int(sum);
+    return int(sumOverLevels(width, height, firstLevel, nLevels,
+                             [](int64_t w, int64_t h) { return w * h; }));
 }
 
 unsigned char *Image::getPixels(int level) const
