@@ -311,11 +311,16 @@ void FrameWindow::postClientSize()
     size.width = width;
     size.height = height;
     postMessage(size);
+    postWindowPosition(0);
+}
 
+void FrameWindow::postWindowPosition(unsigned flags)
+{
     const Rect rect = getWindowRect();
     Message position;
     position.type = MSG_WINDOWPOSCHANGED;
     position.window = serialNumber;
+    position.flags = flags;
     position.x = rect.left;
     position.y = rect.top;
     position.width = rect.width();
@@ -596,17 +601,7 @@ void FrameWindow::translateEvents()
         case SDL_WINDOWEVENT:
             switch (event.window.event) {
             case SDL_WINDOWEVENT_SIZE_CHANGED: target->postClientSize(); break;
-            case SDL_WINDOWEVENT_MOVED: {
-                const Rect rect = target->getWindowRect();
-                message.type = MSG_WINDOWPOSCHANGED;
-                message.flags = WINDOWPOS_NOSIZE;
-                message.x = rect.left;
-                message.y = rect.top;
-                message.width = rect.width();
-                message.height = rect.height();
-                postMessage(message);
-                break;
-            }
+            case SDL_WINDOWEVENT_MOVED: target->postWindowPosition(WINDOWPOS_NOSIZE); break;
             case SDL_WINDOWEVENT_CLOSE:
                 message.type = MSG_CLOSE;
                 postMessage(message);

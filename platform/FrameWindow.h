@@ -129,6 +129,7 @@ public:
 
 private:
     void postClientSize();
+    void postWindowPosition(unsigned flags);
     void drawMenu(const Menu &menu);
 
     unsigned serialNumber;
