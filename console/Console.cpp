@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 const char *const consolePrompt = "\r\n> ";
@@ -38,14 +39,16 @@ const char *const consoleHelpText =
     "version         - show driver version\r\n"
     "\r\n"
     "OpenGL only:\r\n"
-    "extensions      - list supported OpenGL extensions\r\n";
+    "extensions      - list supported OpenGL extensions\r\n"
+    "\r\n"
+    "Camera flights:\r\n"
+    "demorec file    - record the camera to file\r\n"
+    "demostop        - stop recording, else stop playing\r\n"
+    "demoplay file   - play file in a loop, frame times to demo.log\r\n";
+
+const char *const consoleNoVariables = "No variables are set";
 
 namespace {
-
-char lowerAscii(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-}
 
 // atoi's reading of a value text (leading blanks, a sign, decimal digits,
 // whatever follows ignored; no number gives 0), without its undefined
@@ -61,51 +64,82 @@ uint32_t settingNumber(const char *text)
     return uint32_t(value);
 }
 
-// "set" name value.
-void setVariable(Tokenizer &tokenizer)
+enum VariableName { NAME_MISSING, NAME_READ, NAME_MALFORMED };
+
+// The name after "set", "rm" or "del": a word, or any text between double
+// quotes; after receives the line's text behind the name. A quoted name
+// that is empty or never closed is malformed.
+VariableName readVariableName(Tokenizer &tokenizer, std::string &name, std::string &after)
 {
-    char name[Tokenizer::bufferSize];
-    if (!tokenizer.next(name, isIdentifierChar))
-        return;
-    if (!tokenizer.next(nullptr, isIdentifierChar))
-        return;
+    char token[Tokenizer::bufferSize];
+    char rest[Tokenizer::bufferSize];
+    if (!tokenizer.next(token, isIdentifierChar) || !tokenizer.rest(rest))
+        return NAME_MISSING;
+    if (token[0] != '"') {
+        name = token;
+        after = rest + strlen(token);
+        return NAME_READ;
+    }
+    const char *close = strchr(rest + 1, '"');
+    if (!close || close == rest + 1)
+        return NAME_MALFORMED;
+    name.assign(rest + 1, size_t(close - (rest + 1)));
+    after = close + 1;
+    return NAME_READ;
+}
+
+// "set" name value. False when the name is malformed; a missing name or
+// value does nothing.
+bool setVariable(Tokenizer &tokenizer)
+{
+    std::string name, after;
+    const VariableName read = readVariableName(tokenizer, name, after);
+    if (read != NAME_READ)
+        return read == NAME_MISSING;
+    Tokenizer valueTokens;
+    valueTokens.setString(after.c_str());
     char value[Tokenizer::bufferSize];
-    if (!tokenizer.rest(value))
-        return;
+    if (!valueTokens.next(nullptr, isIdentifierChar) || !valueTokens.rest(value))
+        return true;
 
     RegistryKey key;
     if (!key.create())
-        return;
+        return true;
     if (value[0] == '"') {
         char *text = value + 1;
         if (char *quote = strchr(text, '"'))
             *quote = '\0';
-        key.writeString(name, text);
+        key.writeString(name.c_str(), text);
     } else {
-        key.writeDword(settingNumber(value), name);
+        key.writeDword(settingNumber(value), name.c_str());
     }
     key.close();
+    return true;
 }
 
-// "rm", "del" name.
-void deleteVariable(Tokenizer &tokenizer)
+// "rm", "del" name. False when the name is malformed.
+bool deleteVariable(Tokenizer &tokenizer)
 {
-    char name[Tokenizer::bufferSize];
-    if (!tokenizer.next(name, isIdentifierChar))
-        return;
+    std::string name, after;
+    const VariableName read = readVariableName(tokenizer, name, after);
+    if (read != NAME_READ)
+        return read == NAME_MISSING;
     RegistryKey key;
-    if (!key.open())
-        return;
-    key.deleteValue(name);
-    key.close();
+    if (key.open()) {
+        key.deleteValue(name.c_str());
+        key.close();
+    }
+    return true;
 }
 
 // "list", "ls": every variable, sorted by name, values in one column.
 void listVariables(String &result)
 {
     RegistryKey key;
-    if (!key.open())
+    if (!key.open()) {
+        result.assign(consoleNoVariables);
         return;
+    }
     const unsigned count = key.getValueCount();
     std::vector<platform::SettingValue> entries;
     entries.reserve(count);
@@ -118,6 +152,10 @@ void listVariables(String &result)
         entries.push_back(value);
     }
     key.close();
+    if (entries.empty()) {
+        result.assign(consoleNoVariables);
+        return;
+    }
 
     std::vector<unsigned> order(entries.size());
     for (unsigned i = 0; i < order.size(); ++i)
@@ -167,18 +205,6 @@ void describeCpu(String &result)
 
 } // namespace
 
-int compareIgnoringCase(const char *a, const char *b)
-{
-    for (;; ++a, ++b) {
-        const unsigned char ca = static_cast<unsigned char>(lowerAscii(*a));
-        const unsigned char cb = static_cast<unsigned char>(lowerAscii(*b));
-        if (ca != cb)
-            return ca < cb ? -1 : 1;
-        if (ca == '\0')
-            return 0;
-    }
-}
-
 float consoleNumber(const char *token)
 {
     // Words are no numbers: atof would read "inf" and "nan" from them.
@@ -219,11 +245,13 @@ void executeConsoleLine(const char *line, String &history, String &result, Conso
             return;
         }
         if (equalsIgnoringCase(word, "set")) {
-            setVariable(tokenizer);
+            if (!setVariable(tokenizer))
+                result.assign(consoleInvalidCommand);
             return;
         }
         if (equalsIgnoringCase(word, "rm") || equalsIgnoringCase(word, "del")) {
-            deleteVariable(tokenizer);
+            if (!deleteVariable(tokenizer))
+                result.assign(consoleInvalidCommand);
             return;
         }
         if (equalsIgnoringCase(word, "exit")) {

@@ -6,6 +6,7 @@
 // platform layer; the main window joins the two.
 #pragma once
 
+#include "core/Ascii.h" // commands and variable names compare ignoring case
 #include "core/String.h"
 
 class Tokenizer;
@@ -30,6 +31,8 @@ extern const char *const consoleCommandOk;    // "Command OK"
 extern const char *const consoleTrimCharacters; // " \r\n\t"
 extern const char *const consoleInvalidCommand;
 extern const char *const consoleHelpText;
+// What "list" answers when there is no variable.
+extern const char *const consoleNoVariables; // "No variables are set"
 
 // The lines the history shows once a command has been added: the view is
 // scrolled so that this many of its last lines are in view.
@@ -54,14 +57,6 @@ int countConsoleLines(const char *text);
 inline int consoleScrollAmount(int first, int lineCount)
 {
     return lineCount - first - CONSOLE_VISIBLE_LINES;
-}
-
-// ASCII comparison ignoring case, as commands and variable names compare:
-// < 0, 0 or > 0 (letters compared as lower case).
-int compareIgnoringCase(const char *a, const char *b);
-inline bool equalsIgnoringCase(const char *a, const char *b)
-{
-    return compareIgnoringCase(a, b) == 0;
 }
 
 // The number of a console token: its decimal value, 0 for a token that is no

@@ -95,6 +95,11 @@ TEST_F(ConsoleTest, HelpListsTheCommandsInOrderEachLineEndedByCrLf)
         "",
         "OpenGL only:",
         "extensions      - list supported OpenGL extensions",
+        "",
+        "Camera flights:",
+        "demorec file    - record the camera to file",
+        "demostop        - stop recording, else stop playing",
+        "demoplay file   - play file in a loop, frame times to demo.log",
     };
     std::string expected;
     for (const char *line : lines)
@@ -126,9 +131,13 @@ TEST_F(ConsoleTest, SetStoresIntegersAndQuotedStringsAndListShowsThemSortedInACo
         {{"set Width 800", "set WIDTH 1024"}, "Width 1024\r\n"}, // names ignore case
         {{"set b 1", "set A_ 2", "set a 3", "set _x 4"}, "_x 4\r\na  3\r\nA_ 2\r\nb  1\r\n"},
         {{"set 5 6", "set = 1"}, "5 6\r\n= 1\r\n"},        // any first token names a value
-        {{"set", "set lonely", "set   "}, ""},                 // missing name or value: nothing
-        {{"set Width 800", "rm Width", "set a 1", "DEL a"}, ""},
+        {{"set", "set lonely", "set   "}, "No variables are set"}, // missing name or value
+        {{"set Width 800", "rm Width", "set a 1", "DEL a"}, "No variables are set"},
         {{"set a 1", "rm", "rm missing", "del"}, "a 1\r\n"},
+        // A quoted name is the text between the quotes, spaces and all.
+        {{"set \"weird name\" 3", "set \"x\"\"y z\""}, "weird name 3\r\nx          \"y z\"\r\n"},
+        {{"set \"a b\" 1", "set \"c\" 2", "rm \"a b\"", "del \"c\""}, "No variables are set"},
+        {{"set \"lonely\"", "set \"ab\"   "}, "No variables are set"},
     };
     for (const Case &c : cases) {
         remove(settingsFile.c_str());
@@ -139,10 +148,22 @@ TEST_F(ConsoleTest, SetStoresIntegersAndQuotedStringsAndListShowsThemSortedInACo
     }
 }
 
-TEST_F(ConsoleTest, ListingWithoutASettingsFileIsEmpty)
+TEST_F(ConsoleTest, ListingWithoutASettingsFileSaysSo)
 {
-    EXPECT_EQ(run("list"), "");
+    EXPECT_EQ(run("list"), "No variables are set");
     EXPECT_EQ(run("rm x"), "");
+}
+
+// An empty or unclosed quoted name is no command; nothing is stored.
+TEST_F(ConsoleTest, MalformedQuotedNamesAreInvalidCommands)
+{
+    const char *invalid = "Invalid command. Type help for a list of valid commands.";
+    run("set keep 1");
+    for (const char *line : {"set \"\" 3", "set \"weird name 3", "set \"", "SET \"\"",
+                             "rm \"keep", "del \"\"", "rm \""})
+        EXPECT_EQ(run(line), invalid) << line;
+    EXPECT_EQ(run("ls"), "keep 1\r\n");
+    EXPECT_TRUE(host.hookLines.empty());
 }
 
 TEST_F(ConsoleTest, SetWritesTheStoreTheProgramReads)
