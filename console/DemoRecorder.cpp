@@ -91,6 +91,13 @@ DemoRecord *readDemoFile(const char *fileName, unsigned &count, std::string &err
         error = std::string(fileName) + ": " + describeErrno();
         return nullptr;
     }
+    // A directory opens like a file and has a size that means nothing; the
+    // first read says what it is.
+    if (fgetc(file) == EOF && ferror(file)) {
+        error = std::string(fileName) + ": " + describeErrno();
+        fclose(file);
+        return nullptr;
+    }
     long size = -1;
     if (fseek(file, 0, SEEK_END) == 0)
         size = ftell(file);

@@ -152,7 +152,9 @@ TEST(DemoRecorder, LoadsWholeRecordsOnlyAndRefusesFilesWithoutOne)
     std::string error;
     EXPECT_EQ(readDemoFile(path.c_str(), count, error), nullptr);
     EXPECT_NE(error.find(path), std::string::npos) << "the error names the file: " << error;
-    EXPECT_EQ(readDemoFile(::testing::TempDir().c_str(), count, error), nullptr) << "a folder";
+    const std::string folder = ::testing::TempDir();
+    EXPECT_EQ(readDemoFile(folder.c_str(), count, error), nullptr) << "a folder";
+    EXPECT_EQ(error, folder + ": Is a directory");
 }
 
 TEST(DemoLog, HeaderStartsEveryPassAndFrameTimesHaveSixDecimals)
