@@ -1,10 +1,12 @@
-// GLApp: pixel format, context, extensions, OpenGL defaults, the renderer.
+// GLApp: pixel format, context, extensions, OpenGL defaults, the renderer;
+// the text, screenshot and error hooks on the shared overlay code.
 #include "render/GLApp.h"
 
 #include "platform/FrameWindow.h"
 #include "platform/LastError.h"
 #include "render/Extensions.h"
 #include "render/GLRenderer.h"
+#include "render/Overlay.h"
 
 #include <cstdio>
 
@@ -162,4 +164,24 @@ void GLApp::setViewport(int width, int height)
 {
     if (hglrc)
         glViewport(0, 0, width, height);
+}
+
+void GLApp::drawText(const char *text, float x, float y, float charWidth, float charHeight)
+{
+    drawOverlayText(text, x, y, charWidth, charHeight);
+}
+
+void GLApp::snapshot()
+{
+    screenshotRequested = true;
+}
+
+bool GLApp::writeScreenshot(const char *fileName)
+{
+    return fileName ? saveScreenshot(fileName, false) : saveNumberedScreenshot();
+}
+
+String GLApp::getErrors()
+{
+    return collectGLErrors();
 }

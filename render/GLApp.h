@@ -63,8 +63,11 @@ public:
                  int refreshRate) override;
     void swapBuffers() override;
     bool closeAPI(platform::FrameWindow *window) override;
+    // Text, screenshots and error names on the shared overlay code (Overlay.h).
     void drawText(const char *text, float x, float y, float charWidth, float charHeight) override;
+    // Asks for the frame being drawn: the overlays write it once it is complete.
     void snapshot() override;
+    bool writeScreenshot(const char *fileName) override;
     String getErrors() override;
     // The graphics queries of the console, then FrameworkApp's commands
     // (GLCommands.cpp).

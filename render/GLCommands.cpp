@@ -2,7 +2,7 @@
 // extension texts. Every other line goes on to the framework's commands.
 #include "render/GLApp.h"
 
-#include "console/Console.h"
+#include "core/Ascii.h"
 #include "core/Tokenizer.h"
 
 #include <GL/gl.h>

@@ -196,7 +196,7 @@ void GLRenderer::createTexture(TextureRecord &texture)
 void GLRenderer::deleteTexture(TextureRecord &texture)
 {
     if (texture.isRenderTarget) {
-        if (PbufferRenderTarget *target = texture.renderTarget()) {
+        if (RenderTarget *target = texture.renderTarget()) {
             target->destroy();
             delete target;
             texture.images[0] = nullptr;

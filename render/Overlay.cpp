@@ -182,26 +182,3 @@ bool saveNumberedScreenshot()
     }
     return saveScreenshot(name.c_str(), false);
 }
-
-namespace {
-
-bool screenshotPending = false;
-std::string pendingScreenshotFile; // empty: a numbered name
-
-} // namespace
-
-void requestScreenshot(const char *fileName)
-{
-    screenshotPending = true;
-    pendingScreenshotFile = fileName ? fileName : "";
-}
-
-bool savePendingScreenshot()
-{
-    if (!screenshotPending)
-        return false;
-    screenshotPending = false;
-    if (pendingScreenshotFile.empty())
-        return saveNumberedScreenshot();
-    return saveScreenshot(pendingScreenshotFile.c_str(), false);
-}

@@ -1,6 +1,6 @@
 // Text overlay, screenshots and OpenGL error names: the work behind GLApp's
-// drawText, snapshot and getErrors, kept as free functions so that the
-// command line's screenshot option and the tests use the same code.
+// drawText, writeScreenshot and getErrors, kept as free functions so that
+// the tests reach them without an application.
 #pragma once
 
 #include "core/String.h"
@@ -33,11 +33,3 @@ bool saveScreenshot(const char *fileName, bool frontBuffer);
 // Saves the frame being drawn as the next free ScreenShotNN.png in the
 // desktop folder; when there is none the layer's last error says why.
 bool saveNumberedScreenshot();
-
-// A screenshot is taken when the frame is complete, not when it is asked
-// for (between frames no buffer reliably holds the frame): requestScreenshot
-// notes the file (null: the next numbered name on the desktop), and
-// savePendingScreenshot, called once the frame's scene and overlays are
-// drawn, writes it. False when nothing was pending or the write failed.
-void requestScreenshot(const char *fileName);
-bool savePendingScreenshot();

@@ -105,7 +105,7 @@ GLuint boundFramebuffer()
 } // namespace
 
 PbufferRenderTarget::PbufferRenderTarget()
-    : width(0), height(0), texture(0), framebuffer(0), faceFramebuffers{0, 0, 0, 0, 0, 0},
+    : width(0), height(0), framebuffer(0), faceFramebuffers{0, 0, 0, 0, 0, 0},
       depthBuffer(0), cubeMap(false), mipmapped(false)
 {
 }

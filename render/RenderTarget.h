@@ -7,28 +7,24 @@
 // drawing into a target leaves the window's state as a separate context would.
 #pragma once
 
-class PbufferRenderTarget {
+#include "render/Renderer.h"
+
+class PbufferRenderTarget : public RenderTarget {
 public:
     PbufferRenderTarget();
-    virtual ~PbufferRenderTarget();
-    PbufferRenderTarget(const PbufferRenderTarget &) = delete;
-    PbufferRenderTarget &operator=(const PbufferRenderTarget &) = delete;
+    ~PbufferRenderTarget() override;
 
-    // Called right after the texture was bound on the active unit for
-    // sampling; builds the mipmap levels of a mipmapped target.
-    virtual bool bindTexture();
-    // Called right after the texture stopped being bound on the active unit.
-    virtual bool releaseTexture();
-    // format: 0 8 bits per channel, 1-3 16 bits, 4-6 16-bit float, 7-9 32-bit
-    // float. False (and nothing left behind) when the driver cannot make it.
-    virtual bool create(int width, int height, bool mipmapped, bool cubeMap, int format);
-    virtual bool destroy();
-    // Draw into the target from now on, over its whole size.
-    virtual bool makeCurrent();
+    // Builds the mipmap levels of a mipmapped target.
+    bool bindTexture() override;
+    bool releaseTexture() override;
+    // False when the driver lacks framebuffer objects or the format, or the
+    // size is beyond its limits.
+    bool create(int width, int height, bool mipmapped, bool cubeMap, int format) override;
+    bool destroy() override;
+    bool makeCurrent() override;
     // A framebuffer object keeps its contents: never lost.
-    virtual bool isLost();
-    // Attaches face 0-5 (+X, -X, +Y, -Y, +Z, -Z) of a cube target.
-    virtual bool setCubeFace(int face);
+    bool isLost() override;
+    bool setCubeFace(int face) override;
 
     // Draw into the window again and restore the state saved when the first
     // target became current. True also when the window was current already.
@@ -37,7 +33,6 @@ public:
     static PbufferRenderTarget *currentTarget();
 
     int width, height;
-    unsigned texture;     // colour texture; the handle of the target's table entry
     unsigned framebuffer; // the framebuffer object drawn into: the selected face's
     // One framebuffer object per face (only [0] for a 2-D target): selecting
     // a face binds one instead of re-attaching, which makes the driver

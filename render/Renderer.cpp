@@ -4,7 +4,6 @@
 #include "render/Renderer.h"
 
 #include "image/Image.h"
-#include "render/RenderTarget.h"
 
 #include <cmath>
 #include <cstdio>
@@ -176,7 +175,7 @@ RenderTargetID Renderer::addRenderTarget(int width, int height, bool mipmapped, 
     record.isRenderTarget = true;
     record.type = cubeMap ? TextureCube : Texture2D;
     createTexture(record);
-    PbufferRenderTarget *target = record.renderTarget();
+    RenderTarget *target = record.renderTarget();
     if (!target || !target->create(width, height, mipmapped, cubeMap, format)) {
         // The target object was allocated by createTexture: free it again.
         deleteTexture(record);

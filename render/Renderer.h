@@ -9,7 +9,6 @@
 
 class Image;
 class VolumeImage;
-class PbufferRenderTarget;
 
 // Indices into the renderer's tables; -1 means none (or the window).
 typedef int TextureID;
@@ -75,13 +74,40 @@ enum : unsigned {
     TEX_CLAMP_T = 0x200,
 };
 
+// A surface that is drawn into and then sampled as a texture without a copy,
+// 2-D or as the six faces of a cube map. The concrete renderer makes them
+// (createTexture); the OpenGL one is PbufferRenderTarget.
+class RenderTarget {
+public:
+    RenderTarget() = default;
+    RenderTarget(const RenderTarget &) = delete;
+    RenderTarget &operator=(const RenderTarget &) = delete;
+    virtual ~RenderTarget() = default;
+
+    // Called right after the texture was bound on the active unit for sampling.
+    virtual bool bindTexture() = 0;
+    // Called right after the texture stopped being bound on the active unit.
+    virtual bool releaseTexture() = 0;
+    // format: 0 8 bits per channel, 1-3 16 bits, 4-6 16-bit float, 7-9 32-bit
+    // float. False (and nothing left behind) when the API cannot make it.
+    virtual bool create(int width, int height, bool mipmapped, bool cubeMap, int format) = 0;
+    virtual bool destroy() = 0;
+    // Draw into the target from now on, over its whole size.
+    virtual bool makeCurrent() = 0;
+    virtual bool isLost() = 0;
+    // Selects face 0-5 (+X, -X, +Y, -Y, +Z, -Z) of a cube target.
+    virtual bool setCubeFace(int face) = 0;
+
+    unsigned texture = 0; // the API texture drawn into; the handle of the target's entry
+};
+
 // One entry of the texture table. handle 0 marks a free entry.
 struct TextureRecord {
     unsigned handle;
     int type; // TextureType
     // Owned source data: Texture2D an Image in slot 0, TextureCube six Images
     // (+X, -X, +Y, -Y, +Z, -Z), Texture3D a VolumeImage in slot 0, a render
-    // target its PbufferRenderTarget in slot 0.
+    // target its RenderTarget in slot 0.
     void *images[6];
     int texelBits;
     bool clampS, clampT, clampR;
@@ -90,10 +116,7 @@ struct TextureRecord {
 
     Image *image(int slot) const { return static_cast<Image *>(images[slot]); }
     VolumeImage *volume() const { return static_cast<VolumeImage *>(images[0]); }
-    PbufferRenderTarget *renderTarget() const
-    {
-        return static_cast<PbufferRenderTarget *>(images[0]);
-    }
+    RenderTarget *renderTarget() const { return static_cast<RenderTarget *>(images[0]); }
 };
 
 struct ShaderRecord {

@@ -2,7 +2,7 @@
 // drivers, and the flags of the real context.
 #include "render/Extensions.h"
 
-#include "platform/GLTestContext.h"
+#include "tests/support/GLTestContext.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 #pragma once
 
 #include "image/Image.h"
-#include "platform/GLTestContext.h"
 #include "render/Extensions.h"
 #include "render/GLRenderer.h"
+#include "tests/support/GLTestContext.h"
 
 #include <gtest/gtest.h>
 

@@ -6,6 +6,7 @@
 #include "app/FrameworkApp.h"
 #include "platform/Desktop.h"
 #include "platform/LastError.h"
+#include "render/GLApp.h"
 #include "render/Overlay.h"
 
 #include <filesystem>
@@ -237,10 +238,7 @@ TEST_F(ScreenshotTest, NumberedFilesHoldTheWindowTopRowFirst)
     ScratchHome home("screenshots");
     fs::create_directories(home.path / "Desktop");
     platform::takeLastError();
-    EXPECT_FALSE(savePendingScreenshot()) << "nothing asked for";
-    requestScreenshot(nullptr);
-    ASSERT_TRUE(savePendingScreenshot()) << platform::takeLastError();
-    EXPECT_FALSE(savePendingScreenshot()) << "taken once";
+    ASSERT_TRUE(saveNumberedScreenshot()) << platform::takeLastError();
     ASSERT_TRUE(saveNumberedScreenshot());
     EXPECT_TRUE(fs::exists(home.path / "Desktop/ScreenShot00.png"));
     EXPECT_TRUE(fs::exists(home.path / "Desktop/ScreenShot01.png"));
@@ -277,12 +275,38 @@ TEST_F(ScreenshotTest, AFullDesktopIsReportedAndNothingIsWritten)
     EXPECT_EQ(100, std::distance(fs::directory_iterator(home.path), fs::directory_iterator()));
 }
 
+namespace {
+
+class ShotApp : public GLApp {
+public:
+    PixelFormatRequest selectPixelFormat() override { return PixelFormatRequest(); }
+};
+
+} // namespace
+
+// The screenshot key through the hooks: snapshot only asks, and the frame
+// overlays write the completed frame, once per request.
+TEST_F(ScreenshotTest, SnapshotIsWrittenOnceWhenTheFrameIsComplete)
+{
+    ScratchHome home("screenshot-hook");
+    fs::create_directories(home.path / "Desktop");
+    ShotApp app;
+    GLRenderer renderer(context.window(), context.context());
+    app.renderer = &renderer;
+    app.onKey(unsigned(app.screenshotKey), true);
+    EXPECT_FALSE(fs::exists(home.path / "Desktop/ScreenShot00.png")) << "written between frames";
+    app.drawFrameOverlays();
+    EXPECT_TRUE(fs::exists(home.path / "Desktop/ScreenShot00.png")) << platform::takeLastError();
+    app.drawFrameOverlays();
+    EXPECT_FALSE(fs::exists(home.path / "Desktop/ScreenShot01.png")) << "one request, one file";
+    app.renderer = nullptr;
+}
+
 TEST_F(ScreenshotTest, ExplicitFileForTheCommandLine)
 {
     const fs::path file = fs::path(VELTRA_BINARY_DIR) / "explicit-shot.png";
     fs::remove(file);
-    requestScreenshot(file.c_str());
-    ASSERT_TRUE(savePendingScreenshot());
+    ASSERT_TRUE(saveScreenshot(file.c_str(), false));
     Image shot;
     ASSERT_TRUE(shot.loadImage(file.c_str(), true, MIPMAPS_NONE));
     EXPECT_EQ(301, shot.width);

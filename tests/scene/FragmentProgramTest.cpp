@@ -2,8 +2,8 @@
 // the driver's native limits; the distance program's packing survives an
 // 8-bit target; the lighting program's ambient, colour, attenuation, gloss and
 // shadow comparison give the expected pixels.
-#include "platform/GLTestContext.h"
 #include "render/Extensions.h"
+#include "tests/support/GLTestContext.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // Implemented: hidden or shown window, RGBA8 + depth 24 double buffer, swap,
 // entry-point lookup. Not implemented: multisampling, more than one context
 // at a time.
-#include "platform/GLTestContext.h"
+#include "tests/support/GLTestContext.h"
 
 #include <SDL.h>
 
