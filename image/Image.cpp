@@ -3,6 +3,7 @@
 // file name's extension.
 #include "image/Image.h"
 
+#include "core/Ascii.h"
 #include "image/detail/ImageInternal.h"
 
 #include <cerrno>
@@ -59,8 +60,7 @@ int64_t sumOverLevels(int width, int height, int firstLevel, int nLevels, PerLev
 bool sameExtension(const char *ext, const char *lower)
 {
     for (; *ext && *lower; ext++, lower++) {
-        char c = *ext >= 'A' && *ext <= 'Z' ? char(*ext - 'A' + 'a') : *ext;
-        if (c != *lower)
+        if (asciiLower(*ext) != *lower)
             return false;
     }
     return *ext == *lower;
@@ -125,6 +125,14 @@ bool allocateImage(Image &image, const char *fileName, int64_t width, int64_t he
     image.height = int(height);
     image.format = format;
     return true;
+}
+
+bool checkDataCanFill(const char *fileName, uint64_t have, uint64_t need, int64_t width, int64_t height)
+{
+    if (have >= need)
+        return true;
+    return fail(fileName, "%llu bytes of data cannot describe a %lldx%lld picture (at least %llu needed)",
+                (unsigned long long)have, (long long)width, (long long)height, (unsigned long long)need);
 }
 
 FILE *createFile(const char *fileName)

@@ -47,6 +47,7 @@ void setUpErrors(JpegError &error)
 struct JpegReadState {
     jpeg_decompress_struct cinfo;
     JpegError error;
+    unsigned char *row; // one C, M, Y, K row of a CMYK file
 };
 
 struct JpegWriteState {
@@ -55,9 +56,35 @@ struct JpegWriteState {
     unsigned char *row; // red-first copy of a blue-first row
 };
 
+// Huffman coding spends at least one bit on every 8 x 8 block of the first
+// component, so a JPEG holds at most 512 pixels per file byte; twice that
+// leaves room for the rare arithmetic-coded file. A file declaring more is
+// refused before its picture is allocated.
+constexpr uint64_t JPEG_MAX_PIXELS_PER_BYTE = 1024;
+
+// CMYK and YCCK files come out of the library as C, M, Y, K, which Adobe's
+// programs store inverted (255 is no ink); the picture is red, green, blue
+// = (255 - C) x (255 - K) / 255 and so on, as other tools show it.
+void cmykToRgb(const unsigned char *cmyk, unsigned char *rgb, int width, bool inverted, bool rgbOrder)
+{
+    const int i0 = rgbOrder ? 0 : 2, i2 = rgbOrder ? 2 : 0;
+    for (int x = 0; x < width; x++, cmyk += 4, rgb += 3) {
+        unsigned c = cmyk[0], m = cmyk[1], y = cmyk[2], k = cmyk[3];
+        if (!inverted) {
+            c = 255 - c;
+            m = 255 - m;
+            y = 255 - y;
+            k = 255 - k;
+        }
+        rgb[i0] = (unsigned char)((c * k + 127) / 255);
+        rgb[1] = (unsigned char)((m * k + 127) / 255);
+        rgb[i2] = (unsigned char)((y * k + 127) / 255);
+    }
+}
+
 // The libjpeg steps of a read; no object with a destructor may live here. False
 // with an empty message means the reason has already been recorded.
-bool readJpeg(JpegReadState &state, Image &image, FILE *file, const char *name, bool rgbOrder,
+bool readJpeg(JpegReadState &state, Image &image, FILE *file, uint64_t fileSize, const char *name, bool rgbOrder,
               bool reserveMipMaps)
 {
     jpeg_decompress_struct &cinfo = state.cinfo;
@@ -69,20 +96,37 @@ bool readJpeg(JpegReadState &state, Image &image, FILE *file, const char *name, 
     if (cinfo.image_width > IMAGE_MAX_SIZE || cinfo.image_height > IMAGE_MAX_SIZE)
         return fail(name, "picture size %ux%u exceeds the limit of %d on a side",
                     unsigned(cinfo.image_width), unsigned(cinfo.image_height), int(IMAGE_MAX_SIZE));
+    if (!imagedetail::checkDataCanFill(name, fileSize * JPEG_MAX_PIXELS_PER_BYTE,
+                                       uint64_t(cinfo.image_width) * cinfo.image_height, cinfo.image_width,
+                                       cinfo.image_height))
+        return false;
+    const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+    if (cmyk)
+        cinfo.out_color_space = JCS_CMYK;
     jpeg_start_decompress(&cinfo);
     int components = cinfo.output_components;
+    if (cmyk && components == 4)
+        components = 3;
     int format = components == 1 ? FORMAT_I8 : components == 3 ? FORMAT_RGB8 : components == 4 ? FORMAT_RGBA8 : 0;
     if (!format)
         return fail(name, "JPEG files with %d components are not supported", components);
+    if (cmyk && !state.row) {
+        state.row = static_cast<unsigned char *>(std::malloc(size_t(cinfo.output_width) * 4));
+        if (!state.row)
+            return fail(name, "out of memory");
+    }
     if (!imagedetail::allocateImage(image, name, cinfo.output_width, cinfo.output_height, format,
                                     reserveMipMaps, false))
         return false;
     size_t rowBytes = size_t(image.width) * size_t(components);
     while (cinfo.output_scanline < cinfo.output_height) {
-        JSAMPROW row = image.pixels + cinfo.output_scanline * rowBytes;
+        unsigned char *out = image.pixels + cinfo.output_scanline * rowBytes;
+        JSAMPROW row = cmyk ? state.row : out;
         if (jpeg_read_scanlines(&cinfo, &row, 1) != 1)
             break;
-        if (components >= 3 && !rgbOrder)
+        if (cmyk)
+            cmykToRgb(row, out, image.width, cinfo.saw_Adobe_marker, rgbOrder);
+        else if (components >= 3 && !rgbOrder)
             swapRedBlue(row, image.width, components);
     }
     // Rows the library did not deliver are black.
@@ -137,8 +181,15 @@ bool imagedetail::decodeJPEG(Image &image, FILE *file, const char *name, bool rg
         return fail(name, "out of memory");
     setUpErrors(state->error);
     state->cinfo.err = &state->error.manager;
-    bool ok = readJpeg(*state, image, file, name, rgbOrder, reserveMipMaps);
+    uint64_t fileSize = 0;
+    if (std::fseek(file, 0, SEEK_END) == 0) {
+        long end = std::ftell(file);
+        fileSize = end > 0 ? uint64_t(end) : 0;
+    }
+    std::rewind(file);
+    bool ok = readJpeg(*state, image, file, fileSize, name, rgbOrder, reserveMipMaps);
     jpeg_destroy_decompress(&state->cinfo);
+    std::free(state->row);
     if (!ok) {
         image.clear();
         if (state->error.message[0])

@@ -7,6 +7,7 @@
 
 #include <png.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -37,7 +38,12 @@ void pngWarning(png_structp, png_const_charp)
 // The libpng steps of a read. No object with a destructor may live here: a
 // fatal error leaves through longjmp. False with state.message empty means
 // the reason has already been recorded.
-bool readPng(PngState &state, Image &image, FILE *file, const char *name, bool rgbOrder,
+// Deflate cannot expand one byte into more than 1032, and a 1-bit picture
+// packs 8 pixels into a byte, so no PNG holds more pixels per file byte than
+// this; a file declaring more is refused before its picture is allocated.
+constexpr uint64_t PNG_MAX_PIXELS_PER_BYTE = 8 * 1032;
+
+bool readPng(PngState &state, Image &image, FILE *file, uint64_t fileSize, const char *name, bool rgbOrder,
              bool reserveMipMaps)
 {
     png_structp png = state.png;
@@ -52,17 +58,20 @@ bool readPng(PngState &state, Image &image, FILE *file, const char *name, bool r
     png_uint_32 width, height;
     int depth, colorType;
     png_get_IHDR(png, info, &width, &height, &depth, &colorType, nullptr, nullptr, nullptr);
+    if (!imagedetail::checkDataCanFill(name, fileSize * PNG_MAX_PIXELS_PER_BYTE, uint64_t(width) * height, width,
+                                       height))
+        return false;
+    // Palettes, bit depths below 8 and tRNS transparency expand to 8-bit
+    // grey, RGB or (with tRNS) alpha. A bKGD chunk is only a display hint:
+    // the alpha is kept, not composited on it. Grey with alpha has no
+    // format of its own and becomes RGBA with the grey in all three.
     if (depth == 16)
         png_set_strip_16(png);
-    if (colorType == PNG_COLOR_TYPE_PALETTE)
+    if (colorType == PNG_COLOR_TYPE_PALETTE || depth < 8 || png_get_valid(png, info, PNG_INFO_tRNS))
         png_set_expand(png);
-    if (depth < 8)
-        png_set_expand(png);
-    if (png_get_valid(png, info, PNG_INFO_tRNS))
-        png_set_expand(png);
-    png_color_16p background;
-    if (png_get_bKGD(png, info, &background))
-        png_set_background(png, background, PNG_BACKGROUND_GAMMA_FILE, 1, 1.0);
+    if (!(colorType & PNG_COLOR_MASK_COLOR) &&
+        ((colorType & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS)))
+        png_set_gray_to_rgb(png);
     double gamma;
     if (png_get_gAMA(png, info, &gamma))
         png_set_gamma(png, 2.2, gamma);
@@ -75,7 +84,7 @@ bool readPng(PngState &state, Image &image, FILE *file, const char *name, bool r
     int channels = png_get_channels(png, info);
     int format = channels == 1 ? FORMAT_I8 : channels == 3 ? FORMAT_RGB8 : channels == 4 ? FORMAT_RGBA8 : 0;
     if (!format)
-        return fail(name, "grey PNG with alpha and no background colour is not supported");
+        return fail(name, "PNG with %d channels after expansion is not supported", channels);
     // Zeroed: png_read_image writes every row or fails, but what it leaves
     // is libpng's to say, and clearing costs little beside inflating.
     if (!imagedetail::allocateImage(image, name, width, height, format, reserveMipMaps, true))
@@ -127,7 +136,14 @@ bool imagedetail::decodePNG(Image &image, FILE *file, const char *name, bool rgb
         png_destroy_read_struct(&state.png, nullptr, nullptr);
         return fail(name, "out of memory");
     }
-    bool ok = readPng(state, image, file, name, rgbOrder, reserveMipMaps);
+    uint64_t fileSize = 0;
+    long start = std::ftell(file);
+    if (start >= 0 && std::fseek(file, 0, SEEK_END) == 0) {
+        long end = std::ftell(file);
+        fileSize = end > 0 ? uint64_t(end) : 0;
+        std::fseek(file, start, SEEK_SET);
+    }
+    bool ok = readPng(state, image, file, fileSize, name, rgbOrder, reserveMipMaps);
     std::free(state.rows);
     png_destroy_read_struct(&state.png, &state.info, nullptr);
     if (!ok) {

@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 
 using imagedetail::fail;
 using imagedetail::readU16;
@@ -169,14 +171,130 @@ constexpr uint32_t fourCC(char a, char b, char c, char d)
            uint32_t(uint8_t(d)) << 24;
 }
 
+// ---------------------------------------------------------------- masks
+
+// Pixels stored as little-endian words with one bit mask per channel (DDS
+// and BMP bit fields). Each mask must be one run of bits; a channel of fewer
+// than 8 bits is scaled to the full range, as other tools show it (31 ->
+// 255), one of more keeps its top 8 bits.
+struct MaskedLayout {
+    struct Channel {
+        uint32_t mask = 0;
+        int shift = 0, bits = 0;
+        unsigned char scale[256]; // value -> 8 bits, for bits <= 8
+    } channel[4];                 // red, green, blue, alpha
+    int fileBytes = 0;            // 1 to 4 per pixel
+    int outBytes = 0;             // 1 (the red channel as grey), 3 or 4
+
+    // False when a mask is not one run of bits inside the pixel.
+    bool set(const uint32_t masks[4], int bytes, int out)
+    {
+        fileBytes = bytes;
+        outBytes = out;
+        const uint64_t inside = (uint64_t(1) << (8 * bytes)) - 1;
+        for (int k = 0; k < 4; k++) {
+            Channel &c = channel[k];
+            c.mask = masks[k];
+            c.shift = c.mask ? __builtin_ctz(c.mask) : 0;
+            uint32_t run = c.mask >> c.shift;
+            c.bits = c.mask ? 32 - __builtin_clz(run) : 0;
+            if ((run & (run + 1)) != 0 || (c.mask & ~inside) != 0)
+                return false;
+            if (c.bits > 0 && c.bits <= 8) {
+                const unsigned max = (1u << c.bits) - 1;
+                for (unsigned v = 0; v <= max; v++)
+                    c.scale[v] = (unsigned char)((v * 255 + max / 2) / max);
+            }
+        }
+        return true;
+    }
+
+    unsigned char value(int k, uint32_t word) const
+    {
+        const Channel &c = channel[k];
+        if (!c.bits)
+            return k == 3 ? 255 : 0;
+        uint32_t v = (word & c.mask) >> c.shift;
+        return c.bits <= 8 ? c.scale[v] : (unsigned char)(v >> (c.bits - 8));
+    }
+
+    // Converts n pixels; red goes to byte 0 when rgbOrder, else to byte 2.
+    void convert(const unsigned char *s, unsigned char *o, size_t n, bool rgbOrder) const
+    {
+        const int i0 = rgbOrder ? 0 : 2, i2 = rgbOrder ? 2 : 0;
+        for (size_t i = 0; i < n; i++, s += fileBytes, o += outBytes) {
+            uint32_t word = s[0];
+            if (fileBytes > 1)
+                word |= uint32_t(s[1]) << 8;
+            if (fileBytes > 2)
+                word |= uint32_t(s[2]) << 16;
+            if (fileBytes > 3)
+                word |= uint32_t(s[3]) << 24;
+            if (outBytes == 1) {
+                o[0] = value(0, word);
+                continue;
+            }
+            o[i0] = value(0, word);
+            o[1] = value(1, word);
+            o[i2] = value(2, word);
+            if (outBytes == 4)
+                o[3] = value(3, word);
+        }
+    }
+};
+
+// Converts count pixels of a masked layout from the cursor into out; what the
+// data do not supply is zero. Returns whether the data reached the end.
+bool readMaskedPixels(StreamCursor &in, const MaskedLayout &layout, unsigned char *out, size_t count,
+                      bool rgbOrder)
+{
+    const size_t fileBytes = size_t(layout.fileBytes), outBytes = size_t(layout.outBytes);
+    size_t done = 0;
+    while (done < count) {
+        size_t whole = std::min(count - done, in.ensure(fileBytes) / fileBytes);
+        if (whole == 0)
+            break;
+        layout.convert(in.at, out + done * outBytes, whole, rgbOrder);
+        in.at += whole * fileBytes;
+        done += whole;
+    }
+    std::memset(out + done * outBytes, 0, (count - done) * outBytes);
+    return done == count;
+}
+
 // ---------------------------------------------------------------- DDS
 
-// Pixel-format flags that mark data this reader does not decode.
+// Pixel-format flags.
+constexpr uint32_t DDPF_ALPHAPIXELS = 0x1;
 constexpr uint32_t DDPF_ALPHA = 0x2;
 constexpr uint32_t DDPF_FOURCC = 0x4;
 constexpr uint32_t DDPF_PALETTE = 0x8 | 0x10 | 0x20 | 0x800 | 0x1000;
 constexpr uint32_t DDPF_YUV = 0x200;
 constexpr uint32_t DDPF_LUMINANCE = 0x20000;
+
+// The DXGI formats of a DX10 header that the reader knows: the three block
+// formats and the 8-bit RGBA orders, linear or sRGB (read alike).
+struct DxgiFormat {
+    uint32_t code;
+    int format;       // FORMAT_DXT1.. or FORMAT_RGBA8 / FORMAT_RGB8
+    bool redFirst;    // for the 8-bit orders
+    bool opaque;      // B8G8R8X8: the fourth byte is not alpha
+};
+const DxgiFormat dxgiFormats[] = {
+    {71, FORMAT_DXT1, false, false},  {72, FORMAT_DXT1, false, false}, {74, FORMAT_DXT3, false, false},
+    {75, FORMAT_DXT3, false, false},  {77, FORMAT_DXT5, false, false}, {78, FORMAT_DXT5, false, false},
+    {28, FORMAT_RGBA8, true, false},  {29, FORMAT_RGBA8, true, false}, {87, FORMAT_RGBA8, false, false},
+    {91, FORMAT_RGBA8, false, false}, {88, FORMAT_RGB8, false, true},  {93, FORMAT_RGB8, false, true},
+};
+
+void fourCCText(uint32_t code, char text[5])
+{
+    for (int i = 0; i < 4; i++) {
+        char c = char(code >> (8 * i));
+        text[i] = c >= 0x20 && c < 0x7F ? c : '?';
+    }
+    text[4] = 0;
+}
 
 } // namespace
 
@@ -184,8 +302,8 @@ bool imagedetail::decodeDDS(Image &image, StreamCursor &in, const char *name, bo
                             bool reserveMipMaps)
 {
     image.clear();
-    unsigned char data[128];
-    size_t size = in.read(data, sizeof data);
+    unsigned char data[148];
+    size_t size = in.read(data, 128);
     if (size < 4 || readU32(data) != fourCC('D', 'D', 'S', ' '))
         return fail(name, "not a DDS file (no \"DDS \" signature)");
     if (size < 128)
@@ -196,11 +314,41 @@ bool imagedetail::decodeDDS(Image &image, StreamCursor &in, const char *name, bo
     uint32_t flags = readU32(data + 80);
     uint32_t code = readU32(data + 84);
     uint32_t bits = readU32(data + 88);
-    uint32_t red = readU32(data + 92), green = readU32(data + 96), blue = readU32(data + 100);
+    uint32_t masks[4] = {readU32(data + 92), readU32(data + 96), readU32(data + 100), readU32(data + 104)};
+    // An alpha mask outside a pixel of fewer than 32 bits names nothing
+    // (this library's writer puts 0xFF000000 into 24-bit files).
+    if (bits < 32 && masks[3] >> (bits & 31))
+        masks[3] = 0;
+    const uint32_t red = masks[0], green = masks[1], blue = masks[2], alpha = masks[3];
 
-    int format;
+    // What the data are: a block format, 8-bit channels that a plain copy
+    // (with a red/blue swap) reads, or channels under masks to convert.
+    int format = FORMAT_NONE;
     bool fileRedFirst = false;
-    if (code == fourCC('D', 'X', 'T', '1')) {
+    bool masked = false;
+    int fileBytes = 0;
+    if (code == fourCC('D', 'X', '1', '0')) {
+        // The extension header names the format; the data follow it.
+        if (in.read(data + 128, 20) < 20)
+            return fail(name, "truncated DDS DX10 header");
+        uint32_t dxgi = readU32(data + 128);
+        const DxgiFormat *known = nullptr;
+        for (const DxgiFormat &f : dxgiFormats)
+            if (f.code == dxgi)
+                known = &f;
+        if (!known)
+            return fail(name, "unsupported DDS DXGI format %u", unsigned(dxgi));
+        format = known->format;
+        fileRedFirst = known->redFirst;
+        if (known->opaque) {
+            masked = true;
+            fileBytes = 4;
+            masks[0] = 0xFF0000;
+            masks[1] = 0xFF00;
+            masks[2] = 0xFF;
+            masks[3] = 0;
+        }
+    } else if (code == fourCC('D', 'X', 'T', '1')) {
         format = FORMAT_DXT1;
     } else if (code == fourCC('D', 'X', 'T', '3')) {
         format = FORMAT_DXT3;
@@ -208,38 +356,71 @@ bool imagedetail::decodeDDS(Image &image, StreamCursor &in, const char *name, bo
         format = FORMAT_DXT5;
     } else if (code != 0 || (flags & DDPF_FOURCC)) {
         char text[5];
-        for (int i = 0; i < 4; i++) {
-            char c = char(code >> (8 * i));
-            text[i] = c >= 0x20 && c < 0x7F ? c : '?';
-        }
-        text[4] = 0;
+        fourCCText(code, text);
         return fail(name, "unsupported DDS compression \"%s\"", text);
-    } else if (flags & (DDPF_ALPHA | DDPF_PALETTE | DDPF_YUV | DDPF_LUMINANCE)) {
-        return fail(name, "unsupported DDS pixel format (palette, luminance, YUV or alpha only)");
-    } else if (bits == 16) {
-        // Other 16-bit layouts (1-5-5-5, 4-4-4-4) would come out as wrong colours.
-        if ((red | green | blue) != 0 && (red != 0xF800 || green != 0x07E0 || blue != 0x001F))
-            return fail(name, "unsupported 16-bit DDS layout (only 5-6-5 is read)");
+    } else if (flags & (DDPF_PALETTE | DDPF_YUV)) {
+        return fail(name, "unsupported DDS pixel format (palette or YUV)");
+    } else if (bits != 8 && bits != 16 && bits != 24 && bits != 32) {
+        return fail(name, "unsupported DDS bit count %u", unsigned(bits));
+    } else if (flags & (DDPF_LUMINANCE | DDPF_ALPHA)) {
+        // Grey (with or without alpha) or alpha alone. A grey mask that does
+        // not fit the pixel is taken as its low byte.
+        masked = true;
+        fileBytes = int(bits / 8);
+        uint32_t grey = red && red < (uint64_t(1) << bits) ? red : 0xFF;
+        if (flags & DDPF_LUMINANCE) {
+            masks[0] = masks[1] = masks[2] = grey;
+            masks[3] = flags & DDPF_ALPHAPIXELS ? alpha : 0;
+            format = masks[3] ? FORMAT_RGBA8 : FORMAT_I8;
+        } else {
+            masks[0] = masks[1] = masks[2] = 0;
+            masks[3] = alpha ? alpha : 0xFF;
+            format = FORMAT_RGBA8;
+        }
+    } else if (bits == 16 && ((red | green | blue) == 0 || (red == 0xF800 && green == 0x07E0 && blue == 0x001F)) &&
+               alpha == 0) {
         format = FORMAT_RGB565;
-    } else if (bits == 24 || bits == 32) {
-        // Blue first unless the masks say red first; files without masks are
-        // taken as blue first.
-        if (red == 0xFF && green == 0xFF00 && blue == 0xFF0000)
-            fileRedFirst = true;
-        else if ((red | green | blue) != 0 && (red != 0xFF0000 || green != 0xFF00 || blue != 0xFF))
-            return fail(name, "unsupported DDS channel masks");
+    } else if (bits >= 24 && (red | green | blue | alpha) == 0) {
+        // No masks at all: blue first, as the first writers of DDS files did.
+        format = bits == 24 ? FORMAT_RGB8 : FORMAT_RGBA8;
+    } else if (bits >= 24 && green == 0xFF00 && ((red == 0xFF0000 && blue == 0xFF) || (red == 0xFF && blue == 0xFF0000)) &&
+               (bits == 24 ? alpha == 0 : alpha == 0xFF000000u)) {
+        // 8-bit channels in either order, copied. A 32-bit file with an
+        // alpha mask keeps its alpha even without the alpha-pixels flag:
+        // this library's own writer once left the flag out.
+        fileRedFirst = red == 0xFF;
         format = bits == 24 ? FORMAT_RGB8 : FORMAT_RGBA8;
     } else {
-        return fail(name, "unsupported DDS bit count %u", unsigned(bits));
+        // Any other masks (1-5-5-5, 4-4-4-4, X variants, 32 bits without
+        // alpha): converted channel by channel. No alpha mask means opaque.
+        masked = true;
+        fileBytes = int(bits / 8);
+        format = alpha ? FORMAT_RGBA8 : FORMAT_RGB8;
     }
+    MaskedLayout layout;
+    if (masked && !layout.set(masks, fileBytes, getBytesPerPixel(format)))
+        return fail(name, "unsupported DDS channel masks");
 
     // A file with mipmaps is taken to hold the whole chain down to 1 x 1; a
     // count of 1 says there is only level 0.
     bool chain = levels > 1 && reserveMipMaps;
     bool reserve = chain || (reserveMipMaps && format <= FORMAT_RGBA32F);
+    if (width > 0 && height > 0 && width <= IMAGE_MAX_SIZE && height <= IMAGE_MAX_SIZE) {
+        // Raw data: the memory rule's fixed fraction of level 0's bytes in the file.
+        uint64_t level0 = masked ? uint64_t(width) * height * uint64_t(fileBytes)
+                                 : uint64_t(mipMappedSize64(int(width), int(height), 0, 1, format));
+        if (!checkDataCanFill(name, in.size() - in.offset(), level0 / RAW_DATA_FRACTION, width, height))
+            return false;
+    }
     if (!allocateImage(image, name, width, height, format, reserve, false))
         return false;
     image.mipCount = chain ? image.getMipMapCountFromDimensions() : 1;
+    if (masked) {
+        // File and image hold the levels back to back, so the chain is one
+        // run of pixels.
+        readMaskedPixels(in, layout, image.pixels, size_t(image.getPixelCount(0, image.mipCount)), rgbOrder);
+        return true;
+    }
     // Straight from the file into the image, a window's worth at a time so
     // that the swap finds the bytes still in the cache.
     const size_t n = size_t(image.getMipMappedSize(0, image.mipCount));
@@ -267,48 +448,71 @@ bool imagedetail::decodeDDS(Image &image, StreamCursor &in, const char *name, bo
 
 namespace {
 
-struct TgaPalette {
-    unsigned char rgb[256 * 3]; // in output order, zero past the colour map
+// The kinds of TGA pixel, named by their depth in the file (the hundreds
+// tell kinds of one depth apart).
+enum TgaPixel {
+    TGA_BGRA32 = 32,
+    TGA_BGR24 = 24,
+    TGA_ARGB1555 = 16,
+    TGA_INDEX = 8,          // through a colour map of 15- to 24-bit entries
+    TGA_INDEX_ALPHA = 108,  // through a colour map of 32-bit entries
+    TGA_GREY = 208,
+    TGA_GREY_ALPHA = 216,   // grey, then alpha
 };
 
-// One file pixel of Depth bits to one output pixel; i0 and i2 are where the
-// file's red and blue go.
-template <int Depth>
+constexpr int tgaFileBytes(int pixel)
+{
+    return pixel % 100 / 8;
+}
+
+struct TgaPalette {
+    unsigned char entries[256 * 4]; // in output order, zero past the colour map
+};
+
+// One file pixel to one output pixel; i0 and i2 are where the file's red and
+// blue go.
+template <int Pixel>
 inline void convertTgaPixel(const unsigned char *s, unsigned char *o, int i0, int i2, const TgaPalette &palette)
 {
-    if (Depth == 32 || Depth == 24) {
+    if (Pixel == TGA_BGRA32 || Pixel == TGA_BGR24) {
         o[i0] = s[2];
         o[1] = s[1];
         o[i2] = s[0];
-        if (Depth == 32)
+        if (Pixel == TGA_BGRA32)
             o[3] = s[3];
-    } else if (Depth == 16) {
+    } else if (Pixel == TGA_ARGB1555) {
         unsigned p = s[0] | s[1] << 8;
         o[i0] = (unsigned char)(((p >> 10) & 31) << 3);
         o[1] = (unsigned char)(((p >> 5) & 31) << 3);
         o[i2] = (unsigned char)((p & 31) << 3);
         o[3] = p & 0x8000 ? 255 : 0;
+    } else if (Pixel == TGA_INDEX || Pixel == TGA_INDEX_ALPHA) {
+        std::memcpy(o, palette.entries + 4 * s[0], Pixel == TGA_INDEX ? 3 : 4);
+    } else if (Pixel == TGA_GREY) {
+        o[0] = s[0];
     } else {
-        const unsigned char *c = palette.rgb + 3 * s[0];
-        o[0] = c[0];
-        o[1] = c[1];
-        o[2] = c[2];
+        o[0] = o[1] = o[2] = s[0];
+        o[3] = s[1];
     }
 }
 
 // Converts n file pixels to output pixels step bytes apart.
-template <int Depth>
+template <int Pixel>
 inline void convertTgaPixels(const unsigned char *s, unsigned char *o, size_t n, int step, bool rgbOrder,
                              const TgaPalette &palette)
 {
-    constexpr int bpp = Depth / 8;
-    if ((Depth == 24 || Depth == 32) && step == bpp) {
+    constexpr int bpp = tgaFileBytes(Pixel);
+    if ((Pixel == TGA_BGR24 || Pixel == TGA_BGRA32) && step == bpp) {
         copyPixels<bpp>(s, o, n, rgbOrder);
+        return;
+    }
+    if (Pixel == TGA_GREY && step == 1) {
+        std::memcpy(o, s, n);
         return;
     }
     const int i0 = rgbOrder ? 0 : 2, i2 = rgbOrder ? 2 : 0;
     for (size_t x = 0; x < n; x++, o += step, s += bpp)
-        convertTgaPixel<Depth>(s, o, i0, i2, palette);
+        convertTgaPixel<Pixel>(s, o, i0, i2, palette);
 }
 
 // Where the pixels of a TGA go: rows bottom-up unless topDown, pixels left
@@ -339,10 +543,10 @@ struct TgaLayout {
 
 // Decodes the pixel data (raw or RLE) of a TGA into image rows, honouring the
 // origin bits; what the data do not supply is zero.
-template <int Depth>
+template <int Pixel>
 void decodeTgaPixels(StreamCursor &in, bool rle, const TgaLayout &out, bool rgbOrder, const TgaPalette &palette)
 {
-    constexpr int bpp = Depth / 8;
+    constexpr int bpp = tgaFileBytes(Pixel);
     const int width = out.width, height = out.height;
     const int i0 = rgbOrder ? 0 : 2, i2 = rgbOrder ? 2 : 0;
     const int step = out.rightToLeft ? -out.outBpp : out.outBpp;
@@ -364,7 +568,7 @@ void decodeTgaPixels(StreamCursor &in, bool rle, const TgaLayout &out, bool rgbO
                     for (int i = 0; i < bpp; i++)
                         runPixel[i] = (unsigned char)in.get8();
                     unsigned char converted[4] = {};
-                    convertTgaPixel<Depth>(runPixel, converted, i0, i2, palette);
+                    convertTgaPixel<Pixel>(runPixel, converted, i0, i2, palette);
                     std::memcpy(runPixel, converted, sizeof converted);
                 }
             }
@@ -377,7 +581,7 @@ void decodeTgaPixels(StreamCursor &in, bool rle, const TgaLayout &out, bool rgbO
             } else {
                 size_t whole = std::min(n, in.ensure(bpp) / bpp);
                 if (whole > 0) {
-                    convertTgaPixels<Depth>(in.at, o, whole, step, rgbOrder, palette);
+                    convertTgaPixels<Pixel>(in.at, o, whole, step, rgbOrder, palette);
                     in.at += whole * bpp;
                 } else {
                     // A pixel cut by the end of the data; a raw picture ends
@@ -387,7 +591,7 @@ void decodeTgaPixels(StreamCursor &in, bool rle, const TgaLayout &out, bool rgbO
                     unsigned char pixel[4];
                     for (int i = 0; i < bpp; i++)
                         pixel[i] = (unsigned char)in.get8();
-                    convertTgaPixel<Depth>(pixel, o, i0, i2, palette);
+                    convertTgaPixel<Pixel>(pixel, o, i0, i2, palette);
                     whole = 1;
                     if (!rle && in.atEnd() && x + 1 < width)
                         return out.zeroFrom(r, x + 1);
@@ -400,21 +604,23 @@ void decodeTgaPixels(StreamCursor &in, bool rle, const TgaLayout &out, bool rgbO
     }
 }
 
-// Reads one colour-map entry of entryBits bits as red, green, blue.
-void readTgaMapEntry(StreamCursor &cursor, int entryBits, unsigned char rgb[3])
+// Reads one colour-map entry of entryBits bits as red, green, blue, alpha
+// (255 unless the entry has 32 bits).
+void readTgaMapEntry(StreamCursor &cursor, int entryBits, unsigned char rgba[4])
 {
+    rgba[3] = 255;
     if (entryBits <= 16) {
         unsigned p = cursor.get8();
         p |= cursor.get8() << 8;
-        rgb[0] = (unsigned char)(((p >> 10) & 31) << 3);
-        rgb[1] = (unsigned char)(((p >> 5) & 31) << 3);
-        rgb[2] = (unsigned char)((p & 31) << 3);
+        rgba[0] = (unsigned char)(((p >> 10) & 31) << 3);
+        rgba[1] = (unsigned char)(((p >> 5) & 31) << 3);
+        rgba[2] = (unsigned char)((p & 31) << 3);
     } else {
-        rgb[2] = (unsigned char)cursor.get8();
-        rgb[1] = (unsigned char)cursor.get8();
-        rgb[0] = (unsigned char)cursor.get8();
+        rgba[2] = (unsigned char)cursor.get8();
+        rgba[1] = (unsigned char)cursor.get8();
+        rgba[0] = (unsigned char)cursor.get8();
         if (entryBits == 32)
-            cursor.get8();
+            rgba[3] = (unsigned char)cursor.get8();
     }
 }
 
@@ -439,18 +645,19 @@ bool imagedetail::decodeTGA(Image &image, StreamCursor &in, const char *name, bo
     unsigned kind = type & ~8u;
     bool rle = (type & 8) != 0;
 
-    if (kind == 3)
-        return fail(name, "grey TGA pictures are not supported");
-    if (kind != 1 && kind != 2)
+    if (kind != 1 && kind != 2 && kind != 3)
         return fail(name, "unsupported TGA image type %u", type);
+    if (kind == 3 && depth != 8 && depth != 16)
+        return fail(name, "unsupported grey TGA pixel depth %d", depth);
     if (depth != 8 && depth != 16 && depth != 24 && depth != 32)
         return fail(name, "unsupported TGA pixel depth %d", depth);
     if (kind == 1 && depth != 8)
         return fail(name, "unsupported colour-mapped TGA with %d-bit indices", depth);
     if (kind == 2 && depth == 8)
         return fail(name, "8-bit TGA without a colour map");
-    // A true-colour picture may carry a colour map, which is skipped; one
-    // whose map type says "none" carries no map data whatever the map fields say.
+    // A true-colour or grey picture may carry a colour map, which is skipped;
+    // one whose map type says "none" carries no map data whatever the map
+    // fields say.
     bool hasMap = kind == 1 || (data[1] == 1 && mapLength > 0);
     if (hasMap && mapBits != 15 && mapBits != 16 && mapBits != 24 && mapBits != 32)
         return fail(name, "unsupported TGA colour map entry size %u", mapBits);
@@ -458,109 +665,253 @@ bool imagedetail::decodeTGA(Image &image, StreamCursor &in, const char *name, bo
         return fail(name, "colour-mapped TGA without colour map entries");
 
     TgaPalette palette;
-    std::memset(palette.rgb, 0, sizeof palette.rgb);
+    std::memset(palette.entries, 0, sizeof palette.entries);
 
     // The id field, then the colour map at its declared size and entry depth.
     in.skip(idLength);
     unsigned entryBytes = (mapBits + 7) / 8;
     if (kind == 1) {
         for (unsigned i = 0; i < mapLength; i++) {
-            unsigned char rgb[3];
-            readTgaMapEntry(in, int(mapBits), rgb);
+            unsigned char rgba[4];
+            readTgaMapEntry(in, int(mapBits), rgba);
             unsigned k = mapFirst + i;
             if (k < 256) {
-                unsigned char *c = palette.rgb + 3 * k;
-                c[0] = rgb[rgbOrder ? 0 : 2];
-                c[1] = rgb[1];
-                c[2] = rgb[rgbOrder ? 2 : 0];
+                unsigned char *c = palette.entries + 4 * k;
+                c[0] = rgba[rgbOrder ? 0 : 2];
+                c[1] = rgba[1];
+                c[2] = rgba[rgbOrder ? 2 : 0];
+                c[3] = rgba[3];
             }
         }
     } else if (hasMap) {
         in.skip(uint64_t(mapLength) * entryBytes);
     }
 
-    int format = depth == 24 || depth == 8 ? FORMAT_RGB8 : FORMAT_RGBA8;
+    int pixel = kind == 3 ? (depth == 8 ? TGA_GREY : TGA_GREY_ALPHA)
+                : kind == 1 ? (mapBits == 32 ? TGA_INDEX_ALPHA : TGA_INDEX)
+                            : depth;
+    int format = pixel == TGA_GREY                          ? FORMAT_I8
+                 : pixel == TGA_BGR24 || pixel == TGA_INDEX ? FORMAT_RGB8
+                                                            : FORMAT_RGBA8;
+    // The memory rule: raw pixels must be there in the fixed fraction; an RLE
+    // packet of 1 + bpp bytes gives at most 128 pixels.
+    const uint64_t pixels = uint64_t(width) * uint64_t(height), bpp = uint64_t(depth / 8);
+    const uint64_t need = rle ? (pixels + 127) / 128 * (1 + bpp) : pixels * bpp / RAW_DATA_FRACTION;
+    if (pixels > 0 && !checkDataCanFill(name, in.size() - in.offset(), need, width, height))
+        return false;
     if (!allocateImage(image, name, width, height, format, reserveMipMaps, false))
         return false;
 
-    const TgaLayout out{image.pixels, width, height, format == FORMAT_RGB8 ? 3 : 4, (descriptor & 0x20) != 0,
+    const TgaLayout out{image.pixels, width, height, getBytesPerPixel(format), (descriptor & 0x20) != 0,
                         (descriptor & 0x10) != 0};
-    switch (depth) {
-    case 32: decodeTgaPixels<32>(in, rle, out, rgbOrder, palette); break;
-    case 24: decodeTgaPixels<24>(in, rle, out, rgbOrder, palette); break;
-    case 16: decodeTgaPixels<16>(in, rle, out, rgbOrder, palette); break;
-    default: decodeTgaPixels<8>(in, rle, out, rgbOrder, palette); break;
+    switch (pixel) {
+    case TGA_BGRA32: decodeTgaPixels<TGA_BGRA32>(in, rle, out, rgbOrder, palette); break;
+    case TGA_BGR24: decodeTgaPixels<TGA_BGR24>(in, rle, out, rgbOrder, palette); break;
+    case TGA_ARGB1555: decodeTgaPixels<TGA_ARGB1555>(in, rle, out, rgbOrder, palette); break;
+    case TGA_INDEX: decodeTgaPixels<TGA_INDEX>(in, rle, out, rgbOrder, palette); break;
+    case TGA_INDEX_ALPHA: decodeTgaPixels<TGA_INDEX_ALPHA>(in, rle, out, rgbOrder, palette); break;
+    case TGA_GREY: decodeTgaPixels<TGA_GREY>(in, rle, out, rgbOrder, palette); break;
+    default: decodeTgaPixels<TGA_GREY_ALPHA>(in, rle, out, rgbOrder, palette); break;
     }
     return true;
 }
 
 // ---------------------------------------------------------------- BMP
 
+namespace {
+
+// BMP compression codes.
+constexpr uint32_t BI_RGB = 0, BI_RLE8 = 1, BI_RLE4 = 2, BI_BITFIELDS = 3, BI_ALPHABITFIELDS = 6;
+
+// Expands a row of 1-, 2-, 4- or 8-bit palette indices into 3-byte pixels.
+void expandIndices(const unsigned char *s, unsigned char *o, size_t n, unsigned bits, const unsigned char *palette)
+{
+    if (bits == 8) {
+        for (size_t x = 0; x < n; x++, o += 3)
+            std::memcpy(o, palette + 3 * s[x], 3);
+        return;
+    }
+    const unsigned mask = (1u << bits) - 1, perByte = 8 / bits;
+    for (size_t x = 0; x < n; x++, o += 3) {
+        unsigned shift = 8 - bits * unsigned(x % perByte + 1);
+        std::memcpy(o, palette + 3 * ((s[x / perByte] >> shift) & mask), 3);
+    }
+}
+
+// Decodes RLE8 or RLE4 data into bottom-up rows of 3-byte pixels; pixels
+// that runs, deltas or an early end of line or bitmap leave out are black.
+// Runs and literals are cut at the end of their row.
+void decodeBmpRle(StreamCursor &in, unsigned char *pixels, int w, int h, unsigned bits, const unsigned char *palette)
+{
+    const size_t rowBytes = size_t(w) * 3;
+    std::memset(pixels, 0, rowBytes * size_t(h));
+    int x = 0, y = 0; // y counts file rows, from the bottom
+    auto put = [&](unsigned index) {
+        if (x < w && y < h)
+            std::memcpy(pixels + size_t(h - 1 - y) * rowBytes + size_t(x) * 3, palette + 3 * index, 3);
+        x++;
+    };
+    while (y < h && !in.atEnd()) {
+        unsigned count = in.get8(), value = in.get8();
+        if (count > 0) {
+            for (unsigned i = 0; i < count && x < w; i++)
+                put(bits == 8 ? value : (i & 1 ? value & 15 : value >> 4));
+        } else if (value == 0) {
+            x = 0;
+            y++;
+        } else if (value == 1) {
+            return;
+        } else if (value == 2) {
+            x += int(in.get8());
+            y += int(in.get8());
+        } else {
+            // value literal pixels, padded to a 16-bit boundary.
+            unsigned bytes = bits == 8 ? value : (value + 1) / 2;
+            unsigned b = 0;
+            for (unsigned i = 0; i < value; i++) {
+                if (bits == 8 || !(i & 1))
+                    b = in.get8();
+                put(bits == 8 ? b : (i & 1 ? b & 15 : b >> 4));
+            }
+            if (bytes & 1)
+                in.get8();
+        }
+    }
+}
+
+} // namespace
+
 bool imagedetail::decodeBMP(Image &image, StreamCursor &in, const char *name, bool rgbOrder,
                             bool reserveMipMaps)
 {
     image.clear();
-    // The file header, the info header and the three masks that may follow it.
-    unsigned char data[66] = {};
+    // The file header, the info header and the masks that may follow it.
+    unsigned char data[14 + 124 + 16] = {};
     in.read(data, sizeof data);
     const uint64_t size = in.size();
     if (size < 2 || readU16(data) != 0x4D42)
         return fail(name, "not a BMP file (no \"BM\" signature)");
     if (size < 18)
         return fail(name, "truncated BMP header");
-    uint32_t headerSize = readU32(data + 14);
-    if (headerSize < 40)
-        return fail(name, "unsupported BMP header of %u bytes (OS/2 bitmap)", unsigned(headerSize));
-    if (size < 54)
+    const uint32_t headerSize = readU32(data + 14);
+    const uint32_t dataOffset = readU32(data + 10);
+    // OS/2 1.x headers (12 bytes) have 16-bit sizes and 3-byte palette
+    // entries; OS/2 2.x headers (16 to 64 bytes) start like Windows' 40-byte
+    // one, whose later versions (52 to 124 bytes) add the masks.
+    const bool core = headerSize == 12;
+    const bool os2 = (headerSize > 12 && headerSize < 40) || headerSize == 64;
+    if (!core && (headerSize < 16 || headerSize > 124))
+        return fail(name, "unsupported BMP header of %u bytes", unsigned(headerSize));
+    if (size < 14 + uint64_t(headerSize))
         return fail(name, "truncated BMP header");
-    uint32_t dataOffset = readU32(data + 10);
-    int64_t width = int32_t(readU32(data + 18));
-    int64_t height = int32_t(readU32(data + 22));
-    unsigned bits = readU16(data + 28);
-    uint32_t compression = readU32(data + 30);
+    int64_t width, height;
+    unsigned bits;
+    uint32_t compression = BI_RGB, colorsUsed = 0;
+    if (core) {
+        width = readU16(data + 18);
+        height = int16_t(readU16(data + 20));
+        bits = readU16(data + 24);
+    } else {
+        width = int32_t(readU32(data + 18));
+        height = int32_t(readU32(data + 22));
+        bits = readU16(data + 28);
+        if (headerSize >= 20)
+            compression = readU32(data + 30);
+        if (headerSize >= 50)
+            colorsUsed = readU32(data + 46);
+    }
+    if (os2 && compression >= BI_BITFIELDS)
+        return fail(name, "unsupported OS/2 BMP compression %u (Huffman or RLE24)", unsigned(compression));
 
     // Rows are stored bottom-up, or top-down when the height is negative.
     bool topDown = height < 0;
     if (topDown)
         height = -height;
 
+    // Masks: in the header from 52 bytes on, else after a 40-byte header.
+    uint32_t masks[4] = {};
+    uint64_t paletteStart = 14 + uint64_t(headerSize);
+    const bool bitfields = compression == BI_BITFIELDS || compression == BI_ALPHABITFIELDS;
+    if (bitfields) {
+        const int count = compression == BI_ALPHABITFIELDS || headerSize >= 56 ? 4 : 3;
+        for (int k = 0; k < count; k++)
+            masks[k] = readU32(data + 54 + 4 * k);
+        if (headerSize == 40)
+            paletteStart += 4 * uint64_t(count);
+    }
+
+    enum { PALETTE, RLE, COPY, MASKED } mode;
     int format;
-    if (bits == 24 || bits == 32) {
-        bool standardMasks = false;
-        if (bits == 32 && compression == 3 && size >= 66)
-            standardMasks = readU32(data + 54) == 0xFF0000 && readU32(data + 58) == 0xFF00 &&
-                            readU32(data + 62) == 0xFF;
-        if (compression != 0 && !standardMasks)
-            return fail(name, "unsupported %u-bit BMP compression %u", bits, unsigned(compression));
-        format = bits == 24 ? FORMAT_RGB8 : FORMAT_RGBA8;
-    } else if (bits == 8) {
-        if (compression & 0xFFFF)
-            return fail(name, "compressed 8-bit BMP files are not supported");
+    bool alphaDeclared = false;
+    if ((bits == 1 || bits == 2 || bits == 4 || bits == 8) && compression == BI_RGB) {
+        mode = PALETTE;
         format = FORMAT_RGB8;
+    } else if ((bits == 8 && compression == BI_RLE8) || (bits == 4 && compression == BI_RLE4)) {
+        if (topDown)
+            return fail(name, "a run-length encoded BMP cannot be stored top-down");
+        mode = RLE;
+        format = FORMAT_RGB8;
+    } else if (bits == 24 && compression == BI_RGB) {
+        mode = COPY;
+        format = FORMAT_RGB8;
+    } else if (bits == 32 && (compression == BI_RGB ||
+                              (bitfields && masks[0] == 0xFF0000 && masks[1] == 0xFF00 && masks[2] == 0xFF &&
+                               (masks[3] == 0 || masks[3] == 0xFF000000u)))) {
+        // Blue, green, red and a fourth byte that is alpha when a mask says
+        // so; without one it is alpha only if some pixel sets it.
+        mode = COPY;
+        format = FORMAT_RGBA8;
+        alphaDeclared = masks[3] != 0;
+    } else if (bits == 16 && compression == BI_RGB) {
+        mode = MASKED;
+        masks[0] = 0x7C00;
+        masks[1] = 0x03E0;
+        masks[2] = 0x001F;
+        masks[3] = 0;
+        format = FORMAT_RGB8;
+    } else if ((bits == 16 || bits == 32) && bitfields) {
+        mode = MASKED;
+        format = masks[3] ? FORMAT_RGBA8 : FORMAT_RGB8;
+    } else if (bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32) {
+        return fail(name, "unsupported %u-bit BMP compression %u", bits, unsigned(compression));
     } else {
         return fail(name, "unsupported BMP bit count %u", bits);
     }
-    uint64_t paletteStart = 14 + uint64_t(headerSize);
+    MaskedLayout layout;
+    if (mode == MASKED && !layout.set(masks, int(bits / 8), getBytesPerPixel(format)))
+        return fail(name, "unsupported BMP bit fields %08x %08x %08x %08x", unsigned(masks[0]), unsigned(masks[1]),
+                    unsigned(masks[2]), unsigned(masks[3]));
     if (dataOffset < paletteStart || dataOffset > size)
         return fail(name, "bad BMP pixel data offset %u", unsigned(dataOffset));
+    const uint64_t stride = (uint64_t(width > 0 ? width : 0) * bits + 31) / 32 * 4;
+    if (width > 0 && height > 0 && width <= IMAGE_MAX_SIZE && height <= IMAGE_MAX_SIZE) {
+        // The memory rule: raw rows must be there in the fixed fraction; an
+        // RLE pair of 2 bytes gives at most 255 pixels.
+        const uint64_t pixels = uint64_t(width) * uint64_t(height);
+        const uint64_t need = mode == RLE ? (pixels + 254) / 255 * 2 : stride * uint64_t(height) / RAW_DATA_FRACTION;
+        if (!checkDataCanFill(name, size - dataOffset, need, width, height))
+            return false;
+    }
     if (!allocateImage(image, name, width, height, format, reserveMipMaps, false))
         return false;
 
     const int w = image.width, h = image.height;
-    const size_t stride = (size_t(w) * bits + 31) / 32 * 4;
-    const size_t fileBpp = bits / 8, outBpp = bits == 32 ? 4 : 3;
+    const size_t outBpp = size_t(getBytesPerPixel(format));
     const size_t outBytes = size_t(w) * outBpp;
 
-    // The palette of an 8-bit file lies between the info header and the
-    // pixel rows; indices past its end read black.
+    // The palette lies between the headers and the pixel rows, 4 bytes an
+    // entry (3 in OS/2 1.x files); indices past its end read black.
     unsigned char palette[256 * 3] = {};
-    if (bits == 8) {
+    if (mode == PALETTE || mode == RLE) {
+        const size_t entryBytes = core ? 3 : 4;
+        size_t count = std::min<uint64_t>((dataOffset - paletteStart) / entryBytes, size_t(1) << bits);
+        if (colorsUsed > 0 && colorsUsed < count)
+            count = colorsUsed;
         unsigned char entries[256 * 4];
-        size_t count = std::min<uint64_t>((dataOffset - paletteStart) / 4, 256);
         in.seek(paletteStart);
-        count = in.read(entries, 4 * count) / 4;
+        count = in.read(entries, entryBytes * count) / entryBytes;
         for (size_t k = 0; k < count; k++) {
-            const unsigned char *e = entries + 4 * k;
+            const unsigned char *e = entries + entryBytes * k;
             palette[3 * k + 0] = e[rgbOrder ? 2 : 0];
             palette[3 * k + 1] = e[1];
             palette[3 * k + 2] = e[rgbOrder ? 0 : 2];
@@ -568,6 +919,37 @@ bool imagedetail::decodeBMP(Image &image, StreamCursor &in, const char *name, bo
     }
 
     in.seek(dataOffset);
+    if (mode == RLE) {
+        decodeBmpRle(in, image.pixels, w, h, bits, palette);
+        return true;
+    }
+    if (mode == PALETTE || mode == MASKED) {
+        // One file row at a time; pixels the data do not reach are black.
+        std::unique_ptr<unsigned char[]> row(new (std::nothrow) unsigned char[size_t(stride)]);
+        if (!row)
+            return fail(name, "out of memory");
+        for (int f = 0; f < h; f++) {
+            unsigned char *o = image.pixels + size_t(topDown ? f : h - 1 - f) * outBytes;
+            size_t got = in.read(row.get(), size_t(stride));
+            std::memset(row.get() + got, 0, size_t(stride) - got);
+            size_t whole = std::min<size_t>(size_t(w), (got * 8 + bits - 1) / bits);
+            if (mode == PALETTE)
+                expandIndices(row.get(), o, whole, bits, palette);
+            else
+                layout.convert(row.get(), o, whole, rgbOrder);
+            if (whole < size_t(w)) {
+                std::memset(o + whole * outBpp, 0, outBytes - whole * outBpp);
+                if (topDown)
+                    std::memset(o + outBytes, 0, size_t(h - 1 - f) * outBytes);
+                else
+                    std::memset(image.pixels, 0, size_t(h - 1 - f) * outBytes);
+                break;
+            }
+        }
+        return true;
+    }
+
+    const size_t fileBpp = bits / 8;
     for (int f = 0; f < h; f++) {
         unsigned char *o = image.pixels + size_t(topDown ? f : h - 1 - f) * outBytes;
         size_t x = 0; // pixels of this row done
@@ -576,18 +958,10 @@ bool imagedetail::decodeBMP(Image &image, StreamCursor &in, const char *name, bo
             if (whole == 0)
                 break;
             unsigned char *p = o + x * outBpp;
-            if (bits == 8) {
-                for (size_t i = 0; i < whole; i++, p += 3) {
-                    const unsigned char *c = palette + 3 * in.at[i];
-                    p[0] = c[0];
-                    p[1] = c[1];
-                    p[2] = c[2];
-                }
-            } else if (bits == 24) {
+            if (bits == 24)
                 copyPixels<3>(in.at, p, whole, rgbOrder);
-            } else {
+            else
                 copyPixels<4>(in.at, p, whole, rgbOrder);
-            }
             in.at += whole * fileBpp;
             x += whole;
         }
@@ -596,7 +970,7 @@ bool imagedetail::decodeBMP(Image &image, StreamCursor &in, const char *name, bo
             // are, and the rest of the picture is black.
             unsigned char *p = o + x * outBpp;
             std::memset(p, 0, outBytes - x * outBpp);
-            if (!in.atEnd() && bits != 8) {
+            if (!in.atEnd()) {
                 unsigned char pixel[4] = {};
                 in.read(pixel, fileBpp);
                 if (rgbOrder)
@@ -607,9 +981,21 @@ bool imagedetail::decodeBMP(Image &image, StreamCursor &in, const char *name, bo
                 std::memset(o + outBytes, 0, size_t(h - 1 - f) * outBytes);
             else
                 std::memset(image.pixels, 0, size_t(h - 1 - f) * outBytes);
-            return true;
+            break;
         }
         in.skip(stride - size_t(w) * fileBpp);
+    }
+    if (format == FORMAT_RGBA8 && !alphaDeclared) {
+        // No alpha mask, and no pixel with a fourth byte: the picture is
+        // opaque, as other tools read it.
+        const size_t count = size_t(w) * size_t(h);
+        unsigned char *alpha = image.pixels + 3;
+        bool any = false;
+        for (size_t i = 0; i < count && !any; i++)
+            any = alpha[4 * i] != 0;
+        if (!any)
+            for (size_t i = 0; i < count; i++)
+                alpha[4 * i] = 255;
     }
     return true;
 }
@@ -686,34 +1072,101 @@ bool imagedetail::decodePCX(Image &image, StreamCursor &in, const char *name, bo
     int64_t height = int64_t(readU16(data + 10)) - readU16(data + 6) + 1;
     int planes = data[65];
     int64_t bytesPerLine = readU16(data + 66);
-    if (bits != 8 || (planes != 1 && planes != 3))
+    // 8 bits in 1 plane (256 colours or grey) or 3 planes (RGB); 1 bit in 1
+    // plane (black and white) or 4 planes, 4 bits in 1 plane (16 colours of
+    // the header's palette).
+    const bool lowBits = (bits == 1 && (planes == 1 || planes == 4)) || (bits == 4 && planes == 1);
+    if (!lowBits && (bits != 8 || (planes != 1 && planes != 3)))
         return fail(name, "unsupported PCX layout of %d bits x %d planes", bits, planes);
-    if (width > 0 && bytesPerLine < width)
-        return fail(name, "PCX bytes per line (%lld) smaller than the width (%lld)",
-                    (long long)bytesPerLine, (long long)width);
+    if (width > 0 && bytesPerLine * 8 < width * bits)
+        return fail(name, "PCX bytes per line (%lld) too few for the width (%lld)", (long long)bytesPerLine,
+                    (long long)width);
     const uint64_t size = in.size();
-    if (planes == 1 && size - 128 < 768)
-        return fail(name, "PCX file too short for its 256-colour palette");
-    if (!allocateImage(image, name, width, height, FORMAT_RGB8, reserveMipMaps, false))
+    // A 256-colour file ends with the byte 12 and its palette; without them
+    // the indices are grey levels.
+    bool grey = false;
+    unsigned char file[768];
+    if (bits == 8 && planes == 1) {
+        grey = true;
+        if (size >= 128 + 769) {
+            in.seek(size - 769);
+            grey = in.get8() != 12;
+            in.read(file, sizeof file);
+        }
+        in.seek(128);
+    }
+    if (width > 0 && height > 0 && width <= IMAGE_MAX_SIZE && height <= IMAGE_MAX_SIZE) {
+        // The memory rule: a run of 2 bytes gives at most 63 bytes of a line.
+        const uint64_t lineBytes = uint64_t(bytesPerLine) * uint64_t(planes) * uint64_t(height);
+        if (!checkDataCanFill(name, size - 128, (lineBytes + 62) / 63 * 2, width, height))
+            return false;
+    }
+    const int format = grey ? FORMAT_I8 : FORMAT_RGB8;
+    if (!allocateImage(image, name, width, height, format, reserveMipMaps, false))
         return false;
 
     const int w = image.width, h = image.height;
     const int bpl = int(bytesPerLine);
-    const size_t rowBytes = size_t(w) * 3;
+    const size_t outBpp = size_t(getBytesPerPixel(format));
+    const size_t rowBytes = size_t(w) * outBpp;
     unsigned char *const level0End = image.pixels + size_t(h) * rowBytes;
 
-    if (planes == 1) {
-        // The palette is the last 768 bytes of the file; the indices end there.
-        unsigned char file[768], palette[256 * 3];
-        in.seek(size - 768);
-        in.read(file, sizeof file);
-        for (int k = 0; k < 256; k++) {
-            palette[3 * k + 0] = file[3 * k + (rgbOrder ? 0 : 2)];
-            palette[3 * k + 1] = file[3 * k + 1];
-            palette[3 * k + 2] = file[3 * k + (rgbOrder ? 2 : 0)];
+    if (lowBits) {
+        // The header's 16 colours (red first); a 1-bit picture is black and
+        // white whatever they say, as other tools show it.
+        unsigned char palette[16 * 3];
+        for (int k = 0; k < 16; k++)
+            for (int c = 0; c < 3; c++)
+                palette[3 * k + c] = data[16 + 3 * k + (rgbOrder ? c : 2 - c)];
+        if (bits == 1 && planes == 1) {
+            std::memset(palette, 0, 3);
+            std::memset(palette + 3, 255, 3);
         }
-        in.seek(128);
-        in.truncate(size - 768);
+        // One scan line holds every plane; runs end at its end.
+        const size_t lineBytes = size_t(bpl) * size_t(planes);
+        std::unique_ptr<unsigned char[]> line(new (std::nothrow) unsigned char[lineBytes]);
+        if (!line)
+            return fail(name, "out of memory");
+        for (int row = 0; row < h; row++) {
+            const int got = decodePcxPlane(in, line.get(), 1, int(lineBytes), int(lineBytes));
+            std::memset(line.get() + got, 0, lineBytes - size_t(got));
+            // Pixels whose bits all arrived; the rest of the picture is black.
+            const int64_t lastPlane = int64_t(got) - int64_t(bpl) * (planes - 1);
+            const int covered = int(std::min<int64_t>(w, lastPlane <= 0 ? 0 : lastPlane * 8 / bits));
+            unsigned char *o = image.pixels + size_t(row) * rowBytes;
+            for (int x = 0; x < covered; x++, o += 3) {
+                unsigned index;
+                if (planes == 4) {
+                    index = 0;
+                    for (int p = 0; p < 4; p++)
+                        index |= unsigned(line[size_t(p) * size_t(bpl) + size_t(x >> 3)] >> (7 - (x & 7)) & 1) << p;
+                } else if (bits == 1) {
+                    index = line[size_t(x >> 3)] >> (7 - (x & 7)) & 1;
+                } else {
+                    index = line[size_t(x >> 1)] >> (x & 1 ? 0 : 4) & 15;
+                }
+                std::memcpy(o, palette + 3 * index, 3);
+            }
+            if (covered < w) {
+                std::memset(o, 0, size_t(level0End - o));
+                return true;
+            }
+        }
+        return true;
+    }
+
+    if (planes == 1) {
+        // The palette is the last 768 bytes of the file; the indices end
+        // before its marker.
+        unsigned char palette[256 * 3];
+        if (!grey) {
+            for (int k = 0; k < 256; k++) {
+                palette[3 * k + 0] = file[3 * k + (rgbOrder ? 0 : 2)];
+                palette[3 * k + 1] = file[3 * k + 1];
+                palette[3 * k + 2] = file[3 * k + (rgbOrder ? 2 : 0)];
+            }
+            in.truncate(size - 769);
+        }
         // One stream of indices, bytesPerLine per row; runs may go on into
         // the next row and end at the end of the picture.
         int row = 0, col = 0;
@@ -729,10 +1182,15 @@ bool imagedetail::decodePCX(Image &image, StreamCursor &in, const char *name, bo
             while (n > 0 && row < h) {
                 unsigned k = std::min(unsigned(bpl - col), n);
                 unsigned visible = col < w ? std::min(k, unsigned(w - col)) : 0;
-                for (unsigned i = 0; i < visible; i++, o += 3) {
-                    o[0] = c[0];
-                    o[1] = c[1];
-                    o[2] = c[2];
+                if (grey) {
+                    std::memset(o, int(b), visible);
+                    o += visible;
+                } else {
+                    for (unsigned i = 0; i < visible; i++, o += 3) {
+                        o[0] = c[0];
+                        o[1] = c[1];
+                        o[2] = c[2];
+                    }
                 }
                 col += int(k);
                 n -= k;

@@ -120,7 +120,8 @@ bool Image::saveDDS(const char *fileName, bool rgbOrder) const
     putU32(header + 20, 0x00020EB6);
     putU32(header + 28, levels == 1 ? 0 : uint32_t(levels));
     putU32(header + 76, 32);
-    putU32(header + 80, 0x40);
+    // RGB data, with the alpha-pixels flag for RGBA so that other readers keep the alpha.
+    putU32(header + 80, format == FORMAT_RGBA8 ? 0x41 : 0x40);
     if (format == FORMAT_RGB565) {
         // 16-bit words with their own masks; nothing to swap.
         putU32(header + 88, 16);

@@ -32,6 +32,18 @@ int64_t mipMappedSize64(int width, int height, int firstLevel, int nLevels, int 
 bool allocateImage(Image &image, const char *fileName, int64_t width, int64_t height, int format,
                    bool reserveMipMaps, bool zeroLevel0);
 
+// The memory rule: a file must be able to fill at least a small part of the
+// picture it declares before the readers allocate it. need is the fewest
+// bytes of data that could describe the picture (each reader states how it
+// reckons them where it calls this); a file with fewer bytes than that is
+// refused, so a 30-byte header cannot make a reader allocate a gigabyte,
+// while a file merely cut short still loads, zero-filled.
+bool checkDataCanFill(const char *fileName, uint64_t have, uint64_t need, int64_t width, int64_t height);
+
+// Raw pixel data must hold at least this fraction (1 / RAW_DATA_FRACTION) of
+// the bytes the picture takes in the file.
+constexpr uint64_t RAW_DATA_FRACTION = 16;
+
 // Little-endian fields at fixed offsets of a header already known to be long enough.
 inline uint16_t readU16(const unsigned char *p) { return uint16_t(p[0] | p[1] << 8); }
 inline uint32_t readU32(const unsigned char *p)

@@ -87,13 +87,15 @@ TEST(BadInput, TruncatedPaletteAndPlanePicturesAreZero)
     ASSERT_TRUE(loadBytes(image, ".tga", tga)) << Image::getLastError();
     EXPECT_EQ(levelBytes(image), (Bytes{0, 0, 0, 0, 0, 0, 0, 0, 0, 6, 5, 4, 0, 0, 0, 0, 0, 0}));
 
-    // PCX of either kind cut a few bytes into its data: every later row is black.
+    // PCX of either kind cut a few bytes into its data (still as many as its
+    // best compression needs): every later row is black.
     for (int format : {FORMAT_I8, FORMAT_RGB8}) {
         Bytes whole = readFile(validFile(".pcx", format));
-        Bytes cut(whole.begin(), whole.begin() + 128 + 4);
+        Bytes cut(whole.begin(), whole.begin() + 128 + 8);
         if (format == FORMAT_I8)
-            cut.insert(cut.end(), whole.end() - 768, whole.end());
+            cut.insert(cut.end(), whole.end() - 769, whole.end());
         ASSERT_TRUE(loadBytes(image, ".pcx", cut)) << Image::getLastError();
+        ASSERT_EQ(image.format, FORMAT_RGB8);
         EXPECT_TRUE(std::all_of(image.pixels + 27, image.pixels + 7 * 27, [](unsigned char v) { return v == 0; }))
             << "format " << format;
     }
@@ -214,14 +216,14 @@ TEST(BadInput, OutsideTheSubsetsFailsCleanly)
     Bytes bmp = readFile(validFile(".bmp"));
     Bytes dds = readFile(validFile(".dds"));
     struct { const char *ext; Bytes bytes; size_t at; unsigned value; int width; } cases[] = {
-        {".pcx", Bytes(pcx.begin(), pcx.begin() + 128 + 700), 0, 0, 0}, // shorter than its palette
-        {".pcx", pcx, 3, 1, 1},     {".pcx", pcx, 65, 4, 1},  {".pcx", pcx, 66, 3, 2},
+        {".pcx", pcx, 3, 2, 1},     {".pcx", pcx, 65, 4, 1},  {".pcx", pcx, 66, 3, 2},
         {".tga", tga, 2, 3, 1},     {".tga", tga, 2, 11, 1},  {".tga", tga, 2, 0, 1},
         {".tga", tga, 16, 15, 1},   {".tga", tga, 16, 8, 1},
-        {".bmp", bmp, 28, 16, 2},   {".bmp", bmp, 28, 4, 2},  {".bmp", bmp, 30, 1, 4},
+        {".bmp", bmp, 28, 64, 2},   {".bmp", bmp, 28, 5, 2},  {".bmp", bmp, 30, 1, 4},
+        {".bmp", bmp, 30, 4, 4},    {".bmp", bmp, 30, 5, 4},
         {".bmp", bmp, 14, 12, 4},   {".bmp", bmp, 0, 'A', 1},
-        {".dds", dds, 88, 8, 4},    {".dds", dds, 84, 'A', 1}, {".dds", dds, 92, 0x7C00, 4},
-        {".dds", dds, 80, 0x20040, 4}, {".dds", dds, 0, 'X', 1},
+        {".dds", dds, 88, 8, 4},    {".dds", dds, 84, 'A', 1}, {".dds", dds, 92, 0x7C01, 4},
+        {".dds", dds, 80, 0x20, 4}, {".dds", dds, 0, 'X', 1},
     };
     for (auto &c : cases) {
         Bytes b = c.bytes;
@@ -269,21 +271,6 @@ TEST(BadInput, LibraryErrorsComeBackAsFailures)
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 
-TEST(BadInput, GreyAlphaPngIsRefused)
-{
-    unsigned char pixels[2 * 2 * 2] = {1, 2, 3, 4, 5, 6, 7, 8};
-    png_image png = {};
-    png.version = PNG_IMAGE_VERSION;
-    png.width = 2;
-    png.height = 2;
-    png.format = PNG_FORMAT_GA;
-    std::string path = testFile("ga.png");
-    ASSERT_TRUE(png_image_write_to_file(&png, path.c_str(), 0, pixels, 0, nullptr));
-    Image image;
-    EXPECT_FALSE(image.loadImage(path.c_str(), true, MIPMAPS_GENERATE));
-    EXPECT_EQ(image.pixels, nullptr);
-}
-
 TEST(BadInput, TwoComponentJpegIsRefused)
 {
     std::string path = testFile("two.jpg");
@@ -312,6 +299,73 @@ TEST(BadInput, TwoComponentJpegIsRefused)
     Image image;
     EXPECT_FALSE(image.loadImage(path.c_str(), true, MIPMAPS_NONE));
     EXPECT_EQ(image.pixels, nullptr);
+}
+
+// A small file cannot make a reader allocate a picture its data could not
+// begin to fill: each header below declares 16384 x 16384 over a few bytes.
+TEST(BadInput, TinyFilesDeclaringHugePicturesAreRefused)
+{
+    auto withSize = [](Bytes b, size_t widthAt, size_t heightAt, bool u16, uint32_t w, uint32_t h) {
+        if (u16) {
+            putU16(b, widthAt, w);
+            putU16(b, heightAt, h);
+        } else {
+            putU32(b, widthAt, w);
+            putU32(b, heightAt, h);
+        }
+        return b;
+    };
+    Bytes tga = tgaHeader(0, 0, 2, 0, 0, 0, 16384, 16384, 24, 0);
+    tga.resize(34, 0);
+    Bytes rle = tga;
+    rle[2] = 10;
+    Bytes pcx = readFile(validFile(".pcx"));
+    pcx[8] = 0xFF, pcx[9] = 0x3F, pcx[10] = 0xFF, pcx[11] = 0x3F;
+    putU16(pcx, 66, 16384);
+    // A JPEG's own frame header names its size.
+    Bytes jpg = readFile(validFile(".jpg"));
+    size_t sof = 2;
+    while (sof + 9 < jpg.size() && !(jpg[sof] == 0xFF && jpg[sof + 1] == 0xC0))
+        sof++;
+    ASSERT_LT(sof + 9, jpg.size());
+    jpg[sof + 5] = 0x40, jpg[sof + 6] = 0x00, jpg[sof + 7] = 0x40, jpg[sof + 8] = 0x00;
+    // A PNG's IHDR, with its CRC made good again.
+    Bytes png = readFile(validFile(".png"));
+    png[16] = 0, png[17] = 0, png[18] = 0x40, png[19] = 0, png[20] = 0, png[21] = 0, png[22] = 0x40, png[23] = 0;
+    uint32_t crc = 0xFFFFFFFFu;
+    for (size_t i = 12; i < 29; i++) {
+        crc ^= png[i];
+        for (int k = 0; k < 8; k++)
+            crc = crc >> 1 ^ (crc & 1 ? 0xEDB88320u : 0u);
+    }
+    crc = ~crc;
+    png[29] = (unsigned char)(crc >> 24), png[30] = (unsigned char)(crc >> 16), png[31] = (unsigned char)(crc >> 8),
+    png[32] = (unsigned char)crc;
+    struct { const char *ext; Bytes bytes; } cases[] = {
+        {".tga", tga},
+        {".tga", rle},
+        {".bmp", withSize(readFile(validFile(".bmp")), 18, 22, false, 16384, 16384)},
+        {".dds", withSize(readFile(validFile(".dds")), 16, 12, false, 16384, 16384)},
+        {".pcx", pcx},
+        {".jpg", jpg},
+        {".png", png},
+    };
+    for (auto &c : cases) {
+        Image image;
+        EXPECT_FALSE(loadBytes(image, c.ext, c.bytes)) << c.ext;
+        EXPECT_EQ(image.pixels, nullptr) << c.ext;
+        EXPECT_NE(std::string(Image::getLastError()).find("16384x16384"), std::string::npos)
+            << c.ext << ": " << Image::getLastError();
+    }
+    // The same TGA header with enough data for its best run-length
+    // compression loads, zero-filled where the runs stop.
+    Bytes runs = tgaHeader(0, 0, 10, 0, 0, 0, 1024, 1024, 24, 0);
+    for (int i = 0; i < 1024 * 1024 / 128; i++)
+        runs.insert(runs.end(), {0xFF, 1, 2, 3});
+    Image image;
+    EXPECT_TRUE(loadBytes(image, ".tga", runs)) << Image::getLastError();
+    runs.resize(runs.size() - 4);
+    EXPECT_FALSE(loadBytes(image, ".tga", runs));
 }
 
 TEST(BadInput, AFailedLoadClearsAnEarlierPicture)

@@ -318,7 +318,8 @@ TEST(TgaFiles, ColourMapsOfAnySizeAndDepth)
         {32, {10, 20, 30, 99, 40, 50, 60, 99}},
         {16, {0x1F, 0x00, 0x00, 0x7C}}, // blue 31, red 31
     };
-    const Bytes expected[] = {{30, 20, 10, 60, 50, 40}, {30, 20, 10, 60, 50, 40}, {0, 0, 248, 248, 0, 0}};
+    // 32-bit entries carry alpha, and the picture keeps it.
+    const Bytes expected[] = {{30, 20, 10, 60, 50, 40}, {30, 20, 10, 99, 60, 50, 40, 99}, {0, 0, 248, 248, 0, 0}};
     for (int i = 0; i < 3; i++) {
         Bytes b = tgaHeader(3, 1, 1, 5, 2, cases[i].bits, 2, 1, 8, 0x20);
         b.insert(b.end(), {7, 7, 7});
@@ -328,7 +329,7 @@ TEST(TgaFiles, ColourMapsOfAnySizeAndDepth)
         writeFile(path, b);
         Image image;
         ASSERT_TRUE(image.loadTGA(path.c_str(), true, false)) << Image::getLastError();
-        ASSERT_EQ(image.format, FORMAT_RGB8);
+        ASSERT_EQ(image.format, cases[i].bits == 32 ? FORMAT_RGBA8 : FORMAT_RGB8);
         EXPECT_EQ(levelBytes(image), expected[i]) << cases[i].bits << "-bit entries";
     }
 }

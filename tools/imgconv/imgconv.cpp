@@ -2,6 +2,7 @@
 // image library, optionally building mipmaps, grey or normal maps, resizing
 // or decompressing on the way. The output is written to a temporary file
 // beside it and renamed into place, so a failure never leaves a partial file.
+#include "core/Options.h"
 #include "image/Image.h"
 
 #include <cerrno>
@@ -10,29 +11,15 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
-const char usage[] =
-    "Usage: imgconv [options] INPUT OUTPUT\n"
-    "       imgconv --info FILE\n"
-    "\n"
+const char description[] =
     "Converts INPUT to OUTPUT; the file name extensions (.dds .png .jpg .jpeg .tga\n"
     ".bmp .pcx) choose the formats. Without options the picture is converted as\n"
-    "it is: same size, level 0 only.\n"
-    "\n"
-    "Options (applied in this order):\n"
-    "  --decompress      decode DXT1/DXT3/DXT5 data to RGB or RGBA\n"
-    "  --resize WxH      resample to W x H pixels (1..16384 each)\n"
-    "  --filter NAME     resize filter: nearest, bilinear (default) or bicubic\n"
-    "  --grey            convert to 8-bit grey\n"
-    "  --normal-map      turn a height map into a normal map, as the renderer does\n"
-    "  --mipmaps         generate the mipmap chain (DDS output keeps every level)\n"
-    "  --color-mipmaps   tint each mipmap level in its own colour (implies --mipmaps)\n"
-    "  --quality N       JPEG quality, 1..100 (default 75)\n"
-    "  --bgr             work with blue-first pixels (rgbOrder false)\n"
-    "  --info FILE       print the format, size and level count of FILE\n"
-    "  --help            show this text\n";
+    "it is: same size, level 0 only. With --info FILE, describes FILE and takes no\n"
+    "INPUT or OUTPUT. The options apply in the order listed below.\n";
 
 const char *formatName(int format)
 {
@@ -122,8 +109,16 @@ int convert(const Options &o)
     if (!image.loadImage(o.input.c_str(), o.rgbOrder, MIPMAPS_NONE))
         return failWith(Image::getLastError());
 
-    if (o.decompress && !image.decompress())
-        return failWith(o.input, "cannot decompress this picture");
+    // Only DDS files could hold DXT blocks, so any other output decodes them
+    // as if --decompress had been given.
+    const bool compressed = image.format >= FORMAT_DXT1;
+    if (compressed && (o.decompress || !endsWithDds(o.output))) {
+        if (!image.decompress())
+            return failWith(o.input, "cannot decompress this picture");
+        // Decoded blocks are red first; the rest of the run works blue first.
+        if (!o.rgbOrder)
+            swapRedBlue(image.pixels, image.getPixelCount(0, image.mipCount), getBytesPerPixel(image.format));
+    }
     if (o.resize && !image.resize(o.resizeWidth, o.resizeHeight, o.filter)) {
         std::string why = std::string("--resize needs a grey, RGB or RGBA picture, not ") + formatName(image.format);
         return failWith(o.input, image.format <= FORMAT_RGBA8 ? Image::getLastError() : why.c_str());
@@ -176,96 +171,93 @@ int info(const std::string &path)
     return 0;
 }
 
+struct ImgconvOption {
+    OptionSpec spec;
+    // Stores the option's value; returns why it is refused, or null.
+    const char *(*apply)(Options &o, const char *value);
+};
+
+const ImgconvOption optionTable[] = {
+    {{"--decompress", nullptr, "decode DXT1/DXT3/DXT5 data to RGB or RGBA"},
+     [](Options &o, const char *) -> const char * { o.decompress = true; return nullptr; }},
+    {{"--resize", "WxH", "resample to W x H pixels (1..16384 each)"},
+     [](Options &o, const char *v) -> const char * {
+         if (!parseSize(v, o.resizeWidth, o.resizeHeight))
+             return "wants WxH with sides 1..16384";
+         o.resize = true;
+         return nullptr;
+     }},
+    {{"--filter", "NAME", "resize filter: nearest, bilinear (default) or bicubic"},
+     [](Options &o, const char *v) -> const char * {
+         const struct {
+             const char *name;
+             int filter;
+         } filters[] = {{"nearest", RESIZE_NEAREST}, {"bilinear", RESIZE_BILINEAR},
+                        {"bicubic", RESIZE_BICUBIC}};
+         for (const auto &filter : filters)
+             if (!std::strcmp(v, filter.name)) {
+                 o.filter = filter.filter;
+                 return nullptr;
+             }
+         return "wants nearest, bilinear or bicubic";
+     }},
+    {{"--grey", nullptr, "convert to 8-bit grey"},
+     [](Options &o, const char *) -> const char * { o.grey = true; return nullptr; }},
+    {{"--normal-map", nullptr, "turn a height map into a normal map, as the renderer does"},
+     [](Options &o, const char *) -> const char * { o.normalMap = true; return nullptr; }},
+    {{"--mipmaps", nullptr, "generate the mipmap chain (DDS output keeps every level)"},
+     [](Options &o, const char *) -> const char * { o.mipmaps = true; return nullptr; }},
+    {{"--color-mipmaps", nullptr, "tint each mipmap level in its own colour (implies --mipmaps)"},
+     [](Options &o, const char *) -> const char * { o.colorMipMaps = true; return nullptr; }},
+    {{"--quality", "N", "JPEG quality, 1..100 (default 75)"},
+     [](Options &o, const char *v) -> const char * {
+         return parseInt(v, 1, 100, o.quality) ? nullptr : "wants a number from 1 to 100";
+     }},
+    {{"--bgr", nullptr, "work with blue-first pixels (rgbOrder false)"},
+     [](Options &o, const char *) -> const char * { o.rgbOrder = false; return nullptr; }},
+    {{"--info", "FILE", "print the format, size and level count of FILE"},
+     [](Options &o, const char *v) -> const char * {
+         o.info = v;
+         return *v ? nullptr : "wants a file name";
+     }},
+};
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    const ProgramSpec program = {"imgconv", "INPUT OUTPUT", description};
+    OptionParser parser(program, optionTable, argc, argv);
     Options o;
-    std::string positional[2];
-    int count = 0;
-    for (int i = 1; i < argc; i++) {
-        std::string a = argv[i];
-        auto value = [&](const char *option) -> const char * {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "imgconv: %s needs a value (see --help)\n", option);
-                return nullptr;
-            }
-            return argv[++i];
-        };
-        if (a == "--help" || a == "-h") {
-            std::fputs(usage, stdout);
+    std::vector<std::string> files;
+    for (OptionStep step; (step = parser.next()) != OPTIONS_END;) {
+        if (step == OPTIONS_EXIT)
             return 0;
-        } else if (a == "--mipmaps") {
-            o.mipmaps = true;
-        } else if (a == "--grey") {
-            o.grey = true;
-        } else if (a == "--normal-map") {
-            o.normalMap = true;
-        } else if (a == "--decompress") {
-            o.decompress = true;
-        } else if (a == "--color-mipmaps") {
-            o.colorMipMaps = true;
-        } else if (a == "--bgr") {
-            o.rgbOrder = false;
-        } else if (a == "--resize") {
-            const char *v = value("--resize");
-            if (!v)
-                return 2;
-            if (!parseSize(v, o.resizeWidth, o.resizeHeight)) {
-                std::fprintf(stderr, "imgconv: --resize wants WxH with sides 1..%d, not \"%s\"\n",
-                             int(IMAGE_MAX_SIZE), v);
-                return 2;
-            }
-            o.resize = true;
-        } else if (a == "--filter") {
-            const char *v = value("--filter");
-            if (!v)
-                return 2;
-            if (!std::strcmp(v, "nearest"))
-                o.filter = RESIZE_NEAREST;
-            else if (!std::strcmp(v, "bilinear"))
-                o.filter = RESIZE_BILINEAR;
-            else if (!std::strcmp(v, "bicubic"))
-                o.filter = RESIZE_BICUBIC;
-            else {
-                std::fprintf(stderr, "imgconv: --filter wants nearest, bilinear or bicubic, not \"%s\"\n", v);
-                return 2;
-            }
-        } else if (a == "--quality") {
-            const char *v = value("--quality");
-            if (!v)
-                return 2;
-            if (!parseInt(v, 1, 100, o.quality)) {
-                std::fprintf(stderr, "imgconv: --quality wants a number from 1 to 100, not \"%s\"\n", v);
-                return 2;
-            }
-        } else if (a == "--info") {
-            const char *v = value("--info");
-            if (!v)
-                return 2;
-            o.info = v;
-        } else if (a.size() > 1 && a[0] == '-') {
-            std::fprintf(stderr, "imgconv: unknown option %s (see --help)\n", a.c_str());
+        if (step == OPTIONS_ERROR)
             return 2;
-        } else if (count < 2) {
-            positional[count++] = a;
-        } else {
-            std::fprintf(stderr, "imgconv: too many file names (see --help)\n");
+        if (step == OPTIONS_OPERAND) {
+            files.push_back(parser.value);
+            continue;
+        }
+        const ImgconvOption &option = optionTable[parser.index];
+        if (const char *why = option.apply(o, parser.value ? parser.value : "")) {
+            parser.usageError("%s '%s': %s", option.spec.name, parser.value, why);
             return 2;
         }
     }
     if (!o.info.empty()) {
-        if (count) {
-            std::fprintf(stderr, "imgconv: --info takes one file and no other names (see --help)\n");
+        if (!files.empty()) {
+            parser.usageError("--info takes one file and no other names");
             return 2;
         }
         return info(o.info);
     }
-    if (count != 2) {
-        std::fputs(usage, stderr);
+    if (files.size() != 2) {
+        parser.usageError("expected INPUT and OUTPUT, got %zu file name%s", files.size(),
+                          files.size() == 1 ? "" : "s");
         return 2;
     }
-    o.input = positional[0];
-    o.output = positional[1];
+    o.input = files[0];
+    o.output = files[1];
     return convert(o);
 }
