@@ -10,7 +10,7 @@
 #include <set>
 #include <string>
 
-TEST(ExtensionTokenSearch, FindsWholeTokensAndTokenEnds)
+TEST(ExtensionTokenSearch, FindsWholeTokensOnly)
 {
     struct Case {
         const char *list;
@@ -22,7 +22,10 @@ TEST(ExtensionTokenSearch, FindsWholeTokensAndTokenEnds)
         {"GL_ARB_multitexture_extra GL_ARB_multitexture GL_X", "GL_ARB_multitexture", true},
         {"GL_ARB_multitexture_extra", "GL_ARB_multitexture", false},
         {"GL_ARB_multitexture_extra GL_B", "GL_ARB_multitexture", false},
-        {"XGL_ARB_shadow GL_B", "GL_ARB_shadow", true}, // the character before is not examined
+        {"XGL_ARB_shadow GL_B", "GL_ARB_shadow", false},
+        {"XGL_ARB_shadow", "GL_ARB_shadow", false},
+        {"XGL_ARB_shadow GL_ARB_shadow", "GL_ARB_shadow", true},
+        {"GL_ARB_shadow", "GL_ARB_shadow", true},
         {"GL_A GL_ARB_shadow", "GL_ARB_shadow", true},
         {"GL_A GL_ARB_shadow ", "GL_ARB_shadow", true},
         {"", "GL_ARB_shadow", false},
@@ -75,11 +78,42 @@ TEST_F(LoaderTest, FlagsFollowTheStringsAndEntryPointsTheirFlags)
     EXPECT_NE(glBlendEquationEXT, nullptr);
 }
 
-TEST_F(LoaderTest, WindowSystemExtensionsListedOnlyInTheGLStringCount)
+TEST_F(LoaderTest, EachNameCountsOnlyInItsOwnString)
 {
-    load("GL_ARB_multitexture WGL_ARB_pbuffer", "WGL_ARB_extensions_string");
+    load("GL_ARB_multitexture WGL_ARB_pbuffer", "WGL_ARB_extensions_string GL_ARB_shadow");
+    EXPECT_FALSE(WGL_ARB_pbuffer) << "a window-system name in the GL string";
+    EXPECT_FALSE(GL_ARB_shadow) << "a GL name in the window-system string";
+    EXPECT_TRUE(GL_ARB_multitexture);
+    load("GL_ARB_multitexture", "WGL_ARB_extensions_string WGL_ARB_pbuffer");
     EXPECT_TRUE(WGL_ARB_pbuffer);
-    EXPECT_FALSE(WGL_ARB_render_texture);
+}
+
+// The rows of the table load together: with every name listed and every
+// function exported, each flag is set and each pointer fetched, whatever
+// rule (a shared block, an either-name flag, a required function) a row is
+// under.
+TEST_F(LoaderTest, EveryRowOfTheTableLoadsWhenItsExtensionIsListed)
+{
+    std::string gl, windowSystem = "WGL_ARB_extensions_string";
+#define LIST_GL(flag, ...) gl += " " #flag;
+#define LIST_WGL(flag) windowSystem += " " #flag;
+    VELTRA_EXTENSION_TABLE(LIST_GL, LIST_GL, LIST_WGL, VELTRA_IGNORE, VELTRA_IGNORE, VELTRA_IGNORE,
+                           VELTRA_IGNORE, VELTRA_IGNORE)
+    load(gl.c_str(), windowSystem.c_str());
+    std::string unset;
+#define CHECK_FLAG(flag, ...) unset += flag ? "" : " " #flag;
+#define CHECK_ENTRY(type, name) unset += name ? "" : " " #name;
+    VELTRA_EXTENSION_TABLE(CHECK_FLAG, CHECK_FLAG, CHECK_FLAG, CHECK_FLAG, VELTRA_IGNORE,
+                           CHECK_ENTRY, VELTRA_IGNORE, VELTRA_IGNORE)
+    EXPECT_EQ("", unset);
+
+    // The edge-clamp flag stands for either of its names.
+    load("GL_SGIS_texture_edge_clamp", nullptr);
+    EXPECT_TRUE(GL_EXT_texture_edge_clamp);
+    load("GL_EXT_texture_edge_clamp", nullptr);
+    EXPECT_TRUE(GL_EXT_texture_edge_clamp);
+    load("GL_SGIS_texture_edge_clampX", nullptr);
+    EXPECT_FALSE(GL_EXT_texture_edge_clamp);
 }
 
 TEST_F(LoaderTest, CompressionWithoutItsUploadFunctionReadsAsAbsent)
