@@ -1,12 +1,14 @@
 // Loading the real maps of the corpus as the demo loads its level: the T3D
 // reader with MapPolygons and the demo's flag filter, then the T-junction
 // repair. The largest, DM-Deck17 (4 419 polygon blocks), must take well under
-// a second.
+// a second. Made-up levels of 1k, 4k and 16k quads show how the load grows:
+// coincident quads (every pair overlaps) and a floor of quads sharing edges.
 #include "scene/MapPolygon.h"
 #include "scene/T3DReader.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -58,8 +60,65 @@ void repairOnly(benchmark::State &state, const char *name) {
         delete list[i];
 }
 
+// The T3D text of count quads: all at the same place (coincident), or laid
+// side by side on a square floor with a T-junction in every row.
+std::string madeUpMap(int count, bool coincident) {
+    std::string text = "Begin Map\nBegin Actor Class=Brush Name=Brush0\n"
+                       "Begin Brush Name=Model0\nBegin PolyList\n";
+    int side = 1;
+    while (side * side < count)
+        side++;
+    char line[160];
+    for (int i = 0; i < count; i++) {
+        float x = coincident ? 0.0f : float(i % side) * 64.0f;
+        float y = coincident ? 0.0f : float(i / side) * 64.0f;
+        // Every other row shifted by half a quad: its corners land inside the
+        // edges of the row below.
+        if (!coincident && (i / side) % 2 == 1)
+            x += 32.0f;
+        text += "Begin Polygon Texture=Demwall\n"
+                "Origin +00000.000000,+00000.000000,+00000.000000\n"
+                "TextureU +00001.000000,+00000.000000,+00000.000000\n"
+                "TextureV +00000.000000,+00001.000000,+00000.000000\n";
+        const float corners[4][2] = {{0, 0}, {0, 64}, {64, 64}, {64, 0}};
+        for (const auto &c : corners) {
+            std::snprintf(line, sizeof line, "Vertex %+013.6f,%+013.6f,+00000.000000\n",
+                          double(x + c[0]), double(y + c[1]));
+            text += line;
+        }
+        text += "End Polygon\n";
+    }
+    text += "End PolyList\nEnd Brush\nEnd Actor\nEnd Map\n";
+    return text;
+}
+
+// Read and repair a made-up map held in memory, as the demo loads a file.
+void loadMadeUp(benchmark::State &state, bool coincident) {
+    const std::string text = madeUpMap(int(state.range(0)), coincident);
+    MaterialTable materials;
+    materials.add("Demwall", 256, 256, new Material(), 0);
+    unsigned polygons = 0;
+    for (auto _ : state) {
+        Array<Polygon *> list;
+        T3DReader reader;
+        reader.setString(text.c_str());
+        reader.readText(list, materials, createMapPolygon, acceptDemo, Vec3(0, 0, 0));
+        fixTJunction(list);
+        polygons = list.getCount();
+        for (unsigned i = 0; i < list.getCount(); i++)
+            delete list[i];
+    }
+    state.counters["polygons"] = polygons;
+    state.counters["MB"] = double(text.size()) / 1e6;
+    state.SetComplexityN(state.range(0));
+}
+
 } // namespace
 
+BENCHMARK_CAPTURE(loadMadeUp, coincident_quads, true)
+    ->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK_CAPTURE(loadMadeUp, floor_quads, false)
+    ->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK_CAPTURE(loadMap, DM_Deck17, "DM-Deck17.t3d", true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(loadMap, DM_Deck17_read_only, "DM-Deck17.t3d", false)
     ->Unit(benchmark::kMillisecond);
