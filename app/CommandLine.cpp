@@ -1,7 +1,11 @@
-// Command-line parsing: a table of options, "--name VALUE" or "--name=VALUE".
+// Command-line parsing: the shared option parser under the table of the
+// demo's options. File names given as option values are made absolute here,
+// against the directory the program was started from, because start-up
+// then makes the executable's folder the working directory.
 #include "app/CommandLine.h"
 
 #include "app/FrameworkApp.h"
+#include "core/Options.h"
 #include "platform/MessageBox.h"
 #include "platform/Settings.h"
 
@@ -9,158 +13,130 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-
-#ifndef VELTRA_VERSION
-#define VELTRA_VERSION "0"
-#endif
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
 struct CommandLineOption {
-    const char *name;
-    const char *argument; // shown in the help; null for an option without one
-    const char *help;
-    // Stores the option; false when its argument is malformed.
-    bool (*apply)(CommandLine &options, const char *argument);
+    OptionSpec spec;
+    // Stores the option's value; returns why it is refused, or null.
+    const char *(*apply)(CommandLine &options, const char *argument);
 };
 
-bool readCount(const char *text, long &value)
+const char *readCount(const char *text, long &value)
 {
     char *end = nullptr;
     errno = 0;
     const long number = strtol(text, &end, 10);
     if (errno != 0 || end == text || *end != '\0' || number <= 0)
-        return false;
+        return "not a whole number above 0";
     value = number;
-    return true;
+    return nullptr;
 }
 
-bool readSeconds(const char *text, float &value)
+const char *readSeconds(const char *text, float &value)
 {
     char *end = nullptr;
     errno = 0;
     const double number = strtod(text, &end);
     if (errno != 0 || end == text || *end != '\0' || !std::isfinite(number) || number <= 0.0 ||
         number > 3600.0)
-        return false;
+        return "not a number of seconds above 0 and up to 3600";
     value = static_cast<float>(number);
-    return true;
+    return nullptr;
+}
+
+// A file name as the user meant it: relative to the directory the program
+// was started from.
+const char *readFileName(const char *text, std::string &path)
+{
+    if (*text == '\0')
+        return "no file name";
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(text, error);
+    if (error)
+        return "cannot tell the directory the program was started from";
+    path = absolute.string();
+    return nullptr;
 }
 
 const CommandLineOption optionTable[] = {
-    {"--help", nullptr, "show this help and exit", nullptr},
-    {"--version", nullptr, "show the version and exit", nullptr},
-    {"--settings", "FILE", "keep the settings in FILE",
-     [](CommandLine &o, const char *a) { o.settingsFile = a; return *a != '\0'; }},
-    {"--batch", nullptr, "show no message boxes (their text still goes to standard error)",
-     [](CommandLine &o, const char *) { o.batch = true; return true; }},
-    {"--frames", "N", "close the main window after N frames",
+    {{"--settings", "FILE", "keep the settings in FILE"},
+     [](CommandLine &o, const char *a) -> const char * {
+         if (const char *why = readFileName(a, o.settingsFile))
+             return why;
+         std::error_code error;
+         return std::filesystem::is_directory(o.settingsFile, error) ? "is a directory" : nullptr;
+     }},
+    {{"--batch", nullptr, "show no message boxes (their text still goes to standard error)"},
+     [](CommandLine &o, const char *) -> const char * { o.batch = true; return nullptr; }},
+    {{"--frames", "N", "close the main window after N frames"},
      [](CommandLine &o, const char *a) { return readCount(a, o.frames); }},
-    {"--fixed-step", "SECONDS", "take every frame as lasting SECONDS (reproducible runs)",
+    {{"--fixed-step", "SECONDS", "take every frame as lasting SECONDS (reproducible runs)"},
      [](CommandLine &o, const char *a) { return readSeconds(a, o.fixedStep); }},
-    {"--windowed", nullptr, "start windowed, whatever the settings say",
-     [](CommandLine &o, const char *) { o.fullscreen = 0; return true; }},
-    {"--fullscreen", nullptr, "start fullscreen, whatever the settings say",
-     [](CommandLine &o, const char *) { o.fullscreen = 1; return true; }},
-    {"--exec", "LINE", "run LINE in the console once the scene has loaded (repeatable)",
-     [](CommandLine &o, const char *a) { o.execLines.push_back(a); return true; }},
-    {"--benchmark", "FILE", "play the demo FILE once with vsync off, print frame times, exit",
-     [](CommandLine &o, const char *a) { o.benchmarkFile = a; return *a != '\0'; }},
-    {"--screenshot", "FILE", "save the last frame to FILE as a picture (with --frames)",
-     [](CommandLine &o, const char *a) { o.screenshotFile = a; return *a != '\0'; }},
+    {{"--windowed", nullptr, "start windowed, whatever the settings say"},
+     [](CommandLine &o, const char *) -> const char * {
+         if (o.fullscreen == 1)
+             return "cannot go with --fullscreen";
+         o.fullscreen = 0;
+         return nullptr;
+     }},
+    {{"--fullscreen", nullptr, "start fullscreen, whatever the settings say"},
+     [](CommandLine &o, const char *) -> const char * {
+         if (o.fullscreen == 0)
+             return "cannot go with --windowed";
+         o.fullscreen = 1;
+         return nullptr;
+     }},
+    {{"--exec", "LINE",
+      "run LINE in the console once the scene has loaded (repeatable); file names in "
+      "it are relative to the working directory, as in typed lines"},
+     [](CommandLine &o, const char *a) -> const char * {
+         o.execLines.push_back(a);
+         return nullptr;
+     }},
+    {{"--benchmark", "FILE", "play the demo FILE once with vsync off, print frame times, exit"},
+     [](CommandLine &o, const char *a) { return readFileName(a, o.benchmarkFile); }},
+    {{"--screenshot", "FILE", "save the last frame to FILE as a picture; needs --frames"},
+     [](CommandLine &o, const char *a) { return readFileName(a, o.screenshotFile); }},
 };
 
-const char *programName(char **argv)
-{
-    const char *name = argv && argv[0] ? argv[0] : "lighting-demo";
-    const char *slash = strrchr(name, '/');
-    return slash ? slash + 1 : name;
-}
-
-void printUsage(FILE *out, const char *program)
-{
-    fprintf(out, "Usage: %s", program);
-    for (const CommandLineOption &option : optionTable) {
-        if (option.argument)
-            fprintf(out, " [%s %s]", option.name, option.argument);
-        else
-            fprintf(out, " [%s]", option.name);
-    }
-    fprintf(out, "\n");
-}
-
-void printHelp(const char *program)
-{
-    printUsage(stdout, program);
-    printf("\nOptions:\n");
-    for (const CommandLineOption &option : optionTable) {
-        char left[64];
-        snprintf(left, sizeof left, "%s%s%s", option.name, option.argument ? " " : "",
-                 option.argument ? option.argument : "");
-        printf("  %-22s %s\n", left, option.help);
-    }
-}
-
-CommandLineResult usageError(const char *program, const char *format, const char *detail)
-{
-    fprintf(stderr, "%s: ", program);
-    fprintf(stderr, format, detail);
-    fprintf(stderr, "\n");
-    printUsage(stderr, program);
-    return COMMANDLINE_ERROR;
-}
+const char *const description =
+    "Runs the lighting demo. File names given to options (FILE) are relative to the\n"
+    "directory the program is started from; console lines, typed or given with\n"
+    "--exec, are relative to the working directory: the program's own folder.\n";
 
 } // namespace
 
 CommandLineResult parseCommandLine(int argc, char **argv, CommandLine &options)
 {
-    const char *program = programName(argv);
-    bool windowed = false, fullscreen = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string word = argv[i];
-        std::string inlineValue;
-        bool hasInlineValue = false;
-        const size_t equals = word.find('=');
-        if (word.compare(0, 2, "--") == 0 && equals != std::string::npos) {
-            inlineValue = word.substr(equals + 1);
-            word = word.substr(0, equals);
-            hasInlineValue = true;
-        }
-        const CommandLineOption *option = nullptr;
-        for (const CommandLineOption &candidate : optionTable)
-            if (word == candidate.name)
-                option = &candidate;
-        if (!option)
-            return usageError(program, "unknown option '%s'", argv[i]);
-
-        if (word == "--help") {
-            printHelp(program);
+    const ProgramSpec program = {"lighting-demo", nullptr, description};
+    OptionParser parser(program, optionTable, argc, argv);
+    for (OptionStep step; (step = parser.next()) != OPTIONS_END;) {
+        if (step == OPTIONS_EXIT)
             return COMMANDLINE_EXIT;
+        if (step == OPTIONS_ERROR)
+            return COMMANDLINE_ERROR;
+        if (step == OPTIONS_OPERAND) {
+            parser.usageError("unexpected argument '%s'", parser.value);
+            return COMMANDLINE_ERROR;
         }
-        if (word == "--version") {
-            printf("%s %s\n", program, VELTRA_VERSION);
-            return COMMANDLINE_EXIT;
+        const CommandLineOption &option = optionTable[parser.index];
+        if (const char *why = option.apply(options, parser.value ? parser.value : "")) {
+            if (parser.value)
+                parser.usageError("%s '%s': %s", option.spec.name, parser.value, why);
+            else
+                parser.usageError("%s: %s", option.spec.name, why);
+            return COMMANDLINE_ERROR;
         }
-        const char *argument = "";
-        if (option->argument) {
-            if (hasInlineValue) {
-                argument = inlineValue.c_str();
-            } else if (i + 1 < argc) {
-                argument = argv[++i];
-            } else {
-                return usageError(program, "option '%s' needs a value", option->name);
-            }
-        } else if (hasInlineValue) {
-            return usageError(program, "option '%s' takes no value", option->name);
-        }
-        if (!option->apply(options, argument))
-            return usageError(program, "bad value for %s", option->name);
-        windowed = windowed || word == "--windowed";
-        fullscreen = fullscreen || word == "--fullscreen";
     }
-    if (windowed && fullscreen)
-        return usageError(program, "%s", "--windowed and --fullscreen exclude each other");
+    // Without a frame count there is no last frame to save: a window closed
+    // by the user has no complete frame left to read back.
+    if (!options.screenshotFile.empty() && options.frames == 0) {
+        parser.usageError("--screenshot needs --frames N, the number of the frame to save");
+        return COMMANDLINE_ERROR;
+    }
     return COMMANDLINE_RUN;
 }
 

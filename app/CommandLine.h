@@ -1,6 +1,7 @@
 // The program's command-line options. Each option is one row of the table in
 // CommandLine.cpp (name, argument, help text, how it sets CommandLine), so a
-// new option is a new field here and a new row there.
+// new option is a new field here and a new row there. File names are kept
+// absolute, resolved against the directory the program was started from.
 #pragma once
 
 #include <string>
@@ -15,6 +16,8 @@ struct CommandLine {
     std::vector<std::string> execLines; // --exec LINE, repeatable: console lines run at start
     std::string benchmarkFile; // --benchmark FILE: play the demo once, report, exit
     std::string screenshotFile; // --screenshot FILE: save the last frame (with --frames)
+    std::string mapFile;        // --map FILE: the level to show; empty: the bundled map.t3d
+    std::string lights;         // --lights map: the map's two brightest lights stand still
 };
 
 enum CommandLineResult {
@@ -24,7 +27,8 @@ enum CommandLineResult {
 };
 
 // Reads argv[1..argc-1] into options. Help and version texts go to standard
-// output, usage errors to standard error.
+// output, usage errors (one line) to standard error. Call it before the
+// working directory changes: relative file names are made absolute here.
 CommandLineResult parseCommandLine(int argc, char **argv, CommandLine &options);
 
 class FrameworkApp;

@@ -3,6 +3,7 @@
 // writes it as a PNG picture with the image library. Text is drawn with a
 // small built-in bitmap font.
 #include "console/DemoRecorder.h"
+#include "core/Options.h"
 #include "image/Image.h"
 
 #include <algorithm>
@@ -15,16 +16,11 @@
 
 namespace {
 
-const char usage[] =
-    "Usage: plotlog LOG OUTPUT.png\n"
-    "\n"
+const char description[] =
     "Draws the frame times of a playback log (the demo.log that demo playback\n"
     "and --benchmark write) as a graph: one line per pass through the demo,\n"
     "frame time in milliseconds up, frame number across. The picture is\n"
-    "written as PNG.\n"
-    "\n"
-    "Options:\n"
-    "  --help   show this help and exit\n";
+    "written as PNG.\n";
 
 const int imageWidth = 960, imageHeight = 540;
 const int plotLeft = 80, plotRight = imageWidth - 24, plotTop = 48, plotBottom = imageHeight - 56;
@@ -262,21 +258,18 @@ void drawGraph(Canvas &canvas, const std::vector<std::vector<float>> &passes,
 
 int main(int argc, char **argv)
 {
+    const ProgramSpec program = {"plotlog", "LOG OUTPUT.png", description};
+    OptionParser parser(program, OptionTable(), argc, argv);
     std::vector<std::string> files;
-    for (int i = 1; i < argc; ++i) {
-        const std::string argument = argv[i];
-        if (argument == "--help" || argument == "-h") {
-            fputs(usage, stdout);
+    for (OptionStep step; (step = parser.next()) != OPTIONS_END;) {
+        if (step == OPTIONS_EXIT)
             return 0;
-        }
-        if (argument.size() > 1 && argument[0] == '-') {
-            fprintf(stderr, "plotlog: unknown option '%s'\n\n%s", argv[i], usage);
+        if (step != OPTIONS_OPERAND)
             return 2;
-        }
-        files.push_back(argument);
+        files.push_back(parser.value);
     }
     if (files.size() != 2) {
-        fprintf(stderr, "plotlog: expected a log and an output file\n\n%s", usage);
+        parser.usageError("expected a log and an output file");
         return 2;
     }
 
