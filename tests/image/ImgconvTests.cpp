@@ -116,6 +116,23 @@ TEST(Imgconv, DecompressAndColorMipmaps)
     EXPECT_EQ(loaded.mipCount, 4);
     EXPECT_EQ(Bytes(loaded.pixels, loaded.pixels + 3), (Bytes{248, 0, 0}));
     EXPECT_EQ(loaded.getPixels(2)[0], 0); // green level
+
+    // Outputs that cannot hold DXT blocks get them decoded without asking,
+    // in the order --bgr works in: the picture stays red either way.
+    for (const char *order : {"", "--bgr "}) {
+        for (const char *name : {"red.png", "red.tga", "red.bmp"}) {
+            std::string decoded = testFile(name);
+            run = imgconv(std::string(order) + inQuotes(in) + " " + inQuotes(decoded));
+            ASSERT_EQ(run.status, 0) << order << name << ": " << run.err;
+            ASSERT_TRUE(loaded.loadImage(decoded.c_str(), true, MIPMAPS_NONE)) << Image::getLastError();
+            EXPECT_EQ(loaded.format, FORMAT_RGB8);
+            EXPECT_EQ(Bytes(loaded.pixels, loaded.pixels + 3), (Bytes{248, 0, 0})) << order << name;
+        }
+        run = imgconv(std::string(order) + "--decompress " + inQuotes(in) + " " + inQuotes(out));
+        ASSERT_EQ(run.status, 0) << run.err;
+        ASSERT_TRUE(loaded.loadDDS(out.c_str(), true, false));
+        EXPECT_EQ(Bytes(loaded.pixels, loaded.pixels + 3), (Bytes{248, 0, 0})) << order << "dds";
+    }
 }
 
 TEST(Imgconv, FailuresNameTheFileAndLeaveNothing)
