@@ -174,6 +174,14 @@ bool writeFont(const std::string &folder, const char *fontPath) {
         std::fprintf(stderr, "maketextures: cannot read the font %s\n", fontPath);
         return false;
     }
+    int ascent, descent, gap;
+    stbtt_GetFontVMetrics(&font, &ascent, &descent, &gap);
+    int zeroAdvance, zeroBearing;
+    stbtt_GetCodepointHMetrics(&font, '0', &zeroAdvance, &zeroBearing);
+    if (ascent - descent <= 0 || zeroAdvance <= 0) {
+        std::fprintf(stderr, "maketextures: %s: the font has no usable metrics\n", fontPath);
+        return false;
+    }
     const int side = CELL * 16;
     unsigned char *pixels = static_cast<unsigned char *>(std::malloc(size_t(side) * side * 4));
     if (!pixels)
@@ -185,12 +193,15 @@ bool writeFont(const std::string &folder, const char *fontPath) {
     Image image;
     image.setPixels(pixels, side, side, FORMAT_RGBA8, true, false);
 
-    // Glyphs fill 80 % of the cell height from ascent to descent, centred
-    // horizontally on their advance, on a common baseline.
-    float scale = stbtt_ScaleForPixelHeight(&font, CELL * 0.8f);
-    int ascent, descent, gap;
-    stbtt_GetFontVMetrics(&font, &ascent, &descent, &gap);
-    int baseline = int(CELL * 0.1f + ascent * scale + 0.5f);
+    // The overlay draws every character in a cell of the same width, so a
+    // glyph's cell is its advance: the digit zero's advance (the font's
+    // character width) spans the cell across and the ascent-to-descent
+    // height spans it down, each glyph centred on its own advance on a
+    // common baseline. Text then reads with the font's own spacing whatever
+    // width the overlay gives a character.
+    const float scaleY = float(CELL) / float(ascent - descent);
+    const float scaleX = float(CELL) / float(zeroAdvance);
+    int baseline = int(ascent * scaleY + 0.5f);
     std::vector<unsigned char> glyph(CELL * CELL);
     for (int code = 0; code < 256; code++) {
         int codepoint = codepointOf(code);
@@ -198,14 +209,14 @@ bool writeFont(const std::string &folder, const char *fontPath) {
             continue;
         int advance, bearing, x0, y0, x1, y1;
         stbtt_GetCodepointHMetrics(&font, codepoint, &advance, &bearing);
-        stbtt_GetCodepointBitmapBox(&font, codepoint, scale, scale, &x0, &y0, &x1, &y1);
-        int left = int((CELL - advance * scale) * 0.5f + 0.5f) + x0;
+        stbtt_GetCodepointBitmapBox(&font, codepoint, scaleX, scaleY, &x0, &y0, &x1, &y1);
+        int left = int((CELL - advance * scaleX) * 0.5f + 0.5f) + x0;
         int top = baseline + y0;
         std::fill(glyph.begin(), glyph.end(), 0);
         int w = std::min(x1 - x0, CELL), h = std::min(y1 - y0, CELL);
         if (w <= 0 || h <= 0)
             continue;
-        stbtt_MakeCodepointBitmap(&font, glyph.data(), w, h, CELL, scale, scale, codepoint);
+        stbtt_MakeCodepointBitmap(&font, glyph.data(), w, h, CELL, scaleX, scaleY, codepoint);
         int cellX = (code % 16) * CELL, cellY = (code / 16) * CELL;
         for (int y = 0; y < h; y++) {
             for (int x = 0; x < w; x++) {
