@@ -62,8 +62,7 @@ class VertexIndex {
             unsigned polygon;
         };
         std::vector<Occurrence> all;
-        double edgeLength = 0.0;
-        unsigned edges = 0;
+        std::vector<float> edgeLengths;
         for (unsigned p = 0; p < polygons.getCount(); p++) {
             const Polygon *polygon = polygons[p];
             for (int i = 0; polygon && i < polygon->count; i++) {
@@ -74,10 +73,8 @@ class VertexIndex {
                 // +0 and -0 test alike: one position. Adding 0 turns -0 into +0.
                 all.push_back({v.x + 0.0f, v.y + 0.0f, v.z + 0.0f, p});
                 const Vec3 &w = polygon->vertices[i == 0 ? polygon->count - 1 : i - 1];
-                if (isFinite(w)) {
-                    edgeLength += length(w - v);
-                    edges++;
-                }
+                if (isFinite(w))
+                    edgeLengths.push_back(length(w - v));
             }
         }
         std::sort(all.begin(), all.end(), [](const Occurrence &a, const Occurrence &b) {
@@ -101,9 +98,15 @@ class VertexIndex {
             }
         }
 
-        // Cells about as long as the average edge: an edge then crosses a few
-        // cells and a cell holds a few positions. Never finer than the reach.
-        cellSize = edges ? float(edgeLength / edges) : 1.0f;
+        // Cells about as long as the median edge: a typical edge then crosses
+        // a few cells and a cell holds a few positions, whatever a few stray
+        // huge polygons do. Never finer than the reach.
+        cellSize = 1.0f;
+        if (!edgeLengths.empty()) {
+            auto middle = edgeLengths.begin() + edgeLengths.size() / 2;
+            std::nth_element(edgeLengths.begin(), middle, edgeLengths.end());
+            cellSize = *middle;
+        }
         if (!(cellSize > 4.0f * minimumReach))
             cellSize = 4.0f * minimumReach;
         for (unsigned i = 0; i < positions.size(); i++)

@@ -144,15 +144,19 @@ TEST(TJunction, EmptyPolygonsAndZeroLengthEdgesMatchNothing) {
 
 // Random levels of small, touching, overlapping polygons, some far away, some
 // with huge or non-finite coordinates: repeated calls give the same sequence
-// of insertions as the plain walk.
+// of insertions as the plain walk. The last rounds spread hundreds of
+// polygons over a wider grid, so the search goes through many grid cells
+// rather than testing every position.
 TEST(TJunction, SameFirstMatchAsThePlainWalk) {
     std::mt19937 random(2024);
-    std::uniform_int_distribution<int> grid(0, 6);
+    std::uniform_int_distribution<int> small(0, 6), wide(0, 80);
     int insertions = 0;
-    for (int round = 0; round < 40; round++) {
+    for (int round = 0; round < 48; round++) {
         Level level;
         Level reference;
-        int n = 5 + round % 30;
+        const bool spread = round >= 40;
+        std::uniform_int_distribution<int> &grid = spread ? wide : small;
+        int n = spread ? 300 + 40 * (round - 40) : 5 + round % 30;
         for (int i = 0; i < n; i++) {
             int vertices = 3 + int(random() % 4);
             std::vector<Vec3> points;
@@ -160,6 +164,9 @@ TEST(TJunction, SameFirstMatchAsThePlainWalk) {
                 // Coordinates on a grid of halves, so vertices often fall on
                 // the middle of others' edges; a few stray far out.
                 Vec3 p(grid(random) * 0.5f, grid(random) * 0.5f, float(random() % 2));
+                // Spread polygons stay small: a corner near the first one.
+                if (spread && v > 0)
+                    p = points[0] + Vec3(small(random) * 0.5f, small(random) * 0.5f, 0.0f);
                 if (random() % 40 == 0)
                     p.x = 1e30f;
                 if (random() % 60 == 0)
@@ -188,4 +195,64 @@ TEST(TJunction, SameFirstMatchAsThePlainWalk) {
         }
     }
     EXPECT_GT(insertions, 40); // the levels do hold junctions to find
+}
+
+// A vertex just off an edge (up to the 0.224 the test allows, in any
+// direction across it) among hundreds of scattered triangles, so the search
+// goes through the grid: wherever the cell boundaries fall between the edge
+// and the vertex, the match is the plain walk's.
+TEST(TJunction, VertexJustOffAnEdgeIsFoundWhereverTheCellsFall) {
+    std::mt19937 random(77);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    auto point = [&](float size) {
+        return Vec3(unit(random) * size, unit(random) * size, unit(random) * size);
+    };
+    int found = 0;
+    for (int round = 0; round < 60; round++) {
+        Level level, reference;
+        auto add = [&](const std::vector<Vec3> &points) {
+            level.add(points);
+            reference.add(points);
+        };
+        const int fillers = 400;
+        const int pairAt = int(random() % fillers);
+        for (int i = 0; i < fillers; i++) {
+            if (i == pairAt) {
+                // Most edges run along an axis: then nothing but the reach
+                // brings a vertex across a cell boundary into the search.
+                Vec3 along = point(6.0f) + Vec3(1, 0, 0);
+                if (round % 4 != 0) {
+                    along = Vec3(0, 0, 0);
+                    along[round % 3] = 2.0f + 4.0f * unit(random);
+                }
+                const Vec3 p0 = point(100.0f), p1 = p0 + along;
+                const Vec3 d = p1 - p0;
+                // A unit vector across the edge, at a random angle round it.
+                Vec3 across = cross(d, point(1.0f) - Vec3(0.5f, 0.5f, 0.5f));
+                across = across / length(across);
+                const float t = 0.1f + 0.8f * unit(random);
+                const Vec3 q = p0 + t * d + (0.22f * unit(random)) * across;
+                add({p0, p1, p1 + Vec3(0, 3, 0)});
+                add({q, q + Vec3(0, -2, 1), q + Vec3(2, -2, 0)});
+                continue;
+            }
+            const Vec3 corner = point(100.0f);
+            add({corner, corner + point(1.5f), corner + point(1.5f)});
+        }
+        unsigned a;
+        int edge;
+        Vec3 vertex;
+        const bool expected = naiveFirstMatch(reference.list, a, edge, vertex);
+        ASSERT_EQ(fixTJunction(level.list), expected) << "round " << round;
+        if (!expected)
+            continue;
+        found++;
+        reference.list[a]->insertVertex(edge, vertex);
+        ASSERT_EQ(level.list[a]->count, reference.list[a]->count) << "round " << round;
+        EXPECT_EQ(memcmp(level.list[a]->vertices, reference.list[a]->vertices,
+                         sizeof(Vec3) * level.list[a]->count),
+                  0)
+            << "round " << round;
+    }
+    EXPECT_GT(found, 50);
 }
