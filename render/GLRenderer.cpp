@@ -820,3 +820,30 @@ void GLRenderer::resynchronise()
     if (glBlendEquationEXT)
         current.blendEquation = getInteger(GL_BLEND_EQUATION_EXT);
 }
+
+bool GLRenderer::cacheMatchesAPI()
+{
+    bool same = true;
+    if (GL_ARB_multitexture && glActiveTextureARB)
+        same = getInteger(GL_ACTIVE_TEXTURE_ARB) == GLint(GL_TEXTURE0_ARB + unsigned(activeUnit));
+    const RenderState cached = current;
+    const int cachedUnit = activeUnit;
+    resynchronise();
+    for (int u = 0; u < unitCount; u++) {
+        same = same && cached.textures[u] == current.textures[u] &&
+               cached.colorModes[u] == current.colorModes[u] &&
+               cached.alphaModes[u] == current.alphaModes[u] &&
+               cached.texGens[u] == current.texGens[u];
+    }
+    // Factors the cache does not know yet cannot differ.
+    const bool factorsKnown = cached.blendSrc != unknown && cached.blendDst != unknown;
+    same = same && cached.shader == current.shader &&
+           cached.vertexShader == current.vertexShader && cached.blending == current.blending &&
+           cached.blendEquation == current.blendEquation &&
+           (!factorsKnown ||
+            (cached.blendSrc == current.blendSrc && cached.blendDst == current.blendDst));
+    // The reading selected every unit in turn: back to the one the caller had.
+    setActiveUnit(cachedUnit);
+    commitActiveUnit();
+    return same;
+}

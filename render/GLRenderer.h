@@ -49,6 +49,7 @@ public:
     // when GL_EXT_texture_filter_anisotropic is present.
     void setAnisotropic(TextureID texture, bool on) override;
     void resynchronise() override;
+    bool cacheMatchesAPI() override;
     void commitActiveUnit() override;
 
     void *hdc;   // the window, for makeWindowCurrent

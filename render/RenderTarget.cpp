@@ -1,7 +1,7 @@
 // PbufferRenderTarget on a framebuffer object: a colour texture (2-D or cube)
 // and a 24-bit depth renderbuffer, drawn into in the window's own context.
-// The window state a separate context would have kept is saved when the
-// first target becomes current and restored when the window does.
+// The window state a separate context would have kept is pushed when the
+// first target becomes current and popped when the window does.
 #include "render/RenderTarget.h"
 
 #include "render/Extensions.h"
@@ -10,58 +10,32 @@ namespace {
 
 PbufferRenderTarget *active = nullptr;
 
-// Enables a target's drawing may change that belong to the window. Texture,
-// program and blend enables are not here: the renderer applies its empty
-// state on both sides of a switch, so they are off either way.
-const GLenum windowEnables[] = {GL_DEPTH_TEST,    GL_CULL_FACE,  GL_SCISSOR_TEST,
-                                GL_STENCIL_TEST,  GL_ALPHA_TEST, GL_POLYGON_OFFSET_FILL,
-                                GL_LIGHTING,      GL_FOG,        GL_NORMALIZE};
-const int windowEnableCount = sizeof(windowEnables) / sizeof(windowEnables[0]);
-
-struct WindowState {
-    GLfloat projection[16];
-    GLfloat modelview[16];
-    GLint matrixMode;
-    GLint viewport[4];
-    GLint frontFace;
-    GLint cullFaceMode;
-    GLint depthFunc;
-    GLboolean depthMask;
-    GLboolean enabled[windowEnableCount];
-} window;
+// The window state a separate context would keep, saved on OpenGL's own
+// stacks when the first target becomes current and restored when the window
+// does: no query reads anything back. Viewport, polygon (cull face and mode,
+// front face), depth and enable groups, the matrix mode and both matrices.
+// Texture, program and blend enables are off on both sides (the renderer
+// applies its empty state around a switch), so restoring them changes
+// nothing the renderer's cache knows.
+const GLbitfield windowAttributes =
+    GL_VIEWPORT_BIT | GL_POLYGON_BIT | GL_DEPTH_BUFFER_BIT | GL_ENABLE_BIT | GL_TRANSFORM_BIT;
 
 void saveWindowState()
 {
-    glGetFloatv(GL_PROJECTION_MATRIX, window.projection);
-    glGetFloatv(GL_MODELVIEW_MATRIX, window.modelview);
-    glGetIntegerv(GL_MATRIX_MODE, &window.matrixMode);
-    glGetIntegerv(GL_VIEWPORT, window.viewport);
-    glGetIntegerv(GL_FRONT_FACE, &window.frontFace);
-    glGetIntegerv(GL_CULL_FACE_MODE, &window.cullFaceMode);
-    glGetIntegerv(GL_DEPTH_FUNC, &window.depthFunc);
-    glGetBooleanv(GL_DEPTH_WRITEMASK, &window.depthMask);
-    for (int i = 0; i < windowEnableCount; i++)
-        window.enabled[i] = glIsEnabled(windowEnables[i]);
+    glPushAttrib(windowAttributes);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
 }
 
 void restoreWindowState()
 {
     glMatrixMode(GL_PROJECTION);
-    glLoadMatrixf(window.projection);
+    glPopMatrix();
     glMatrixMode(GL_MODELVIEW);
-    glLoadMatrixf(window.modelview);
-    glMatrixMode(GLenum(window.matrixMode));
-    glViewport(window.viewport[0], window.viewport[1], window.viewport[2], window.viewport[3]);
-    glFrontFace(GLenum(window.frontFace));
-    glCullFace(GLenum(window.cullFaceMode));
-    glDepthFunc(GLenum(window.depthFunc));
-    glDepthMask(window.depthMask);
-    for (int i = 0; i < windowEnableCount; i++) {
-        if (window.enabled[i])
-            glEnable(windowEnables[i]);
-        else
-            glDisable(windowEnables[i]);
-    }
+    glPopMatrix();
+    glPopAttrib(); // the matrix mode among it
 }
 
 bool haveFramebufferObjects()

@@ -365,5 +365,10 @@ void Renderer::beginExternalDrawing()
 
 void Renderer::endExternalDrawing()
 {
-    resynchronise();
+#ifndef NDEBUG
+    if (!cacheMatchesAPI())
+        std::fprintf(stderr, "Renderer: drawing between beginExternalDrawing and "
+                             "endExternalDrawing left the graphics state changed; the state "
+                             "was read back. Put back what that drawing changes.\n");
+#endif
 }

@@ -185,9 +185,13 @@ public:
     virtual void changeBlending(int src, int dst, int equation) = 0;
     virtual void setVSync(bool on) = 0;
     virtual void setAnisotropic(TextureID texture, bool on) = 0;
-    // Makes current match what the API holds after someone else changed the
-    // API state (see endExternalDrawing).
+    // Reads the API state back and makes current match it: for drawing that
+    // changed the state behind the cache and did not put it back.
     virtual void resynchronise() = 0;
+    // Reads the API state back: true when it is what current says. Otherwise
+    // resynchronises, so the cache holds either way. A check for debug builds
+    // and tests; the reading stalls threaded drivers.
+    virtual bool cacheMatchesAPI() = 0;
     // Selects wantedUnit in the API now, when it holds another unit: for
     // callers that issue unit calls of their own after setActiveUnit.
     virtual void commitActiveUnit() = 0;
@@ -224,10 +228,12 @@ public:
     // Selects the face (0-5: +X, -X, +Y, -Y, +Z, -Z) of a cube render target.
     bool setCubeFace(RenderTargetID target, int face);
 
-    // Around drawing that changes API state behind the renderer's back (the
-    // menu and controls): beginExternalDrawing applies the empty state and
-    // selects unit 0 in the API, endExternalDrawing makes current match the
-    // API again.
+    // Around drawing that changes API state behind the renderer's back and
+    // puts back what it changed (the menu and controls: ImGui's backend saves
+    // and restores the state it touches). beginExternalDrawing applies the
+    // empty state and selects unit 0 in the API; that known state is what the
+    // cache holds afterwards, so endExternalDrawing reads nothing back. A
+    // debug build checks it (cacheMatchesAPI) and reports a difference.
     void beginExternalDrawing();
     void endExternalDrawing();
 

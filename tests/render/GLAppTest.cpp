@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 namespace {
@@ -176,4 +177,40 @@ TEST_F(GLAppTest, ReinitialisedContextGetsANewEmptyRenderer)
     EXPECT_EQ(app.renderer->nextTexture(-1), -1);
     app.closeAPI(second);
     second->destroyWindow();
+}
+
+// The menu bar drawn through ImGui's OpenGL backend between
+// beginExternalDrawing and endExternalDrawing: the backend puts back what it
+// changes, so the known state the cache holds afterwards is OpenGL's, as the
+// read-back check confirms. Its first frame also makes its font texture.
+TEST_F(GLAppTest, MenuDrawingLeavesTheStateTheCacheHolds)
+{
+    platform::FrameWindow *window = newWindow();
+    std::unique_ptr<platform::Menu> menu(new platform::Menu);
+    menu->appendPopup("&File").appendItem(100, "E&xit");
+    window->setMenu(std::move(menu));
+    ASSERT_TRUE(app.initAPI(window, 0, false, 85));
+    Renderer &renderer = *app.renderer;
+    const TextureID font = renderer.addFalloffTexture(16, 0);
+    ASSERT_NE(font, -1);
+    const int last = renderer.unitCount - 1;
+    renderer.setTexture(0, font);
+    renderer.setCombine(0, ENV_REPLACE, ENV_REPLACE);
+    renderer.setTexture(last, font);
+    renderer.setTexGen(last, TEXGEN_EYE_LINEAR);
+    renderer.setCombine(last, ENV_ADD, ENV_MODULATE);
+    renderer.setBlending(BLEND_SRC_ALPHA, BLEND_ONE_MINUS_SRC_ALPHA);
+    renderer.apply();
+
+    for (int frame = 0; frame < 2; frame++) {
+        renderer.beginExternalDrawing();
+        ASSERT_TRUE(window->beginGui());
+        window->drawMenuBar();
+        window->renderGui();
+        renderer.endExternalDrawing();
+        EXPECT_TRUE(renderer.cacheMatchesAPI()) << "frame " << frame;
+    }
+    EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
+    app.closeAPI(window);
+    window->destroyWindow();
 }

@@ -108,10 +108,10 @@ TEST_F(StateTest, UnitsAreSelectedOnlyRightBeforeAChangeOnThem)
     EXPECT_EQ(3, activeUnitInGL());
 }
 
-// What the menu's drawing may leave behind: another unit active, and its
-// own binding there. The selection before it and the resynchronisation
-// after it keep activeUnit equal to OpenGL's, so the next changes land on
-// the units they name.
+// What foreign drawing that does not put the state back may leave behind:
+// another unit active. The check sees it, and its read-back keeps
+// activeUnit equal to OpenGL's, so the next changes land on the units they
+// name.
 TEST_F(StateTest, ForeignUnitSelectionIsResynchronised)
 {
     ASSERT_GE(renderer->unitCount, 3);
@@ -125,7 +125,7 @@ TEST_F(StateTest, ForeignUnitSelectionIsResynchronised)
     EXPECT_EQ(0, renderer->activeUnit);
     EXPECT_EQ(0, activeUnitInGL()) << "the foreign drawing starts on unit 0";
     glActiveTextureARB(GL_TEXTURE1_ARB);
-    renderer->endExternalDrawing();
+    EXPECT_FALSE(renderer->cacheMatchesAPI());
     EXPECT_EQ(renderer->activeUnit, activeUnitInGL());
 
     GLCallTrace &trace = startTrace();
@@ -418,9 +418,9 @@ TEST_F(StateTest, ApplyIssuesUnitsThenProgramsThenBlending)
     renderer->removeVertexShader(v);
 }
 
-// What the menu's drawing does between beginExternalDrawing and
-// endExternalDrawing: binds its own texture on unit 0, blends, changes the
-// environment mode, and leaves some of it behind.
+// Foreign drawing that binds its own texture on unit 0, blends, changes the
+// environment mode, and leaves all of it behind: the check sees it and its
+// read-back makes the cache true again.
 TEST_F(StateTest, ResynchronisingAfterForeignDrawingKeepsTheCacheTrue)
 {
     const TextureID font = add2D();
@@ -442,7 +442,8 @@ TEST_F(StateTest, ResynchronisingAfterForeignDrawingKeepsTheCacheTrue)
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE);
     glActiveTextureARB(GL_TEXTURE1_ARB);
-    renderer->endExternalDrawing();
+    EXPECT_FALSE(renderer->cacheMatchesAPI());
+    EXPECT_TRUE(renderer->cacheMatchesAPI()) << "the read-back corrected the cache";
 
     // The foreign texture is not the renderer's: switched off, not named.
     EXPECT_EQ(-1, renderer->current.textures[0]);
@@ -475,6 +476,7 @@ TEST_F(StateTest, ResynchronisingAfterForeignDrawingKeepsTheCacheTrue)
     renderer->apply();
     renderer->beginExternalDrawing();
     renderer->endExternalDrawing();
+    EXPECT_TRUE(renderer->cacheMatchesAPI());
     GLCallTrace &trace = startTrace();
     renderer->apply();
     EXPECT_TRUE(trace.empty()) << describe(trace);
