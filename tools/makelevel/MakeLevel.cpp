@@ -115,7 +115,7 @@ void addBoxFaces(Brush &brush, const Box &box, bool inward, const std::vector<Op
                 a = o.a1;
             }
             for (const Box &p : pieces) {
-                V3 c[4];
+                V3 c[4]{}; // the loop sets every component; gcc cannot tell at -O3
                 double as[4] = {p.lo.x, p.hi.x, p.hi.x, p.lo.x};
                 double bs[4] = {p.lo.y, p.lo.y, p.hi.y, p.hi.y};
                 for (int k = 0; k < 4; k++) {

@@ -29,8 +29,7 @@ struct Colour {
     unsigned char r, g, b;
 };
 
-const Colour white = {255, 255, 255}, black = {0, 0, 0}, grid = {222, 222, 222},
-             grey = {90, 90, 90};
+const Colour black = {0, 0, 0}, grid = {222, 222, 222}, grey = {90, 90, 90};
 const Colour passColours[] = {
     {31, 119, 180}, {255, 127, 14}, {44, 160, 44},  {214, 39, 40},
     {148, 103, 189}, {140, 86, 75}, {227, 119, 194}, {23, 190, 207},
