@@ -1,0 +1,522 @@
+// frame_bench: the demo's frame against its floor, side by side in one run.
+// The floor is the fragment work a frame cannot do without, drawn bare with
+// plain OpenGL (no renderer, no scene): per light the six 512 x 512 faces of
+// the distance cube map, each one quad under the distance program, and one
+// window-filling quad under the lighting program with the same four textures.
+// The frame is LightingApp::drawFrame on the same flight (the lights at the
+// same times) in the same window. Frames alternate between the two, each
+// ending with a swap and glFinish, so both see the same machine load; the
+// medians and their ratio are printed per window size.
+//
+// --first-frame floor|demo times the start of one of them instead, for a
+// fresh process: driver start, program compile (with the first use, where
+// the driver builds its code), texture read with mipmaps, texture upload,
+// map read and the first frame.
+//
+// Run from build/bin (the data beside it) under a screen at least as large
+// as the largest size, with LIBGL_ALWAYS_SOFTWARE=1 for llvmpipe.
+#include "console/DemoRecorder.h"
+#include "image/Image.h"
+#include "render/Extensions.h"
+#include "render/GLRenderer.h"
+#include "scene/LightingApp.h"
+#include "scene/MapPolygon.h"
+#include "scene/T3DReader.h"
+#include "tests/support/GLTestContext.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+struct Size {
+    int width, height;
+};
+
+// The flight: recorded cameras (a demorec file) or the start camera held
+// still; the lights move at a fixed step either way.
+struct Flight {
+    std::vector<DemoRecord> records;
+    int frames = 300;
+    float step = 1.0f / 60.0f;
+
+    bool load(const char *file)
+    {
+        std::ifstream in(file, std::ios::binary);
+        if (!in) {
+            std::fprintf(stderr, "frame_bench: %s: cannot be read\n", file);
+            return false;
+        }
+        unsigned char bytes[DEMO_RECORD_SIZE];
+        while (in.read(reinterpret_cast<char *>(bytes), DEMO_RECORD_SIZE)) {
+            DemoRecord r;
+            std::memcpy(&r, bytes, sizeof r);
+            records.push_back(r);
+        }
+        if (records.empty()) {
+            std::fprintf(stderr, "frame_bench: %s: holds no camera record\n", file);
+            return false;
+        }
+        frames = int(records.size());
+        return true;
+    }
+};
+
+std::string readText(const char *file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+GLuint compileProgram(const char *file)
+{
+    const std::string text = readText(file);
+    GLuint id = 0;
+    glGenProgramsARB(1, &id);
+    glBindProgramARB(GL_FRAGMENT_PROGRAM_ARB, id);
+    glProgramStringARB(GL_FRAGMENT_PROGRAM_ARB, GL_PROGRAM_FORMAT_ASCII_ARB, GLsizei(text.size()),
+                       text.data());
+    if (text.empty() || glGetError() != GL_NO_ERROR)
+        std::fprintf(stderr, "frame_bench: %s: %s\n", file,
+                     text.empty() ? "cannot be read" : (const char *)glGetString(GL_PROGRAM_ERROR_STRING_ARB));
+    return id;
+}
+
+// A texture file as the renderer reads it: power-of-two sizes, the whole
+// chain; a height map becomes a normal map first.
+bool readTexture(const char *file, bool normalMap, Image &image)
+{
+    if (!image.loadImage(file, true, normalMap ? MIPMAPS_RESERVE : MIPMAPS_GENERATE)) {
+        std::fprintf(stderr, "frame_bench: %s: %s\n", file, Image::getLastError());
+        return false;
+    }
+    if (normalMap) {
+        if (image.format != FORMAT_I8)
+            image.toGreyscale(true, false);
+        image.toNormalMap(true);
+        image.createMipMaps();
+    }
+    return true;
+}
+
+GLuint uploadTexture(const Image &image)
+{
+    GLuint id = 0;
+    glGenTextures(1, &id);
+    glBindTexture(GL_TEXTURE_2D, id);
+    const GLenum internal = image.format == FORMAT_I8 ? GL_INTENSITY : image.format == FORMAT_RGBA8 ? GL_RGBA8 : GL_RGB8;
+    const GLenum external = image.format == FORMAT_I8 ? GL_LUMINANCE : image.format == FORMAT_RGBA8 ? GL_RGBA : GL_RGB;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, image.mipCount - 1);
+    for (int level = 0; level < image.mipCount; level++)
+        glTexImage2D(GL_TEXTURE_2D, level, GLint(internal), image.getWidth(level),
+                     image.getHeight(level), 0, external, GL_UNSIGNED_BYTE, image.getPixels(level));
+    return id;
+}
+
+// The bare floor: its own programs, textures and cube-map target.
+struct Floor {
+    GLuint lighting = 0, distance = 0;
+    GLuint textures[3] = {0, 0, 0}; // base, normal map, gloss
+    GLuint cube = 0, depth = 0, framebuffer = 0;
+    int width = 0, height = 0;
+
+    void createTarget()
+    {
+        glGenTextures(1, &cube);
+        glBindTexture(GL_TEXTURE_CUBE_MAP_ARB, cube);
+        glTexParameteri(GL_TEXTURE_CUBE_MAP_ARB, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_CUBE_MAP_ARB, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        for (int face = 0; face < 6; face++)
+            glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X_ARB + face, 0, GL_RGBA8, SHADOW_MAP_SIZE,
+                         SHADOW_MAP_SIZE, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glGenRenderbuffersEXT(1, &depth);
+        glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, depth);
+        glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, GL_DEPTH_COMPONENT24, SHADOW_MAP_SIZE,
+                                 SHADOW_MAP_SIZE);
+        glGenFramebuffersEXT(1, &framebuffer);
+        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, framebuffer);
+        glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT,
+                                     GL_RENDERBUFFER_EXT, depth);
+        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    }
+
+    void bindTextures() const
+    {
+        for (int unit = 0; unit < 4; unit++) {
+            glActiveTextureARB(GLenum(GL_TEXTURE0_ARB + unit));
+            if (unit < 3)
+                glBindTexture(GL_TEXTURE_2D, textures[unit]);
+            else
+                glBindTexture(GL_TEXTURE_CUBE_MAP_ARB, cube);
+        }
+        glActiveTextureARB(GL_TEXTURE0_ARB);
+    }
+
+    // One frame at the lights of time t.
+    void draw(const LightingApp &lights) const
+    {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glDisable(GL_CULL_FACE);
+        glEnable(GL_FRAGMENT_PROGRAM_ARB);
+        for (int k = 0; k < LightingApp::LIGHT_COUNT; k++) {
+            // The cube faces: each one quad of distances, depth-tested.
+            glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, framebuffer);
+            glViewport(0, 0, SHADOW_MAP_SIZE, SHADOW_MAP_SIZE);
+            glEnable(GL_DEPTH_TEST);
+            glDisable(GL_BLEND);
+            glBindProgramARB(GL_FRAGMENT_PROGRAM_ARB, distance);
+            for (int face = 0; face < 6; face++) {
+                glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT,
+                                          GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X_ARB + face), cube, 0);
+                glClear(GL_DEPTH_BUFFER_BIT);
+                quad(0.3f, 0.0f);
+            }
+            glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+
+            // The lighting pass over the whole window; the second light adds.
+            glViewport(0, 0, width, height);
+            glDisable(GL_DEPTH_TEST);
+            if (k > 0) {
+                glEnable(GL_BLEND);
+                glBlendFunc(GL_ONE, GL_ONE);
+            }
+            glBindProgramARB(GL_FRAGMENT_PROGRAM_ARB, lighting);
+            const float ambient = k == 0 ? AMBIENT_LEVEL : 0.0f;
+            glProgramLocalParameter4fARB(GL_FRAGMENT_PROGRAM_ARB, 0, ambient, ambient, ambient, 0);
+            glProgramLocalParameter4fvARB(GL_FRAGMENT_PROGRAM_ARB, 1, &lights.lightColors[k].x);
+            quad(0.4f, 4.0f);
+        }
+        glDisable(GL_BLEND);
+        glDisable(GL_FRAGMENT_PROGRAM_ARB);
+    }
+
+    // A quad over the whole viewport. Set 0 spans `repeats` texture tiles,
+    // about a texel per pixel at 1024 wide; the light vectors vary across it
+    // as a wall's do.
+    static void quad(float distance, float repeats)
+    {
+        static const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+        glBegin(GL_QUADS);
+        for (const auto &c : corners) {
+            if (repeats == 0) {
+                glMultiTexCoord3fARB(GL_TEXTURE0_ARB, distance * c[0], distance * c[1], distance);
+            } else {
+                glMultiTexCoord2fARB(GL_TEXTURE0_ARB, repeats * (c[0] + 1) / 2, repeats * (c[1] + 1) / 2);
+                glMultiTexCoord3fARB(GL_TEXTURE1_ARB, 300 * c[0], 200 * c[1], 500);
+                glMultiTexCoord3fARB(GL_TEXTURE2_ARB, -200 * c[0], 100 * c[1], 700);
+                glMultiTexCoord3fARB(GL_TEXTURE3_ARB, distance * c[0], distance * c[1], distance);
+            }
+            glVertex3f(c[0], c[1], 0.5f);
+        }
+        glEnd();
+    }
+};
+
+platform::GLTestContext context;
+
+bool startContext(const Size &size)
+{
+    if (!context.create(size.width, size.height)) {
+        std::fprintf(stderr, "frame_bench: %s\n", context.error().c_str());
+        return false;
+    }
+    int major = 0;
+    std::sscanf(reinterpret_cast<const char *>(glGetString(GL_VERSION)), "%d", &major);
+    loadExtensionsFrom(reinterpret_cast<const char *>(glGetString(GL_EXTENSIONS)),
+                       "WGL_ARB_pbuffer WGL_ARB_render_texture", major,
+                       platform::GLTestContext::procAddress);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glViewport(0, 0, size.width, size.height);
+    return true;
+}
+
+void endFrame()
+{
+    context.swapBuffers();
+    glFinish();
+}
+
+// The floor's resources; with timings, each step is printed.
+bool loadFloor(Floor &floor, const Size &size, bool report)
+{
+    floor.width = size.width;
+    floor.height = size.height;
+    Clock::time_point step = Clock::now();
+    auto done = [&](const char *what) {
+        if (report)
+            std::printf("  %-40s %7.1f ms\n", what, 1000 * secondsSince(step));
+        step = Clock::now();
+    };
+    floor.lighting = compileProgram("Phong.fsh");
+    floor.distance = compileProgram("Distance.fsh");
+    floor.createTarget();
+    // The driver builds a program's code at its first draw: one small quad each.
+    glEnable(GL_FRAGMENT_PROGRAM_ARB);
+    for (GLuint program : {floor.lighting, floor.distance}) {
+        glBindProgramARB(GL_FRAGMENT_PROGRAM_ARB, program);
+        glViewport(0, 0, 1, 1);
+        Floor::quad(0.3f, 1.0f);
+    }
+    glDisable(GL_FRAGMENT_PROGRAM_ARB);
+    glFinish();
+    done("program compile and first use");
+
+    Image images[3];
+    const char *files[3] = {"../Textures/Oxidated.jpg", "../Textures/OxidatedBump.png",
+                            "../Textures/OxidatedGloss.png"};
+    for (int i = 0; i < 3; i++)
+        if (!readTexture(files[i], i == 1, images[i]))
+            return false;
+    done("texture read with mipmaps (3 maps)");
+    for (int i = 0; i < 3; i++)
+        floor.textures[i] = uploadTexture(images[i]);
+    glFinish();
+    done("texture upload (3 maps, every level)");
+
+    MaterialTable materials;
+    materials.add("Demwall", 256, 256, new Material(), 0);
+    Array<Polygon *> polygons;
+    T3DReader reader;
+    reader.read("map.t3d", polygons, materials, createMapPolygon, LightingApp::acceptPolygonFlags,
+                Vec3(0, 0, 0));
+    fixTJunction(polygons);
+    const unsigned count = polygons.getCount();
+    for (unsigned i = 0; i < count; i++)
+        delete polygons[i];
+    done("map read and T-junction repair");
+    if (report && count == 0)
+        std::printf("  (map.t3d held no polygons)\n");
+
+    floor.bindTextures();
+    glViewport(0, 0, size.width, size.height);
+    return true;
+}
+
+struct Demo {
+    std::unique_ptr<GLRenderer> renderer;
+    LightingApp app;
+
+    bool load(const Size &size)
+    {
+        glFrontFace(GL_CW);
+        glViewport(0, 0, size.width, size.height);
+        renderer.reset(new GLRenderer(context.window(), context.context()));
+        app.renderer = renderer.get();
+        app.init();
+        app.resetCamera();
+        return app.load();
+    }
+    void unload()
+    {
+        app.unload();
+        renderer->releaseAll();
+        app.renderer = nullptr;
+        renderer.reset();
+    }
+    void frame(const Flight &flight, int i)
+    {
+        if (!flight.records.empty()) {
+            const DemoRecord &r = flight.records[size_t(i)];
+            app.position = Vec3(r.x, r.y, r.z);
+            app.angles.wx = r.wx;
+            app.angles.wy = r.wy;
+        }
+        app.time = float(i) * flight.step;
+        app.drawFrame();
+    }
+};
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+bool measure(const Size &size, const Flight &flight)
+{
+    if (!startContext(size))
+        return false;
+    Floor floor;
+    Demo demo;
+    if (!loadFloor(floor, size, false))
+        return false;
+    if (!demo.load(size)) {
+        std::fprintf(stderr, "frame_bench: the demo did not load\n");
+        return false;
+    }
+    std::vector<double> floorTimes, frameTimes;
+    floorTimes.reserve(size_t(flight.frames));
+    frameTimes.reserve(size_t(flight.frames));
+    // A few frames of each first: the driver's first-use work is not a frame.
+    for (int i = -3; i < flight.frames; i++) {
+        const int at = std::max(i, 0);
+        demo.app.placeLights(float(at) * flight.step);
+        // The renderer's cache must match GL when it takes over again: it is
+        // emptied first (no program, texture or blending), and the floor
+        // leaves GL that way, with the renderer's active unit selected.
+        demo.renderer->resetState();
+        demo.renderer->apply();
+        Clock::time_point start = Clock::now();
+        floor.bindTextures();
+        floor.draw(demo.app);
+        for (int unit = 3; unit >= 0; unit--) {
+            glActiveTextureARB(GLenum(GL_TEXTURE0_ARB + unit));
+            glBindTexture(GL_TEXTURE_2D, 0);
+            glBindTexture(GL_TEXTURE_CUBE_MAP_ARB, 0);
+        }
+        glActiveTextureARB(GLenum(GL_TEXTURE0_ARB + demo.renderer->activeUnit));
+        endFrame();
+        const double floorTime = secondsSince(start);
+        start = Clock::now();
+        demo.frame(flight, at);
+        endFrame();
+        const double frameTime = secondsSince(start);
+        if (i >= 0) {
+            floorTimes.push_back(floorTime);
+            frameTimes.push_back(frameTime);
+        }
+    }
+    const double f = median(floorTimes), d = median(frameTimes);
+    std::printf("%5d x %-5d %6d frames   floor %7.2f ms   frame %7.2f ms   frame/floor %5.2fx\n",
+                size.width, size.height, flight.frames, 1000 * f, 1000 * d, f > 0 ? d / f : 0.0);
+    std::fflush(stdout);
+    demo.unload();
+    context.destroy();
+    return true;
+}
+
+// The start of a fresh process: the bare floor's steps, or the demo's load
+// (which does them all through the renderer) and its first frame.
+bool firstFrame(const char *which, const Size &size)
+{
+    const Clock::time_point start = Clock::now();
+    std::printf("first frame of the %s at %d x %d:\n", which, size.width, size.height);
+    Clock::time_point step = Clock::now();
+    if (!startContext(size))
+        return false;
+    std::printf("  %-40s %7.1f ms\n", "driver start (window, context)", 1000 * secondsSince(step));
+    step = Clock::now();
+    LightingApp lights;
+    if (std::strcmp(which, "floor") == 0) {
+        Floor floor;
+        if (!loadFloor(floor, size, true))
+            return false;
+        step = Clock::now();
+        floor.draw(lights);
+        endFrame();
+    } else {
+        Demo demo;
+        if (!demo.load(size)) {
+            std::fprintf(stderr, "frame_bench: the demo did not load\n");
+            return false;
+        }
+        std::printf("  %-40s %7.1f ms\n", "load (programs, textures, map)", 1000 * secondsSince(step));
+        step = Clock::now();
+        demo.frame(Flight(), 0);
+        endFrame();
+        std::printf("  %-40s %7.1f ms\n", "first frame", 1000 * secondsSince(step));
+        std::printf("  %-40s %7.1f ms\n", "total", 1000 * secondsSince(start));
+        demo.unload();
+        return true;
+    }
+    std::printf("  %-40s %7.1f ms\n", "first frame", 1000 * secondsSince(step));
+    std::printf("  %-40s %7.1f ms\n", "total", 1000 * secondsSince(start));
+    return true;
+}
+
+bool parseSize(const char *text, Size &size)
+{
+    char x = 0;
+    char rest = 0;
+    return std::sscanf(text, "%d%c%d%c", &size.width, &x, &size.height, &rest) == 3 &&
+           (x == 'x' || x == 'X') && size.width > 0 && size.height > 0 && size.width <= 8192 &&
+           size.height <= 8192;
+}
+
+const char *const usage =
+    "Usage: frame_bench [--size WxH]... [--frames N] [--flight FILE] [--step SECONDS]\n"
+    "       frame_bench --first-frame floor|demo [--size WxH]\n";
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    std::vector<Size> sizes;
+    Flight flight;
+    const char *first = nullptr;
+    for (int i = 1; i < argc; i++) {
+        const std::string option = argv[i];
+        const char *value = i + 1 < argc ? argv[i + 1] : nullptr;
+        Size size;
+        if (option == "--help" || option == "-h") {
+            std::printf("%s\nDraws the demo's floor (the cube-map faces and window-filling lighting\n"
+                        "passes alone) and its real frame, alternately, on the same flight; prints\n"
+                        "both medians and their ratio per size (default 640x480, 1024x768,\n"
+                        "1280x1024; the start camera held still for 300 frames, lights at 1/60 s\n"
+                        "steps). --first-frame times one fresh start instead.\n", usage);
+            return 0;
+        }
+        if (!value) {
+            std::fprintf(stderr, "%s", usage);
+            return 2;
+        }
+        i++;
+        if (option == "--size" && parseSize(value, size)) {
+            sizes.push_back(size);
+        } else if (option == "--frames" && std::atoi(value) > 0) {
+            flight.frames = std::atoi(value);
+        } else if (option == "--step" && std::atof(value) > 0) {
+            flight.step = float(std::atof(value));
+        } else if (option == "--flight") {
+            if (!flight.load(value))
+                return 1;
+        } else if (option == "--first-frame" &&
+                   (std::strcmp(value, "floor") == 0 || std::strcmp(value, "demo") == 0)) {
+            first = value;
+        } else {
+            std::fprintf(stderr, "frame_bench: bad option %s %s\n%s", option.c_str(), value, usage);
+            return 2;
+        }
+    }
+    // The data are beside the executable, as the demo's are.
+    char exe[4096];
+    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n > 0) {
+        exe[n] = 0;
+        if (char *slash = std::strrchr(exe, '/')) {
+            *slash = 0;
+            if (chdir(exe) != 0)
+                std::fprintf(stderr, "frame_bench: %s: cannot change to it\n", exe);
+        }
+    }
+    if (first)
+        return firstFrame(first, sizes.empty() ? Size{1024, 768} : sizes.front()) ? 0 : 1;
+    if (sizes.empty())
+        sizes = {{640, 480}, {1024, 768}, {1280, 1024}};
+    for (const Size &size : sizes)
+        if (!measure(size, flight))
+            return 1;
+    return 0;
+}
