@@ -7,21 +7,15 @@
 #include "app/MainFrame.h"
 #include "console/Console.h"
 #include "core/Tokenizer.h"
+#include "platform/DataPaths.h"
 #include "render/Renderer.h"
 
 #include <cstdio>
 #include <string>
 
-namespace {
-
-// Why the last loadDemo failed, for the benchmark's error message.
-std::string demoLoadError;
-
-} // namespace
-
 bool FrameworkApp::beginRecording(const char *fileName)
 {
-    recordFile = fopen(fileName, "wb");
+    recordFile = fopen(platform::outputPath(fileName).c_str(), "wb");
     return recordFile != nullptr;
 }
 
@@ -46,7 +40,8 @@ bool FrameworkApp::loadDemo(const char *fileName)
     demoFrames = nullptr;
     demoFrameCount = 0;
     // A file without one whole record has nothing to play.
-    demoFrames = readDemoFile(fileName, demoFrameCount, demoLoadError);
+    demoFrames =
+        readDemoFile(platform::inputPath(fileName).c_str(), demoFrameCount, demoLoadError);
     return demoFrames != nullptr;
 }
 
@@ -82,7 +77,55 @@ void FrameworkApp::startPlayback()
     demoFrameIndex = 0;
     if (playbackLog)
         fclose(playbackLog);
-    playbackLog = fopen(demoLogName, "wb");
+    playbackLog = fopen(platform::outputPath(demoLogName).c_str(), "wb");
+}
+
+void FrameworkApp::toggleDemo()
+{
+    // The benchmark's pass ends only by playing to its last record.
+    if (benchmark.active)
+        return;
+    if (playing) {
+        if (playbackLog) {
+            fclose(playbackLog);
+            playbackLog = nullptr;
+        }
+        playing = false;
+        printToConsole("Demo play stopped");
+        return;
+    }
+    if (!demoFrames || demoFrameCount == 0) {
+        printToConsole("No demo loaded: demoplay FILE loads one");
+        return;
+    }
+    if (recording) {
+        printToConsole("Stop demo recording first");
+        return;
+    }
+    // The log goes on where the paused playback left it; a pass that starts
+    // afresh writes its header line as usual.
+    playbackLog = fopen(platform::outputPath(demoLogName).c_str(), "ab");
+    playing = true;
+    printToConsole("Demo play resumed");
+}
+
+void FrameworkApp::printToConsole(const char *text)
+{
+    MainFrame *frame = mainFrame();
+    if (!frame || !frame->consoleOutput.created)
+        return;
+    std::string history = frame->consoleView.outputText();
+    history += "\r\n";
+    history += text;
+    frame->consoleView.setOutputText(history.c_str());
+    frame->consoleView.lineScroll(
+        consoleScrollAmount(frame->consoleView.firstVisibleLine(), frame->consoleView.lineCount()));
+}
+
+void FrameworkApp::reportProblem(const std::string &message)
+{
+    fprintf(stderr, "lighting-demo: %s\n", message.c_str());
+    printToConsole(message.c_str());
 }
 
 bool FrameworkApp::processCommand(const char *line, String &output)

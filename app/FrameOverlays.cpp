@@ -6,7 +6,6 @@
 
 #include "app/FrameworkApp.h"
 #include "platform/LastError.h"
-#include "render/Overlay.h"
 #include "render/Renderer.h"
 
 #include <cstdio>
@@ -17,6 +16,7 @@ int fpsRingIndex;
 namespace {
 
 const float noRate = 1e30f;
+const char *const noErrorsText = "Errors: none";
 
 // Unit 0 shows the font as it is, blended over the frame by its alpha.
 void setOverlayState(Renderer &renderer, TextureID font)
@@ -60,8 +60,12 @@ void FrameworkApp::drawFrameOverlays()
         if (showFps) {
             setOverlayState(*renderer, fontTexture);
             addFrameRate(1.0f / frameTime);
+            // With --fixed-step every rate in the ring is the same, and the
+            // median of distinct rates would find none: the step gives it.
+            const int rate = options.fixedStep > 0 ? int(1.0f / options.fixedStep + 0.5f)
+                                                   : displayedFrameRate(fpsRing);
             char text[16];
-            std::snprintf(text, sizeof text, "%d", displayedFrameRate(fpsRing));
+            std::snprintf(text, sizeof text, "%d", rate);
             drawText(text, 0.02f, 0.02f, 0.035f, 0.05f);
         }
         if (showDebugInfo) {
@@ -73,10 +77,17 @@ void FrameworkApp::drawFrameOverlays()
                     errors.append(",");
                 errors.append(message.c_str());
             }
+            // While there is nothing to show, the overlay still shows that
+            // it is on.
             if (errors.length > 0)
                 drawText(("Errors:\n" + errors).data, 0.02f, 0.6f, 0.025f, 0.04f);
+            else
+                drawText(noErrorsText, 0.02f, 0.6f, 0.025f, 0.04f);
         }
     }
     // The frame is complete now, before the menu is drawn over it.
-    savePendingScreenshot();
+    if (screenshotRequested) {
+        screenshotRequested = false;
+        writeScreenshot(nullptr);
+    }
 }

@@ -2,13 +2,14 @@
 // the key-binding settings and the hooks' defaults.
 #include "app/FrameworkApp.h"
 
+#include "app/ControlsDialog.h"
 #include "app/MainFrame.h"
 #include "console/CpuInfo.h"
 #include "platform/Clock.h"
+#include "platform/DataPaths.h"
 #include "platform/Filesystem.h"
 #include "platform/LastError.h"
 #include "platform/Settings.h"
-#include "render/Overlay.h"
 
 #include <cstdio>
 #include <cstring>
@@ -76,7 +77,7 @@ MainFrame *FrameworkApp::mainFrame() const
 
 bool FrameworkApp::InitInstance()
 {
-    platform::setWorkingDirectoryToExecutable();
+    platform::setWorkingDirectoryToData(dataFile);
 
     identifyCpu();
     cpuClock = measureClock();
@@ -194,7 +195,7 @@ bool FrameworkApp::OnIdle(long)
     // overlays leave it and before the menu is drawn over it.
     const bool lastFrame = options.frames > 0 && framesDrawn + 1 == options.frames;
     if (lastFrame && !options.screenshotFile.empty() &&
-        !saveScreenshot(options.screenshotFile.c_str(), false)) {
+        !writeScreenshot(options.screenshotFile.c_str())) {
         fprintf(stderr, "lighting-demo: %s\n",
                 platform::takeLastError().c_str());
         commandLineStatus = 1;
@@ -225,12 +226,18 @@ int FrameworkApp::ExitInstance()
 
     exit();
 
+    // A store that cannot be written loses the settings: say so once, the
+    // reason naming the file; the exit status stays 0.
     RegistryKey key;
-    if (!key.create())
-        return 0;
-    for (const BindingSetting &setting : bindingSettings)
-        key.writeDword(static_cast<uint32_t>(this->*setting.binding), setting.name);
+    bool saved = key.create();
+    for (const BindingSetting &setting : bindingSettings) {
+        if (!saved)
+            break;
+        saved = key.writeDword(static_cast<uint32_t>(this->*setting.binding), setting.name);
+    }
     key.close();
+    if (!saved)
+        reportProblem("The settings were not saved: " + platform::takeLastError());
     return 0;
 }
 
@@ -248,6 +255,8 @@ void FrameworkApp::onKey(unsigned key, bool pressed)
             showFps = !showFps;
         else if (static_cast<int>(key) == screenshotKey)
             snapshot();
+        else if (static_cast<int>(key) == demoToggleKey)
+            toggleDemo();
     }
 }
 
@@ -322,3 +331,9 @@ bool FrameworkApp::closeAPI(platform::FrameWindow *)
 void FrameworkApp::snapshot() {}
 
 void FrameworkApp::drawText(const char *, float, float, float, float) {}
+
+bool FrameworkApp::writeScreenshot(const char *)
+{
+    platform::setLastError("Screenshot not saved: no graphics layer draws the frames");
+    return false;
+}

@@ -13,8 +13,11 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
+#include <string>
 
 class Renderer;
+class ControlsDialog;
 class MainFrame;
 typedef int TextureID;
 
@@ -74,6 +77,12 @@ public:
     virtual bool closeAPI(platform::FrameWindow *window);
     virtual void snapshot();
     virtual void drawText(const char *text, float x, float y, float charWidth, float charHeight);
+    // Writes the frame being drawn to fileName as a picture (its extension
+    // picks the format); null: the next free ScreenShotNN.png in the desktop
+    // folder. False, with the layer's last error set, when nothing was written.
+    // The frame overlays call it for a snapshot request, the command line's
+    // --screenshot for the last frame.
+    virtual bool writeScreenshot(const char *fileName);
 
     // The frame-rate counter and the error overlay, between drawFrame and
     // swapBuffers.
@@ -89,6 +98,14 @@ public:
     void runCommandLineRequests();
     void startBenchmark();
     void finishBenchmark();
+    // The "Toggle demo/free flight" key: stops a playing demo, leaving free
+    // flight where it stopped, or resumes the loaded one from its next record.
+    void toggleDemo();
+    // A line appended to the console's history, when the window has a
+    // console; and a problem the user should know of: on standard error and
+    // in the console.
+    void printToConsole(const char *text);
+    void reportProblem(const std::string &message);
 
     // The main window, when there is one.
     MainFrame *mainFrame() const;
@@ -119,6 +136,10 @@ public:
     DemoRecord *demoFrames;
     unsigned demoFrameCount;
     unsigned demoFrameIndex;
+    std::string demoLoadError; // why the last loadDemo failed, naming the file
+    // The open "Controls" dialog, null when none. It outlives the windows:
+    // after a restart the new window draws it.
+    std::unique_ptr<ControlsDialog> controlsDialog;
 
     // Key bindings: virtual-key codes, read afresh every frame (the controls
     // dialog changes them between frames).
@@ -128,6 +149,12 @@ public:
     // True when a binding names a key that is down.
     bool keyDown(int binding) const { return binding >= 0 && binding < 256 && keys[binding]; }
 
+    // A file of the demo's data folder ("map.t3d" for the lighting demo):
+    // start-up makes the folder holding it the working directory, the
+    // executable's own or the installed PREFIX/share/veltra/data. Null: the
+    // executable's folder. Relative outputs (demo.log, recorded flights) go
+    // to the state folder when the data are the installed ones.
+    const char *dataFile = nullptr;
     // This start's command-line options (runFramework fills them).
     CommandLine options;
     // Frames drawn since start; --frames closes the window after that many.
@@ -136,6 +163,9 @@ public:
     // leave (1 when one could not be carried out).
     DemoBenchmark benchmark;
     int commandLineStatus = 0;
+    // Set by snapshot: the frame overlays write the frame once it is complete
+    // (between frames no buffer reliably holds one).
+    bool screenshotRequested = false;
 
 private:
     bool createMainFrame();

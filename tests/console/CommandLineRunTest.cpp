@@ -1,9 +1,12 @@
-// The demo binary through its command line: --exec lines run as if typed,
+// The programs through their command lines: --exec lines run as if typed,
 // their history text on standard output, windowed or fullscreen; --benchmark
-// plays a flight once, writes demo.log and reports; plotlog draws that log.
-// Each run gets a folder of its own holding the executable and its data, as
+// plays a flight once, writes demo.log and reports; plotlog draws that log;
+// file names of options resolve against the folder the demo was started
+// from; all three programs share help, version and one-line usage errors;
+// unusable files are named with the reason. Each run gets a folder of its own holding the executable and its data, as
 // the build lays them out, because the demo writes demo.log beside itself.
 #include "console/DemoRecorder.h"
+#include "core/Options.h"
 #include "image/Image.h"
 #include "tests/support/TestFiles.h"
 
@@ -58,6 +61,15 @@ protected:
         }
     }
 
+    // Runs the demo with --batch from the folder start (a shell's cd), with
+    // the arguments as given; returns its exit status.
+    int runFrom(const std::string &start, const std::vector<std::string> &arguments,
+                std::string &out, std::string &err)
+    {
+        std::vector<std::string> all = {"--batch"};
+        all.insert(all.end(), arguments.begin(), arguments.end());
+        return runProgram(binDir + "/lighting-demo", all, out, err, start);
+    }
     // Runs the demo with --batch and this test's settings; returns its exit status.
     int run(const std::vector<std::string> &arguments, std::string &out, std::string &err)
     {
@@ -70,9 +82,11 @@ protected:
                           out, err);
     }
     int runProgram(const std::string &program, const std::vector<std::string> &arguments,
-                   std::string &out, std::string &err)
+                   std::string &out, std::string &err, const std::string &start = "")
     {
         std::string command = shellQuoted(program);
+        if (!start.empty())
+            command = "cd " + shellQuoted(start) + " && " + command;
         for (const std::string &argument : arguments)
             command += " " + shellQuoted(argument);
         const std::string errFile = runDir + "/stderr";
@@ -133,7 +147,7 @@ TEST_F(CommandLineRun, ExecRunsEachLineAsTypedAndPrintsTheHistoryItAdds)
                                  "\n> bogus\nInvalid command. Type help for a list of valid commands."
                                  "\n> help\nclear           - clear the output screen\n";
     EXPECT_EQ(out.compare(0, expected.size(), expected), 0) << out;
-    EXPECT_EQ(lines(out).back(), "extensions      - list supported OpenGL extensions");
+    EXPECT_EQ(lines(out).back(), "demoplay file   - play file in a loop, frame times to demo.log");
     EXPECT_EQ(out.back(), '\n');
 }
 
@@ -236,4 +250,91 @@ TEST_F(CommandLineRun, PlotlogRejectsBadLogsAndArguments)
     EXPECT_EQ(runProgram(plotlog, {log}, out, err), 2);
     EXPECT_EQ(runProgram(plotlog, {"--help"}, out, err), 0);
     EXPECT_NE(out.find("Usage: plotlog"), std::string::npos);
+}
+
+// Start-up makes the program's folder the working directory. The files named
+// on the command line are still the ones the user meant, in the folder the
+// demo was started from; console lines (--exec too) work in the program's
+// folder.
+TEST_F(CommandLineRun, OptionFileNamesResolveAgainstTheStartingFolderConsoleLinesDoNot)
+{
+    const std::string start = runDir + "/start";
+    ASSERT_EQ(mkdir(start.c_str(), 0700), 0);
+    writeFlight(start + "/myflight.dem", 3);
+    std::string out, err;
+    ASSERT_EQ(runFrom(start,
+                      {"--windowed", "--settings", "my.settings", "--frames", "2", "--fixed-step",
+                       "0.01", "--screenshot", "shot.png", "--exec", "demorec rec.dem"},
+                      out, err),
+              0)
+        << err;
+    EXPECT_NE(readFile(start + "/my.settings").find("\"LeftKey\""), std::string::npos);
+    Image shot;
+    EXPECT_TRUE(shot.loadPNG((start + "/shot.png").c_str(), true, false)) << Image::getLastError();
+    EXPECT_NE(readFile(binDir + "/rec.dem"), "(missing)") << "console lines keep the program's folder";
+    EXPECT_EQ(readFile(start + "/rec.dem"), "(missing)");
+    EXPECT_EQ(readFile(binDir + "/my.settings"), "(missing)");
+    EXPECT_EQ(readFile(binDir + "/shot.png"), "(missing)");
+
+    ASSERT_EQ(runFrom(start, {"--windowed", "--settings=my.settings", "--benchmark", "myflight.dem"},
+                      out, err),
+              0)
+        << err;
+    EXPECT_NE(out.find("frames: 3\n"), std::string::npos) << out;
+}
+
+// The three programs share their option conventions.
+TEST_F(CommandLineRun, EveryProgramAnswersHelpAndVersionAndRefusesInOneLine)
+{
+    const struct {
+        std::string program;
+        std::vector<std::string> bad;
+    } programs[] = {
+        {binDir + "/lighting-demo", {"--screenshot", "x.png"}}, // no frame to save
+        {buildDir + "/bin/imgconv", {"--", "--grey"}},          // one file name only
+        {buildDir + "/bin/plotlog", {"--bogus", "a", "b"}},
+    };
+    for (const auto &p : programs) {
+        const std::string name = p.program.substr(p.program.rfind('/') + 1);
+        std::string out, err;
+        for (const char *help : {"-h", "--help"}) {
+            EXPECT_EQ(runProgram(p.program, {help}, out, err), 0) << name << " " << help;
+            EXPECT_EQ(out.compare(0, 7 + name.size(), "Usage: " + name), 0) << out;
+            for (const std::string &line : lines(out))
+                EXPECT_LE(line.size(), 80u) << name << ": " << line;
+        }
+        EXPECT_EQ(runProgram(p.program, {"--version"}, out, err), 0) << name;
+        EXPECT_EQ(out, name + " " + veltraVersion + "\n");
+        EXPECT_EQ(runProgram(p.program, p.bad, out, err), 2) << name;
+        EXPECT_EQ(lines(err).size(), 1u) << err;
+        EXPECT_NE(err.find("(see " + name + " --help)"), std::string::npos) << err;
+        EXPECT_EQ(out, "");
+    }
+}
+
+// What cannot be used is named with the reason; what can go on goes on.
+TEST_F(CommandLineRun, UnusableFilesAreNamedWithTheReason)
+{
+    std::string out, err;
+    EXPECT_EQ(run({"--windowed", "--benchmark", runDir}, out, err), 1);
+    EXPECT_NE(err.find(runDir + ": Is a directory"), std::string::npos) << err;
+
+    EXPECT_EQ(runProgram(binDir + "/lighting-demo", {"--batch", "--settings", runDir}, out, err), 2);
+    EXPECT_NE(err.find(runDir + "': is a directory"), std::string::npos) << err;
+
+    // A settings folder that is a file: nothing can be stored, the demo runs
+    // and says once at exit that the settings were lost.
+    const std::string blocked = runDir + "/blocked";
+    ASSERT_TRUE(writeFile(blocked, "a file, not a folder"));
+    EXPECT_EQ(runProgram(binDir + "/lighting-demo",
+                         {"--batch", "--windowed", "--frames", "2", "--settings",
+                          blocked + "/settings"},
+                         out, err),
+              0)
+        << err;
+    const std::string said = "The settings were not saved: ";
+    const size_t at = err.find(said);
+    ASSERT_NE(at, std::string::npos) << err;
+    EXPECT_NE(err.find(blocked, at), std::string::npos) << err;
+    EXPECT_EQ(err.find(said, at + 1), std::string::npos) << "once: " << err;
 }

@@ -397,8 +397,11 @@ TEST_F(OverlayTest, FrameOverlaysShowTheRateAndTheErrors)
     app.showDebugInfo = true;
     app.drawFrameOverlays();
     EXPECT_EQ(kept, fpsRingIndex);
-    EXPECT_TRUE(app.texts.empty()) << "no error, nothing drawn";
+    EXPECT_EQ(app.texts, std::vector<std::string>{"Errors: none"})
+        << "no error: the overlay still shows that it is on";
 
+    app.texts.clear();
+    app.positions.clear();
     app.errors = "GL_INVALID_OPERATION";
     platform::setLastError("Could not write the settings file");
     app.drawFrameOverlays();
