@@ -100,6 +100,15 @@ const CommandLineOption optionTable[] = {
      [](CommandLine &o, const char *a) { return readFileName(a, o.benchmarkFile); }},
     {{"--screenshot", "FILE", "save the last frame to FILE as a picture; needs --frames"},
      [](CommandLine &o, const char *a) { return readFileName(a, o.screenshotFile); }},
+    {{"--map", "FILE", "show the level of the T3D map FILE instead of the bundled map.t3d"},
+     [](CommandLine &o, const char *a) { return readFileName(a, o.mapFile); }},
+    {{"--lights", "map", "put the two lights where the map's two brightest Light actors are"},
+     [](CommandLine &o, const char *a) -> const char * {
+         if (std::string(a) != "map")
+             return "the only choice is 'map'";
+         o.lights = a;
+         return nullptr;
+     }},
 };
 
 const char *const description =

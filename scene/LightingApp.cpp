@@ -7,9 +7,15 @@
 #include "render/Extensions.h"
 #include "render/Overlay.h"
 #include "scene/MapPolygon.h"
+#include "scene/MaterialLibrary.h"
 #include "scene/T3DReader.h"
+#include "core/Ascii.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -49,20 +55,93 @@ void sampleNearest(GLuint cubeTexture)
     glBindTexture(GL_TEXTURE_CUBE_MAP_ARB, GLuint(bound));
 }
 
+void deletePolygons(Array<Polygon *> &list)
+{
+    for (unsigned i = 0; i < list.getCount(); i++) {
+        delete list[i];
+        list[i] = nullptr;
+    }
+    list.reset();
+}
+
+void removeTextures(Renderer *renderer, Array<TextureID> &textures)
+{
+    for (unsigned i = 0; renderer && i < textures.getCount(); i++)
+        renderer->removeTexture(textures[i]);
+    textures.reset();
+}
+
+// The bounding box of every vertex; false when a coordinate is not finite.
+bool boundsOf(const Array<Polygon *> &list, Vec3 &low, Vec3 &high)
+{
+    low = Vec3(INFINITY, INFINITY, INFINITY);
+    high = Vec3(-INFINITY, -INFINITY, -INFINITY);
+    for (unsigned i = 0; i < list.getCount(); i++) {
+        const Polygon &polygon = *list[i];
+        for (int v = 0; v < polygon.count; v++) {
+            for (int k = 0; k < 3; k++) {
+                const float c = polygon.vertices[v][k];
+                if (!std::isfinite(c))
+                    return false;
+                low[k] = std::min(low[k], c);
+                high[k] = std::max(high[k], c);
+            }
+        }
+    }
+    return true;
+}
+
+// The camera angles that look along the yaw and pitch of a map, converted as
+// the reader converts coordinates (file x, y, z -> scene x, z, -y): yaw 0
+// looks along +X, as wy = -pi/2 does.
+FrameworkApp::Angles anglesFromMap(float yaw, float pitch)
+{
+    FrameworkApp::Angles a;
+    a.wx = 0.0f - pitch;
+    a.wy = -(yaw + HALF_PI);
+    a.wz = 0.0f;
+    return a;
+}
+
 } // namespace
+
+Vec4 mapLightColor(float hue, float saturation, float brightness)
+{
+    const float h = std::fmod(std::max(hue, 0.0f), 256.0f) / 256.0f * 6.0f;
+    const float white = std::min(std::max(saturation, 0.0f), 255.0f) / 255.0f;
+    const float value = std::min(std::max(brightness, 0.0f), 128.0f) / 128.0f;
+    const int sector = int(h) % 6;
+    const float f = h - std::floor(h);
+    float rgb[3];
+    // The pure hue, then mixed towards white by the saturation.
+    const float rising = f, falling = 1.0f - f;
+    const float pure[6][3] = {{1, rising, 0}, {falling, 1, 0}, {0, 1, rising},
+                              {0, falling, 1}, {rising, 0, 1}, {1, 0, falling}};
+    for (int c = 0; c < 3; c++)
+        rgb[c] = value * (pure[sector][c] + (1.0f - pure[sector][c]) * white);
+    return Vec4(rgb[0], rgb[1], rgb[2], 1.0f);
+}
 
 LightingApp::LightingApp()
     : baseTexture(-1), bumpTexture(-1), glossTexture(-1), shadowMap(-1), lightSprite(-1),
-      lightingProgram(-1), distanceProgram(-1)
+      lightingProgram(-1), distanceProgram(-1), boundsLow(HOME_BOUNDS_LOW),
+      boundsHigh(HOME_BOUNDS_HIGH), startPosition(-800.0f, -40.0f, 0.0f),
+      pathScale(1.0f, 1.0f, 1.0f), pathOffset(0.0f, 0.0f, 0.0f), worldScale(1.0f),
+      lightRadius(LIGHT_RADIUS), useStaticGeometry(false)
 {
+    // The bundled level marks the data folder (beside the executable or installed).
+    dataFile = "map.t3d";
+    startAngles.wx = 0.0f;
+    startAngles.wy = -HALF_PI;
+    startAngles.wz = 0.0f;
+    for (int k = 0; k < LIGHT_COUNT; k++)
+        fixedLight[k] = false;
     placeLights(0.0f);
 }
 
 LightingApp::~LightingApp()
 {
-    for (unsigned i = 0; i < polygons.getCount(); i++)
-        delete polygons[i];
-    polygons.reset();
+    deletePolygons(polygons);
 }
 
 PixelFormatRequest LightingApp::selectPixelFormat()
@@ -78,10 +157,8 @@ PixelFormatRequest LightingApp::selectPixelFormat()
 
 void LightingApp::resetCamera()
 {
-    position = Vec3(-800.0f, -40.0f, 0.0f);
-    angles.wx = 0.0f;
-    angles.wy = -HALF_PI;
-    angles.wz = 0.0f;
+    position = startPosition;
+    angles = startAngles;
 }
 
 bool LightingApp::init()
@@ -127,8 +204,6 @@ bool LightingApp::load()
 {
     if (!renderer)
         return false;
-    // The programs loaded below are new objects, whatever they are called.
-    MapPolygon::forgetLightingParameters();
 
     const String missing = missingExtensionsText(GL_ARB_fragment_program, WGL_ARB_render_texture);
     if (missing.length != 0) {
@@ -175,41 +250,184 @@ bool LightingApp::load()
     lightSprite = renderer->addFalloffTexture(64, 0);
     fontTexture = renderer->addTexture("../Textures/font2.dds", 0);
 
-    Material *material = new Material();
-    material->textures[0] = baseTexture;
-    material->textures[1] = bumpTexture;
-    material->textures[2] = glossTexture;
-    material->count = 3;
-    materials.add("Demwall", 256, 256, material, 0);
-
-    T3DReader reader;
-    reader.read("map.t3d", polygons, materials, createMapPolygon, acceptPolygonFlags,
-                Vec3(0.0f, 0.0f, 0.0f));
-    fixTJunction(polygons);
+    // The first start's level is the command line's; a restart reloads the
+    // level that was current, which the console may have changed.
+    if (mapFile.length == 0)
+        mapFile.assign(options.mapFile.empty() ? "map.t3d" : options.mapFile.c_str());
+    String error;
+    if (!loadLevel(mapFile.data, error)) {
+        platform::showMessageBox("Error", error.data, platform::MESSAGEBOX_ERROR);
+        commandLineStatus = 1;
+        return false;
+    }
     return true;
+}
+
+bool LightingApp::loadLevel(const char *path, String &error)
+{
+    error.assign("");
+    T3DReader reader;
+    errno = 0;
+    if (!reader.loadFile(path)) {
+        error.appendFormat("%s: %s", path, errno ? std::strerror(errno) : "could not be read");
+        return false;
+    }
+
+    // The new level is built beside the current one, which stays whole
+    // until the new one has been read and checked.
+    MaterialTable newMaterials;
+    Array<Polygon *> newPolygons;
+    Array<TextureID> newTextures;
+    Material *bundled = new Material();
+    bundled->textures[0] = baseTexture;
+    bundled->textures[1] = bumpTexture;
+    bundled->textures[2] = glossTexture;
+    bundled->count = 3;
+    newMaterials.add("Demwall", 256, 256, bundled, 0);
+    MaterialLibrary library(*renderer, newMaterials, newTextures,
+                            MaterialLibrary::foldersForMap(path));
+    MapActors actors;
+    reader.readText(newPolygons, newMaterials, createMapPolygon, acceptPolygonFlags,
+                    Vec3(0.0f, 0.0f, 0.0f), &actors, &library);
+
+    Vec3 low, high;
+    if (newPolygons.getCount() == 0)
+        error.appendFormat("%s: the map holds no polygons to draw", path);
+    else if (!boundsOf(newPolygons, low, high))
+        error.appendFormat("%s: a vertex has a coordinate that is not a finite number", path);
+    else if (!(high.x > low.x && high.y > low.y && high.z > low.z))
+        error.appendFormat("%s: the level is flat (its bounding box has no volume)", path);
+    if (error.length != 0) {
+        deletePolygons(newPolygons);
+        removeTextures(renderer, newTextures);
+        return false;
+    }
+    fixTJunction(newPolygons);
+
+    const std::vector<std::string> &missing = library.missingNames();
+    if (!missing.empty()) {
+        std::string names;
+        for (const std::string &name : missing)
+            names += (names.empty() ? "" : ", ") + name;
+        std::fprintf(stderr, "%s: %u textures not found, shown as a checker: %s\n", path,
+                     unsigned(missing.size()), names.c_str());
+    }
+
+    releaseLevel();
+    materials.moveFrom(newMaterials);
+    for (unsigned i = 0; i < newPolygons.getCount(); i++)
+        polygons.add(newPolygons[i]);
+    newPolygons.reset();
+    for (unsigned i = 0; i < newTextures.getCount(); i++)
+        levelTextures.add(newTextures[i]);
+    newTextures.reset();
+    if (mapFile.data != path)
+        mapFile.assign(path);
+
+    boundsLow = low;
+    boundsHigh = high;
+    const Vec3 size = high - low, homeSize = HOME_BOUNDS_HIGH - HOME_BOUNDS_LOW;
+    const Vec3 centre = 0.5f * (low + high), homeCentre = 0.5f * (HOME_BOUNDS_LOW + HOME_BOUNDS_HIGH);
+    for (int k = 0; k < 3; k++) {
+        pathScale[k] = size[k] / homeSize[k];
+        pathOffset[k] = centre[k] - pathScale[k] * homeCentre[k];
+    }
+    worldScale = length(size) / length(homeSize);
+    lightRadius = LIGHT_RADIUS * worldScale;
+    // The view reaches across the level (never less than the bundled 4000).
+    projection.setPerspective(HALF_PI, 0.75f, 1.0f, 4000.0f * std::max(1.0f, worldScale));
+
+    if (actors.hasPlayerStart) {
+        startPosition = actors.playerStart;
+        startAngles = anglesFromMap(actors.startYaw, actors.startPitch);
+    } else {
+        startPosition = centre;
+        startAngles = anglesFromMap(0.0f, 0.0f);
+    }
+
+    // --lights map: the two brightest Light actors, the brighter first; the
+    // first in the file wins a tie. A light the map lacks keeps its path.
+    for (int k = 0; k < LIGHT_COUNT; k++)
+        fixedLight[k] = false;
+    if (equalsIgnoringCase(options.lights.c_str(), "map")) {
+        std::vector<unsigned> order;
+        for (unsigned i = 0; i < actors.lights.getCount(); i++)
+            order.push_back(i);
+        std::stable_sort(order.begin(), order.end(), [&](unsigned a, unsigned b) {
+            return actors.lights[a].brightness > actors.lights[b].brightness;
+        });
+        for (int k = 0; k < LIGHT_COUNT && k < int(order.size()); k++) {
+            const MapLight &light = actors.lights[order[unsigned(k)]];
+            fixedLight[k] = true;
+            fixedLightPositions[k] = light.position;
+            fixedLightColors[k] = mapLightColor(light.hue, light.saturation, light.brightness);
+        }
+    }
+
+    useStaticGeometry = polygons.getCount() >= STATIC_GEOMETRY_POLYGONS;
+    if (useStaticGeometry)
+        staticGeometry.build(polygons);
+    return true;
+}
+
+void LightingApp::releaseLevel()
+{
+    staticGeometry.release();
+    useStaticGeometry = false;
+    deletePolygons(polygons);
+    materials.clear();
+    removeTextures(renderer, levelTextures);
 }
 
 bool LightingApp::unload()
 {
-    MapPolygon::forgetLightingParameters();
-    for (unsigned i = 0; i < polygons.getCount(); i++) {
-        delete polygons[i];
-        polygons[i] = nullptr;
+    releaseLevel();
+    return true;
+}
+
+bool LightingApp::processCommand(const char *line, String &output)
+{
+    Tokenizer tokenizer;
+    tokenizer.setString(line);
+    char word[Tokenizer::bufferSize];
+    if (!tokenizer.next(word, isIdentifierChar) || !equalsIgnoringCase(word, "map"))
+        return GLApp::processCommand(line, output);
+    char fileName[Tokenizer::bufferSize];
+    if (!tokenizer.next(nullptr, isIdentifierChar) || !tokenizer.rest(fileName)) {
+        output.assign("No filename specified");
+    } else if (!renderer) {
+        output.appendFormat("%s: the graphics are not running", fileName);
+    } else {
+        String error;
+        if (loadLevel(fileName, error)) {
+            output.assign("Map loaded");
+            resetCamera();
+        } else {
+            output.assign(error.data);
+        }
     }
-    polygons.reset();
-    materials.clear();
     return true;
 }
 
 void LightingApp::placeLights(float t)
 {
-    lightPositions[0] = Vec3(600.0f * std::cos(0.53f * t), 0.0f, 80.0f);
-    lightPositions[1] =
+    const Vec3 paths[LIGHT_COUNT] = {
+        Vec3(600.0f * std::cos(0.53f * t), 0.0f, 80.0f),
         Vec3(150.0f * std::sin(t) + 330.0f * std::cos(t),
              150.0f * std::sin(0.42f * t) * std::cos(0.63f * t) + 50.0f,
-             330.0f * std::cos(t) - 50.0f * std::sin(t));
-    lightColors[0] = Vec4(1.0f, 1.0f, 0.0f, 1.0f);
-    lightColors[1] = Vec4(0.0f, 1.0f, 1.0f, 1.0f);
+             330.0f * std::cos(t) - 50.0f * std::sin(t)),
+    };
+    const Vec4 colors[LIGHT_COUNT] = {Vec4(1.0f, 1.0f, 0.0f, 1.0f), Vec4(0.0f, 1.0f, 1.0f, 1.0f)};
+    for (int k = 0; k < LIGHT_COUNT; k++) {
+        if (fixedLight[k]) {
+            lightPositions[k] = fixedLightPositions[k];
+            lightColors[k] = fixedLightColors[k];
+            continue;
+        }
+        for (int c = 0; c < 3; c++)
+            lightPositions[k][c] = pathScale[c] * paths[k][c] + pathOffset[c];
+        lightColors[k] = colors[k];
+    }
 }
 
 bool LightingApp::drawFrame()
@@ -238,6 +456,7 @@ bool LightingApp::drawFrame()
     // camera's right and up axes in scene coordinates.
     const Vec3 right(modelview.m[0], modelview.m[4], modelview.m[8]);
     const Vec3 up(modelview.m[1], modelview.m[5], modelview.m[9]);
+    const float glow = GLOW_SIZE * worldScale;
     renderer->setBlending(BLEND_ONE, BLEND_ONE, BLENDEQ_ADD);
     renderer->setTexture(0, lightSprite);
     renderer->apply();
@@ -247,10 +466,10 @@ bool LightingApp::drawFrame()
         const Vec3 &light = lightPositions[k];
         glColor3fv(&lightColors[k].x);
         const Vec3 corners[4] = {
-            light + GLOW_SIZE * (up - right),
-            light + GLOW_SIZE * (right + up),
-            light + GLOW_SIZE * (right - up),
-            light - GLOW_SIZE * (right + up),
+            light + glow * (up - right),
+            light + glow * (right + up),
+            light + glow * (right - up),
+            light - glow * (right + up),
         };
         static const float texCoords[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
         for (int c = 0; c < 4; c++) {
@@ -270,7 +489,7 @@ void LightingApp::drawLights()
         mapPolygon(polygons[i]).lit = false;
 
     Mat4 cubeProjection;
-    cubeProjection.setPerspective(HALF_PI, 1.0f, 1.0f, 3000.0f);
+    cubeProjection.setPerspective(HALF_PI, 1.0f, 1.0f, 3000.0f * worldScale);
     for (int k = 0; k < LIGHT_COUNT; k++) {
         const Vec3 &light = lightPositions[k];
 
@@ -288,6 +507,8 @@ void LightingApp::drawLights()
             glCullFace(GL_BACK);
             glFrontFace(GL_CW);
             glMatrixMode(GL_MODELVIEW);
+            if (useStaticGeometry)
+                staticGeometry.setLight(light, lightRadius);
             for (int face = 0; face < 6; face++) {
                 renderer->setCubeFace(shadowMap, face);
                 glClear(GL_DEPTH_BUFFER_BIT);
@@ -295,8 +516,12 @@ void LightingApp::drawLights()
                 faceView.setCubeFaceView(face);
                 glLoadMatrixf(faceView.m);
                 glTranslatef(-light.x, -light.y, -light.z);
+                if (useStaticGeometry) {
+                    staticGeometry.drawShadow(*renderer);
+                    continue;
+                }
                 for (unsigned i = 0; i < count; i++)
-                    mapPolygon(polygons[i]).drawShadow(*renderer, light, LIGHT_RADIUS);
+                    mapPolygon(polygons[i]).drawShadow(*renderer, light, lightRadius);
             }
             renderer->changeRenderTarget(-1);
         }
@@ -309,10 +534,19 @@ void LightingApp::drawLights()
             glProgramLocalParameter4fvARB(GL_FRAGMENT_PROGRAM_ARB, 1, &lightColors[k].x);
 
         for (unsigned i = 0; i < count; i++)
-            mapPolygon(polygons[i]).drawLighting(*renderer, position, light, LIGHT_RADIUS);
+            mapPolygon(polygons[i]).drawLighting(*renderer, position, light, lightRadius);
     }
 
     MapPolygon::beginAmbientPass();
+    if (useStaticGeometry) {
+        staticGeometry.beginAmbient();
+        for (unsigned i = 0; i < count; i++) {
+            if (!mapPolygon(polygons[i]).lit)
+                staticGeometry.drawAmbient(*renderer, i, *polygons[i]);
+        }
+        staticGeometry.endAmbient();
+        return;
+    }
     for (unsigned i = 0; i < count; i++)
         mapPolygon(polygons[i]).drawAmbient(*renderer);
 }

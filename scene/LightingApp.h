@@ -1,8 +1,11 @@
-// LightingApp: the lighting demonstration. It loads the level from map.t3d with
-// the one material "Demwall", moves two coloured point lights along fixed
-// curves of the framework's time, renders per light a distance cube map and a
-// per-pixel lighting pass, gives polygons no light reached the ambient level,
-// and marks each light with an additive glow sprite.
+// LightingApp: the lighting demonstration. It loads a level (map.t3d, or the
+// map of --map or of the console's "map" command) with the bundled material
+// "Demwall" and the materials its texture names find, moves two coloured
+// point lights along fixed curves of the framework's time, placed and scaled
+// to the level's bounding box (or puts them where the map's two brightest
+// lights are), renders per light a distance cube map and a per-pixel lighting
+// pass, gives polygons no light reached the ambient level, and marks each
+// light with an additive glow sprite.
 #pragma once
 
 #include "core/Array.h"
@@ -11,6 +14,7 @@
 #include "render/GLApp.h"
 #include "render/Renderer.h"
 #include "scene/Polygon.h"
+#include "scene/StaticGeometry.h"
 
 class LightingApp : public GLApp {
 public:
@@ -26,6 +30,16 @@ public:
     bool load() override;
     bool unload() override;
     bool drawFrame() override;
+    // "map FILE": the level of FILE in place of the current one.
+    bool processCommand(const char *line, String &output) override;
+
+    // Reads the level of path and makes it the current one: its polygons,
+    // materials and textures, start spot, bounds and light placement. On
+    // failure error holds "path: reason" and the current level is untouched.
+    // Needs the renderer (load's resources) to exist.
+    bool loadLevel(const char *path, String &error);
+    // Deletes the current level's polygons, materials and textures.
+    void releaseLevel();
 
     // The shadow and lighting passes of both lights, then the ambient pass.
     void drawLights();
@@ -39,6 +53,9 @@ public:
     static String missingExtensionsText(bool fragmentProgram, bool renderTexture);
 
     enum { LIGHT_COUNT = 2 };
+    // Levels of at least this many polygons draw their static passes from a
+    // vertex buffer; smaller ones (the bundled level) in immediate mode.
+    enum { STATIC_GEOMETRY_POLYGONS = 1000 };
 
     TextureID baseTexture, bumpTexture, glossTexture;
     TextureID shadowMap; // also its RenderTargetID
@@ -49,9 +66,37 @@ public:
     Array<Polygon *> polygons;
     Vec3 lightPositions[LIGHT_COUNT];
     Vec4 lightColors[LIGHT_COUNT];
+
+    // The level file (relative to the working directory or absolute) and
+    // what its load found. The start spot and light placement are those of
+    // the bundled level until a level is loaded.
+    String mapFile;
+    Array<TextureID> levelTextures; // the level's own, removed with it
+    Vec3 boundsLow, boundsHigh;
+    Vec3 startPosition;
+    Angles startAngles;
+    // Light paths: p -> pathScale * p + pathOffset, per axis; the radius, the
+    // cube-face far plane and the glow size scale by worldScale.
+    Vec3 pathScale, pathOffset;
+    float worldScale;
+    float lightRadius;
+    // --lights map: the lights that stand where the map has its brightest.
+    bool fixedLight[LIGHT_COUNT];
+    Vec3 fixedLightPositions[LIGHT_COUNT];
+    Vec4 fixedLightColors[LIGHT_COUNT];
+    StaticGeometry staticGeometry;
+    bool useStaticGeometry;
 };
 
 // Fixed values of the demonstration.
-const float LIGHT_RADIUS = 1800.0f;
+const float LIGHT_RADIUS = 1800.0f; // for the bundled level; others scale it
 const int SHADOW_MAP_SIZE = 512;
 const float GLOW_SIZE = 30.0f; // half the size of a glow sprite, world units
+// The bounding box of the bundled level, which the light paths were drawn
+// for: another level's box maps the paths onto itself from this one.
+const Vec3 HOME_BOUNDS_LOW(-1000.0f, -150.0f, -520.0f);
+const Vec3 HOME_BOUNDS_HIGH(2100.0f, 350.0f, 520.0f);
+
+// The colour of an Unreal light: hue 0..255 round the colour circle,
+// saturation 255 white and 0 the pure hue, brightness 128 or more full.
+Vec4 mapLightColor(float hue, float saturation, float brightness);

@@ -12,13 +12,6 @@ TextureID materialTexture(const Material *material, int slot) {
     return material && slot < material->count ? material->textures[slot] : -1;
 }
 
-// The lighting program's ambient term as last issued: the program's API
-// name and the value. Handle 0 names no program: the next pass issues it.
-struct AmbientParameter {
-    unsigned program;
-    float value;
-} ambientParameter = {0, 0.0f};
-
 } // namespace
 
 Polygon *MapPolygon::create(int vertexCount) const {
@@ -76,17 +69,11 @@ void MapPolygon::drawLighting(Renderer &renderer, const Vec3 &eye, const Vec3 &l
     renderer.apply();
     // Local parameters belong to the bound program. The distance program is
     // bound in this same context during the cube-map pass, so the ambient
-    // term is set only once apply has bound the lighting program. The
-    // program keeps it: only a change is issued.
+    // term is set only once apply has bound the lighting program. It is set
+    // on every pass: one call beside the fan's dozens, and no memory of GL
+    // state outside the renderer that could go stale.
     const float ambient = lit ? 0.0f : AMBIENT_LEVEL;
-    const ShaderID bound = renderer.current.shader;
-    const unsigned program =
-        bound == LIGHTING_PROGRAM ? renderer.shaders[unsigned(bound)].handle : 0;
-    if (program == 0 || program != ambientParameter.program ||
-        ambient != ambientParameter.value) {
-        glProgramLocalParameter4fARB(GL_FRAGMENT_PROGRAM_ARB, 0, ambient, ambient, ambient, 0.0f);
-        ambientParameter = {program, ambient};
-    }
+    glProgramLocalParameter4fARB(GL_FRAGMENT_PROGRAM_ARB, 0, ambient, ambient, ambient, 0.0f);
 
     glBegin(GL_TRIANGLE_FAN);
     for (int i = 0; i < count; i++) {
@@ -116,8 +103,4 @@ void MapPolygon::drawAmbient(Renderer &renderer) const {
 
 void MapPolygon::beginAmbientPass() {
     glColor3f(AMBIENT_LEVEL, AMBIENT_LEVEL, AMBIENT_LEVEL);
-}
-
-void MapPolygon::forgetLightingParameters() {
-    ambientParameter = {0, 0.0f};
 }

@@ -39,11 +39,6 @@ class MapPolygon : public Polygon {
     // The current colour of the ambient pass, (AMBIENT_LEVEL, ...). Nothing
     // in the pass changes the current colour, so once before it suffices.
     static void beginAmbientPass();
-    // Forgets the ambient term last given to the lighting program. The term
-    // is issued only when it differs from that value, which is true only
-    // while the same program object lives: call it whenever the program may
-    // be new (load, unload, a new renderer or context).
-    static void forgetLightingParameters();
 
     // The texture coordinate sets of the lighting pass for vertex P.
     struct LightingCoordinates {

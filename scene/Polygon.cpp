@@ -1,7 +1,7 @@
 // Polygon, Material and MaterialTable.
 #include "scene/Polygon.h"
 
-#include "scene/detail/Ascii.h"
+#include "core/Ascii.h"
 
 Polygon::Polygon(int vertexCount)
     : vertices(vertexCount > 0 ? new Vec3[vertexCount] : nullptr),
@@ -107,4 +107,13 @@ void MaterialTable::clear() {
     for (unsigned i = 0; i < entries.getCount(); i++)
         delete entries[i];
     entries.reset();
+}
+
+void MaterialTable::moveFrom(MaterialTable &other) {
+    if (&other == this)
+        return;
+    clear();
+    for (unsigned i = 0; i < other.entries.getCount(); i++)
+        entries.add(other.entries[i]);
+    other.entries.reset();
 }

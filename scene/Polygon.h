@@ -91,6 +91,9 @@ class MaterialTable {
     bool find(const char *name, int &width, int &height, Material *&material,
               uint32_t &flags) const;
     void clear();
+    // Clears this table and takes every entry of other, which is left empty.
+    // The materials keep their addresses: polygons pointing at them stay valid.
+    void moveFrom(MaterialTable &other);
     unsigned getCount() const { return entries.getCount(); }
 
   private:

@@ -3,7 +3,7 @@
 // hostile file yields the polygons completed so far and nothing else.
 #include "scene/T3DReader.h"
 
-#include "scene/detail/Ascii.h"
+#include "core/Ascii.h"
 
 #include <cfloat>
 #include <cmath>
@@ -43,9 +43,11 @@ Vec3 toScene(const Vec3 &p) {
 class MapParser {
   public:
     MapParser(Tokenizer &tokenizer, Array<Polygon *> &polygons, const MaterialTable &materials,
-              PolygonFactory createPolygon, PolygonFlagFilter acceptFlags, const Vec3 &translation)
+              PolygonFactory createPolygon, PolygonFlagFilter acceptFlags, const Vec3 &translation,
+              MapActors *actors, MaterialSource *source)
         : tokenizer(tokenizer), polygons(polygons), materials(materials),
-          createPolygon(createPolygon), acceptFlags(acceptFlags), translation(translation) {
+          createPolygon(createPolygon), acceptFlags(acceptFlags), translation(translation),
+          actors(actors), source(source) {
         token[0] = 0;
         // Until a polygon names its texture it gets the first material.
         materials.find(nullptr, width, height, material, materialFlags);
@@ -67,6 +69,7 @@ class MapParser {
             else if (state == StatePolygon && takeActor)
                 polygonKeyword();
         }
+        finishActor();
     }
 
   private:
@@ -125,9 +128,14 @@ class MapParser {
                 materialFlags = 0;
             }
         } else if (equalsIgnoringCase(token, "Actor")) {
+            finishActor();
             state = StateActor;
             location = Vec3(0.0f, 0.0f, 0.0f);
             takeActor = true;
+            actorClass = ClassOther;
+            actorDepth = stack.getCount();
+            rotation[0] = rotation[1] = 0.0f;
+            light = {Vec3(0.0f, 0.0f, 0.0f), 64.0f, 0.0f, 255.0f};
         } else {
             state = StateOther;
         }
@@ -140,28 +148,80 @@ class MapParser {
             return;
         if (state == StatePolygon && takeActor && acceptFlags(polyFlags))
             emitPolygon();
+        // The actor's own End: its values are complete.
+        if (state == StateActor && stack.getCount() == actorDepth)
+            finishActor();
         state = stack.pop();
+    }
+
+    // Keeps a PlayerStart (the first) or a Light once its block has ended, or
+    // when the next actor begins in a file that never ends the block.
+    void finishActor() {
+        if (actors && actorClass == ClassPlayerStart && !actors->hasPlayerStart) {
+            actors->hasPlayerStart = true;
+            actors->playerStart = toScene(location) + translation;
+            const float unitsToRadians = 6.2831855f / 65536.0f;
+            actors->startPitch = rotation[0] * unitsToRadians;
+            actors->startYaw = rotation[1] * unitsToRadians;
+        } else if (actors && actorClass == ClassLight) {
+            light.position = toScene(location) + translation;
+            actors->lights.add(light);
+        }
+        actorClass = ClassOther;
+    }
+
+    // Key=value pairs in parentheses, as in Location=(X=1,Y=2); each value
+    // goes to the slot that store picks for the key's first letter.
+    template <typename Store>
+    void readParenthesised(Store store) {
+        skip();
+        skip();
+        do {
+            next(isIdentifierChar);
+            char key = asciiLower(token[0]);
+            skip();
+            store(key, readSignedReal());
+            next(isIdentifierChar);
+        } while (token[0] == ',');
     }
 
     void actorKeyword() {
         if (equalsIgnoringCase(token, "Group")) {
             takeActor = false;
         } else if (equalsIgnoringCase(token, "Location")) {
-            skip();
-            skip();
-            do {
-                next(isIdentifierChar);
-                char key = asciiLower(token[0]);
-                skip();
-                float value = readSignedReal();
+            readParenthesised([this](char key, float value) {
                 if (key == 'x')
                     location.x = value;
                 else if (key == 'y')
                     location.y = value;
                 else if (key == 'z')
                     location.z = value;
-                next(isIdentifierChar);
-            } while (token[0] == ',');
+            });
+        } else if (!actors || stack.getCount() != actorDepth) {
+            // The rest concerns the actor's own lines only.
+        } else if (equalsIgnoringCase(token, "Class")) {
+            skip();
+            next(isIdentifierChar);
+            actorClass = equalsIgnoringCase(token, "PlayerStart") ? ClassPlayerStart
+                         : equalsIgnoringCase(token, "Light")     ? ClassLight
+                                                                  : ClassOther;
+        } else if (equalsIgnoringCase(token, "Rotation")) {
+            // Pitch and yaw; roll (and anything else) does not turn the camera.
+            readParenthesised([this](char key, float value) {
+                if (key == 'p')
+                    rotation[0] = value;
+                else if (key == 'y')
+                    rotation[1] = value;
+            });
+        } else if (equalsIgnoringCase(token, "LightBrightness")) {
+            skip();
+            light.brightness = readSignedReal();
+        } else if (equalsIgnoringCase(token, "LightHue")) {
+            skip();
+            light.hue = readSignedReal();
+        } else if (equalsIgnoringCase(token, "LightSaturation")) {
+            skip();
+            light.saturation = readSignedReal();
         }
     }
 
@@ -180,7 +240,9 @@ class MapParser {
         } else if (equalsIgnoringCase(token, "Texture")) {
             skip();
             next(isTextureNameChar);
-            materials.find(token, width, height, material, materialFlags);
+            if (!materials.find(token, width, height, material, materialFlags) && source &&
+                source->addMaterial(token))
+                materials.find(token, width, height, material, materialFlags);
         } else if (equalsIgnoringCase(token, "TextureU")) {
             texU = readVector();
         } else if (equalsIgnoringCase(token, "TextureV")) {
@@ -242,6 +304,14 @@ class MapParser {
     PolygonFactory createPolygon;
     PolygonFlagFilter acceptFlags;
     Vec3 translation;
+    MapActors *actors;
+    MaterialSource *source;
+
+    enum ActorClass { ClassOther, ClassPlayerStart, ClassLight };
+    int actorClass = ClassOther;
+    int32_t actorDepth = 0; // the stack depth inside the actor's own block
+    float rotation[2] = {0.0f, 0.0f}; // pitch, yaw in the file's units
+    MapLight light{};
 
     int state = StateOther;
     Stack stack;
@@ -270,8 +340,16 @@ bool T3DReader::read(const char *path, Array<Polygon *> &polygons, const Materia
 bool T3DReader::readText(Array<Polygon *> &polygons, const MaterialTable &materials,
                          PolygonFactory createPolygon, PolygonFlagFilter acceptFlags,
                          const Vec3 &translation) {
+    return readText(polygons, materials, createPolygon, acceptFlags, translation, nullptr,
+                    nullptr);
+}
+
+bool T3DReader::readText(Array<Polygon *> &polygons, const MaterialTable &materials,
+                         PolygonFactory createPolygon, PolygonFlagFilter acceptFlags,
+                         const Vec3 &translation, MapActors *actors, MaterialSource *source) {
     rewind();
-    MapParser parser(*this, polygons, materials, createPolygon, acceptFlags, translation);
+    MapParser parser(*this, polygons, materials, createPolygon, acceptFlags, translation, actors,
+                     source);
     parser.run();
     return true;
 }

@@ -14,6 +14,38 @@ typedef Polygon *(*PolygonFactory)(int vertexCount);
 // Decides from a polygon's T3D flags whether it is taken.
 typedef bool (*PolygonFlagFilter)(int flags);
 
+// Asked by the reader for a texture name its material table does not hold:
+// adds an entry for the name to that table (with the textures found, or a
+// stand-in) and returns true, so that the lookup is made once per name.
+class MaterialSource {
+  public:
+    virtual ~MaterialSource() = default;
+    virtual bool addMaterial(const char *name) = 0;
+};
+
+// A Light actor: its position in scene coordinates and its colour values as
+// the file gives them (the defaults where it gives none).
+struct MapLight {
+    Vec3 position;
+    float brightness; // LightBrightness, 64 unless given
+    float hue;        // LightHue 0..255, 0 unless given
+    float saturation; // LightSaturation 0..255 (255 is white), 255 unless given
+};
+
+// What the reader learns of a level besides its polygons: the first
+// PlayerStart actor and every Light actor.
+struct MapActors {
+    MapActors() = default;
+    MapActors(const MapActors &) = delete;
+    MapActors &operator=(const MapActors &) = delete;
+
+    bool hasPlayerStart = false;
+    Vec3 playerStart{0.0f, 0.0f, 0.0f}; // scene coordinates
+    float startYaw = 0.0f;              // radians, the file's Rotation (65536 a turn)
+    float startPitch = 0.0f;
+    Array<MapLight> lights;
+};
+
 // The nearest integer when value lies closer to it than tolerance, else value.
 float snapToInteger(float value, float tolerance);
 
@@ -31,4 +63,11 @@ class T3DReader : public Tokenizer {
     bool readText(Array<Polygon *> &polygons, const MaterialTable &materials,
                   PolygonFactory createPolygon, PolygonFlagFilter acceptFlags,
                   const Vec3 &translation);
+
+    // As readText, also collecting the PlayerStart and Light actors into
+    // actors (when not null) and asking source (when not null) for every
+    // texture name the table does not hold.
+    bool readText(Array<Polygon *> &polygons, const MaterialTable &materials,
+                  PolygonFactory createPolygon, PolygonFlagFilter acceptFlags,
+                  const Vec3 &translation, MapActors *actors, MaterialSource *source);
 };

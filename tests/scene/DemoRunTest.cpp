@@ -10,6 +10,7 @@
 #include "scene/LightingApp.h"
 #include "scene/MapPolygon.h"
 #include "scene/T3DReader.h"
+#include "tests/scene/TinyLevel.h"
 
 #include <gtest/gtest.h>
 
@@ -438,6 +439,103 @@ TEST(DemoRunBroken, ProgramErrorIsShownAndTheDemoRunsOn)
     EXPECT_FALSE(message.empty()) << "the driver's message: " << text;
     EXPECT_EQ(std::string::npos, text.find("Distance.fsh")) << text;
     EXPECT_EQ(std::string::npos, text.find(box, at + 1)) << "one box only: " << text;
+}
+
+// Runs the demo on a map of one's own for three frames, saving the last;
+// standard error goes to the file errors. Returns the exit status (-1: did
+// not run).
+int runOwnMap(const std::string &map, const std::string &name, const std::string &picture,
+              const std::string &errors)
+{
+    std::remove(picture.c_str());
+    const std::string command = "'" + binDirectory + "/lighting-demo' --batch --windowed --settings '" +
+                                writeSettings(name) + "' --frames 3 --fixed-step 0.5 --map '" + map +
+                                "' --screenshot '" + picture + "' 2> '" + errors + "'";
+    const int status = std::system(command.c_str());
+    return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string readText(const std::string &file)
+{
+    std::ifstream in(file);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The tiny level from the command line: inside its room, the found green
+// floor and the checker of the missing wall texture are both seen, and the
+// missing name is reported once.
+TEST(OwnLevelRun, ScreenshotShowsTheFoundTextureAndTheChecker)
+{
+    const std::string folder = workDirectory + "/own-level-run";
+    const std::string map = tinylevel::write(folder);
+    const std::string picture = folder + "/shot.png", errors = folder + "/stderr.txt";
+    ASSERT_EQ(0, runOwnMap(map, "own-level", picture, errors)) << readText(errors);
+    Picture shot;
+    ASSERT_TRUE(shot.load(picture));
+    size_t green = 0, checker = 0;
+    for (int y = 0; y < shot.height; y++)
+        for (int x = 0; x < shot.width; x++) {
+            const unsigned char *p = shot.at(x, y);
+            const int others = std::max(p[0], p[2]);
+            green += p[1] > 2 * others + 10;
+            // Magenta squares under any light colour keep green near 0.
+            checker += others > 2 * p[1] + 10;
+        }
+    const size_t pixels = size_t(shot.width) * shot.height;
+    EXPECT_GT(green, pixels / 20) << "the floor's texture; picture " << picture;
+    EXPECT_GT(checker, pixels / 20) << "the missing texture's checker; picture " << picture;
+    const std::string text = readText(errors);
+    const size_t at = text.find("Missing.Wall");
+    EXPECT_NE(std::string::npos, at) << text;
+    EXPECT_EQ(std::string::npos, text.find("Missing.Wall", at + 1)) << text;
+}
+
+// Every real map of the corpus starts, draws and ends without an error; its
+// picture shows something (many colours, not a blank screen).
+TEST(OwnLevelRun, EveryCorpusMapDrawsAPicture)
+{
+    namespace fs = std::filesystem;
+    const fs::path corpus = fs::path(VELTRA_CORPUS_DIR) / "t3d";
+    std::error_code error;
+    if (std::string(VELTRA_CORPUS_DIR).empty() || !fs::is_directory(corpus, error))
+        GTEST_SKIP() << "no T3D corpus beside the checkout";
+    int maps = 0;
+    for (const fs::directory_entry &entry : fs::directory_iterator(corpus)) {
+        if (entry.path().extension() != ".t3d")
+            continue;
+        SCOPED_TRACE(entry.path().string());
+        maps++;
+        const std::string name = entry.path().stem().string();
+        const std::string picture = workDirectory + "/corpus-" + name + ".png";
+        const std::string errors = workDirectory + "/corpus-" + name + ".stderr";
+        EXPECT_EQ(0, runOwnMap(entry.path().string(), "corpus", picture, errors)) << readText(errors);
+        // Only the list of textures the corpus does not carry.
+        const std::string text = readText(errors);
+        EXPECT_EQ(1, std::count(text.begin(), text.end(), '\n')) << text;
+        EXPECT_NE(std::string::npos, text.find("shown as a checker")) << text;
+        Picture shot;
+        ASSERT_TRUE(shot.load(picture));
+        std::vector<bool> seen(4096, false);
+        int colours = 0;
+        for (size_t i = 0; i + 2 < shot.rgb.size(); i += 3) {
+            const int key = (shot.rgb[i] >> 4) << 8 | (shot.rgb[i + 1] >> 4) << 4 | shot.rgb[i + 2] >> 4;
+            colours += !seen[size_t(key)];
+            seen[size_t(key)] = true;
+        }
+        EXPECT_GT(colours, 50) << picture;
+    }
+    EXPECT_GT(maps, 0);
+}
+
+// A map that cannot be shown ends the start with one message naming it.
+TEST(OwnLevelRun, AMapThatCannotBeLoadedEndsTheStart)
+{
+    const std::string map = workDirectory + "/no-such-map.t3d";
+    const std::string errors = workDirectory + "/no-such-map.stderr";
+    std::remove(map.c_str());
+    EXPECT_NE(0, runOwnMap(map, "no-map", workDirectory + "/no-such-map.png", errors));
+    const std::string text = readText(errors);
+    EXPECT_NE(std::string::npos, text.find(map + ": No such file or directory")) << text;
 }
 
 INSTANTIATE_TEST_SUITE_P(FixedTimes, DemoRun, ::testing::ValuesIn(moments),

@@ -445,3 +445,114 @@ TEST(T3DCorpus, EveryMapGivesItsAcceptedPolygonBlocks) {
         }
     }
 }
+
+namespace {
+
+// Reads text collecting the actors; source (may be null) is asked for names.
+Loaded readActors(const std::string &text, MapActors &actors, MaterialTable &table,
+                  MaterialSource *source = nullptr) {
+    T3DReader reader;
+    reader.setString(text.c_str());
+    Array<Polygon *> list;
+    EXPECT_TRUE(reader.readText(list, table, nullptr, acceptAll, Vec3(10, 20, 30), &actors,
+                                source));
+    Loaded loaded;
+    for (unsigned i = 0; i < list.getCount(); i++)
+        loaded.polygons.emplace_back(list[i]);
+    return loaded;
+}
+
+// Adds every name it is asked for as a 32 x 16 material, counting the calls.
+struct CountingSource : MaterialSource {
+    explicit CountingSource(MaterialTable &table) : table(table) {}
+    bool addMaterial(const char *name) override {
+        asked.push_back(name);
+        table.add(name, 32, 16, new Material(), 0);
+        return true;
+    }
+    MaterialTable &table;
+    std::vector<std::string> asked;
+};
+
+} // namespace
+
+TEST(T3DActors, FirstPlayerStartWithItsRotationConverted) {
+    const std::string text =
+        "Begin Map\n"
+        "Begin Actor Class=PlayerStart Name=PlayerStart0\n"
+        "  OldLocation=(X=999,Y=999,Z=999)\n"
+        "  Location=(X=100,Y=-200,Z=50.5)\n"
+        "  Rotation=(Pitch=-8192,Yaw=16384,Roll=300)\n"
+        "End Actor\n"
+        "Begin Actor Class=PlayerStart Name=PlayerStart1\n"
+        "  Location=(X=1,Y=2,Z=3)\n"
+        "End Actor\n"
+        "End Map\n";
+    Materials materials;
+    MapActors actors;
+    readActors(text, actors, materials.table);
+    ASSERT_TRUE(actors.hasPlayerStart);
+    // File (x, y, z) -> scene (x, z, -y), then the translation (10, 20, 30).
+    expectVec(actors.playerStart, 110, 70.5f, 230);
+    EXPECT_FLOAT_EQ(actors.startYaw, 1.5707964f);
+    EXPECT_FLOAT_EQ(actors.startPitch, -0.78539819f);
+    EXPECT_EQ(actors.lights.getCount(), 0u);
+}
+
+TEST(T3DActors, LightsWithTheirValuesOrTheDefaults) {
+    const std::string text =
+        "Begin Map\n"
+        "Begin Actor Class=Light Name=Light0\n"
+        "  Location=(X=1,Y=2,Z=3)\n"
+        "  LightBrightness=200.000000\n"
+        "  LightHue=25\n"
+        "  LightSaturation=100\n"
+        "End Actor\n"
+        "Begin Actor Class=Brush Name=Brush0\n"
+        "  LightBrightness=7\n"
+        "  Begin Brush Name=Model0\n"
+        "    Begin PolyList\n" +
+        poly() +
+        "    End PolyList\n"
+        "  End Brush\n"
+        "End Actor\n"
+        // A light whose block is never ended is kept all the same.
+        "Begin Actor Class=light Name=Light1\n"
+        "  Location=(X=-5,Y=0,Z=0)\n";
+    Materials materials;
+    MapActors actors;
+    Loaded loaded = readActors(text, actors, materials.table);
+    EXPECT_EQ(loaded.size(), 1u);
+    EXPECT_FALSE(actors.hasPlayerStart);
+    ASSERT_EQ(actors.lights.getCount(), 2u);
+    const MapLight &first = actors.lights[0];
+    expectVec(first.position, 11, 23, 28);
+    EXPECT_FLOAT_EQ(first.brightness, 200);
+    EXPECT_FLOAT_EQ(first.hue, 25);
+    EXPECT_FLOAT_EQ(first.saturation, 100);
+    const MapLight &second = actors.lights[1];
+    expectVec(second.position, 5, 20, 30);
+    EXPECT_FLOAT_EQ(second.brightness, 64);
+    EXPECT_FLOAT_EQ(second.hue, 0);
+    EXPECT_FLOAT_EQ(second.saturation, 255);
+}
+
+TEST(T3DActors, SourceIsAskedOncePerUnknownNameAndItsSizeScalesTheTexture) {
+    const std::string text = poly("Texture=Pkg.Grp.Stone\nTextureU +1,+0,+0\nTextureV +0,+1,+0\n") +
+                             poly("Texture=pkg.grp.STONE\n") + poly("Texture=Demwall\n") +
+                             poly("Texture=Other.Name\n");
+    Materials materials;
+    CountingSource source(materials.table);
+    MapActors actors;
+    Loaded loaded = readActors(text, actors, materials.table, &source);
+    ASSERT_EQ(loaded.size(), 4u);
+    ASSERT_EQ(source.asked.size(), 2u);
+    EXPECT_EQ(source.asked[0], "Pkg.Grp.Stone");
+    EXPECT_EQ(source.asked[1], "Other.Name");
+    // The texture vectors over the material's own size, 32 x 16.
+    EXPECT_FLOAT_EQ(loaded[0].uScale, 1.0f / 32);
+    EXPECT_FLOAT_EQ(loaded[0].vScale, 1.0f / 16);
+    EXPECT_EQ(loaded[0].material, loaded[1].material);
+    EXPECT_EQ(loaded[2].material, materials.demwall);
+    EXPECT_NE(loaded[3].material, loaded[0].material);
+}

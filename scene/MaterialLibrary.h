@@ -1,0 +1,59 @@
+// MaterialLibrary: the materials of a user's level, found by texture name in
+// texture folders (the Textures folder beside the map, then the bundled one).
+// A name "Pkg.Group.Name" is looked for as "Name", then as the whole dotted
+// name, in each folder in order, file names compared without letter case, in
+// any of the image formats the image library reads. NAME is the base texture,
+// NAME_bump an optional height map (made into a normal map), NAME_gloss an
+// optional gloss map; without them a flat normal map and a mid-grey gloss
+// stand in. A name found nowhere gets a checker texture and is listed.
+#pragma once
+
+#include "core/Array.h"
+#include "scene/Polygon.h"
+#include "scene/T3DReader.h"
+
+#include <string>
+#include <vector>
+
+class Renderer;
+
+class MaterialLibrary : public MaterialSource {
+  public:
+    // Adds materials to table and the textures it creates to textures (the
+    // caller removes them from the renderer with the level).
+    MaterialLibrary(Renderer &renderer, MaterialTable &table, Array<TextureID> &textures,
+                    std::vector<std::string> folders);
+
+    // Always adds an entry for name: its textures, or the checker.
+    bool addMaterial(const char *name) override;
+
+    // The names found in no folder, each once, in the order first met.
+    const std::vector<std::string> &missingNames() const { return missing; }
+
+    // The folder list of a map: the Textures folder beside it, then the
+    // bundled "../Textures" (relative to the working directory).
+    static std::vector<std::string> foldersForMap(const char *mapPath);
+
+    enum { CHECKER_SIZE = 256, CHECKER_SQUARE = 32 };
+
+  private:
+    struct Folder {
+        std::string path;
+        bool listed = false;
+        std::vector<std::string> files; // names of the image files in it
+    };
+    // The file of stem (any letter case, any image format) in folder, or "".
+    std::string findFile(Folder &folder, const std::string &stem);
+    TextureID addOwned(TextureID texture);
+    // The shared stand-ins, made on first use.
+    TextureID flatNormalMap();
+    TextureID greyGloss();
+    TextureID checker();
+
+    Renderer &renderer;
+    MaterialTable &table;
+    Array<TextureID> &textures;
+    std::vector<Folder> folders;
+    std::vector<std::string> missing;
+    TextureID flatNormal = -1, grey = -1, checkerTexture = -1;
+};
