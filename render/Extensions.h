@@ -364,6 +364,7 @@
 #undef GL_EXT_stencil_wrap
 #undef GL_EXT_texture3D
 #undef GL_EXT_texture_compression_s3tc
+#undef GL_EXT_texture_edge_clamp
 #undef GL_EXT_texture_env_dot3
 #undef GL_EXT_texture_filter_anisotropic
 #undef GL_EXT_texture_lod_bias
@@ -381,7 +382,6 @@
 #undef GL_SGIS_generate_mipmap
 #undef GL_EXT_framebuffer_object
 #undef GL_ARB_framebuffer_object
-#undef GL_EXT_texture_edge_clamp
 
 #define VELTRA_DECLARE_FLAG(flag, ...) extern bool flag;
 #define VELTRA_IGNORE(...)
