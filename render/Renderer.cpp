@@ -366,9 +366,13 @@ void Renderer::beginExternalDrawing()
 void Renderer::endExternalDrawing()
 {
 #ifndef NDEBUG
-    if (!cacheMatchesAPI())
+    // Said once: the read-back keeps the cache true every frame after it.
+    static bool reported = false;
+    if (!cacheMatchesAPI() && !reported) {
+        reported = true;
         std::fprintf(stderr, "Renderer: drawing between beginExternalDrawing and "
                              "endExternalDrawing left the graphics state changed; the state "
                              "was read back. Put back what that drawing changes.\n");
+    }
 #endif
 }
