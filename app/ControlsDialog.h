@@ -53,7 +53,6 @@ public:
 
     // The controls, as the user would set them.
     platform::DialogWindow &controls() { return window; }
-    FrameworkApp *application() const { return app; }
 
 private:
     FrameworkApp *app;

@@ -4,6 +4,7 @@
 
 #include "app/ControlsDialog.h"
 #include "app/FrameworkApp.h"
+#include "core/Options.h"
 #include "platform/Display.h"
 #include "platform/MessageBox.h"
 #include "platform/Settings.h"
@@ -15,7 +16,6 @@
 
 bool MainFrame::consoleVisible = false;
 bool MainFrame::recentreToggle = false;
-std::unique_ptr<ControlsDialog> MainFrame::controlsDialog;
 
 namespace {
 
@@ -31,7 +31,38 @@ int32_t readValue(const RegistryKey &key, const char *name, int32_t fallback)
     return value;
 }
 
+// The four values in their stored order, each with the side it sets.
+struct RectSetting {
+    const char *name;
+    int platform::Rect::*side;
+};
+const RectSetting windowedRectSettings[] = {
+    {"WindowedLeft", &platform::Rect::left},
+    {"WindowedRight", &platform::Rect::right},
+    {"WindowedTop", &platform::Rect::top},
+    {"WindowedBottom", &platform::Rect::bottom},
+};
+
 } // namespace
+
+platform::Rect MainFrame::storedWindowRect(const RegistryKey &key, const platform::Rect &fallback)
+{
+    platform::Rect rect = fallback;
+    bool stored = false;
+    for (const RectSetting &setting : windowedRectSettings)
+        stored = key.readDword(rect.*setting.side, setting.name) || stored;
+    if (!stored || platform::rectCanBePlaced(rect))
+        return rect;
+    // A window that cannot be shown would end the program at every start
+    // while the values stay stored; the default rectangle replaces them at
+    // the close.
+    fprintf(stderr,
+            "%s: the stored window rectangle (left %d, top %d, right %d, bottom %d) cannot be "
+            "shown on the screen; the default %lld x %lld window is used\n",
+            platform::settingsPath().c_str(), rect.left, rect.top, rect.right, rect.bottom,
+            static_cast<long long>(fallback.width()), static_cast<long long>(fallback.height()));
+    return fallback;
+}
 
 platform::Rect MainFrame::defaultWindowRect(int sw, int sh)
 {
@@ -75,12 +106,8 @@ MainFrame::MainFrame(FrameworkApp *application, int restartMode)
         modeWidth = readValue(key, "Width", modeWidth);
         modeHeight = readValue(key, "Height", modeHeight);
         modeRefreshRate = readValue(key, "RefreshRate", modeRefreshRate);
-        if (!fullscreen) {
-            windowRect.left = readValue(key, "WindowedLeft", windowRect.left);
-            windowRect.right = readValue(key, "WindowedRight", windowRect.right);
-            windowRect.top = readValue(key, "WindowedTop", windowRect.top);
-            windowRect.bottom = readValue(key, "WindowedBottom", windowRect.bottom);
-        }
+        if (!fullscreen)
+            windowRect = storedWindowRect(key, defaultRect);
         mouseSpeed = 5;
         mouseSpeed = readValue(key, "MouseSpeed", mouseSpeed);
         key.close();
@@ -108,8 +135,8 @@ MainFrame::MainFrame(FrameworkApp *application, int restartMode)
         mouseCaptured = false;
     }
 
-    centreX = (windowRect.left + windowRect.right) / 2;
-    centreY = (windowRect.top + windowRect.bottom) / 2;
+    centreX = int((int64_t(windowRect.left) + windowRect.right) / 2);
+    centreY = int((int64_t(windowRect.top) + windowRect.bottom) / 2);
 
     create("Render", fullscreen ? platform::WINDOW_POPUP : platform::WINDOW_OVERLAPPED,
            windowRect);
@@ -132,6 +159,10 @@ bool MainFrame::onCreate()
     showWindow();
 
     graphicsReady = app->initAPI(this, fsaaLevel, fullscreen, modeRefreshRate);
+    // Without a native window nothing can be shown at all: the program ends
+    // as a failure (initAPI has said why on standard error).
+    if (!graphicsReady && !nativeWindow())
+        app->failureStatus = 1;
     if (graphicsReady) {
         setForeground();
         if (app->renderer) {
@@ -274,12 +305,9 @@ void MainFrame::onClose()
         displayModes->restoreMode();
     } else {
         windowRect = getWindowRect();
-        if (stored) {
-            key.writeDword(static_cast<uint32_t>(windowRect.left), "WindowedLeft");
-            key.writeDword(static_cast<uint32_t>(windowRect.right), "WindowedRight");
-            key.writeDword(static_cast<uint32_t>(windowRect.top), "WindowedTop");
-            key.writeDword(static_cast<uint32_t>(windowRect.bottom), "WindowedBottom");
-        }
+        if (stored)
+            for (const RectSetting &setting : windowedRectSettings)
+                key.writeDword(static_cast<uint32_t>(windowRect.*setting.side), setting.name);
     }
     if (stored) {
         key.writeDword(fullscreen ? 1 : 0, "FullScreen");
@@ -321,7 +349,9 @@ void MainFrame::onCommand(int id)
     case ID_FSAA_2X:
     case ID_FSAA_4X:
     case ID_FSAA_6X: chooseMultisampleLevel(id); break;
-    case ID_ABOUT: showInformationBox("About", aboutText); break;
+    case ID_ABOUT:
+        showInformationBox("About", (std::string(aboutText) + "\n\nVersion " + veltraVersion).c_str());
+        break;
     default: break;
     }
 }
@@ -425,18 +455,20 @@ void MainFrame::captureMouse(bool on)
 void MainFrame::openControlsDialog()
 {
     // One dialog at a time: the command again brings the open one to the front.
-    if (controlsDialog && controlsDialog->isOpen() && controlsDialog->application() == app) {
-        controlsDialog->bringToFront();
+    std::unique_ptr<ControlsDialog> &dialog = app->controlsDialog;
+    if (dialog && dialog->isOpen()) {
+        dialog->bringToFront();
         return;
     }
-    controlsDialog.reset(new ControlsDialog(app));
-    controlsDialog->onInitDialog();
+    dialog.reset(new ControlsDialog(app));
+    dialog->onInitDialog();
 }
 
 void MainFrame::drawControlsDialog()
 {
-    if (controlsDialog && !controlsDialog->draw())
-        controlsDialog.reset();
+    std::unique_ptr<ControlsDialog> &dialog = app->controlsDialog;
+    if (dialog && !dialog->draw())
+        dialog.reset();
 }
 
 void MainFrame::drawControls()

@@ -4,7 +4,8 @@
 // application for the graphics context and the scene; the close handler
 // releases them and saves the window settings. The menu commands change and
 // store the preferences, or ask the application's loop for a new window.
-// Keyboard and mouse handling is in Input.cpp.
+// Keyboard and mouse handling is in MainFrameInput.cpp, the console in
+// MainFrameConsole.cpp.
 #pragma once
 
 #include "app/DisplayModes.h"
@@ -15,8 +16,8 @@
 #include <string>
 #include <vector>
 
-class ControlsDialog;
 class FrameworkApp;
+class RegistryKey;
 
 // Menu command ids.
 enum {
@@ -74,6 +75,9 @@ public:
 
     // An 800 x 600 rectangle centred on a screen of this size, clipped to it.
     static platform::Rect defaultWindowRect(int screenWidth, int screenHeight);
+    // The stored windowed rectangle, or fallback (with one warning on
+    // standard error) when the stored one cannot be shown.
+    static platform::Rect storedWindowRect(const RegistryKey &key, const platform::Rect &fallback);
 
     // Command 102; also the console key and the console's "exit" command.
     void toggleConsole();
@@ -114,9 +118,6 @@ public:
 
     static bool consoleVisible;
     static bool recentreToggle;
-    // The open "Controls" dialog, null when none. Like the console's state it
-    // outlives the window: after a restart the new window draws it.
-    static std::unique_ptr<ControlsDialog> controlsDialog;
 
 private:
     void reportDisplayModeFailure();

@@ -7,9 +7,26 @@
 #include "console/Console.h"
 #include "platform/Keys.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
+
+// Keys the input line needs for typing and editing, and the history's
+// scroll keys. A console key that is one of them (bound to a letter, say)
+// is left to the line while the console has the keyboard; any other closes
+// the console from there too.
+bool editsTheConsole(unsigned key)
+{
+    using namespace platform;
+    const bool types = key == KEY_SPACE || (key >= KEY_0 && key < KEY_0 + 10) ||
+                       (key >= KEY_A && key < KEY_A + 26) ||
+                       (key >= KEY_NUMPAD0 && key <= KEY_DIVIDE) ||
+                       (key >= 186 && key <= 192) || (key >= 219 && key <= 222); // punctuation
+    const bool edits = key == KEY_BACK || key == KEY_RETURN || key == KEY_INSERT ||
+                       key == KEY_DELETE || (key >= KEY_PRIOR && key <= KEY_DOWN);
+    return types || edits;
+}
 
 // What "exit", "quit" and the application's commands do from this window.
 class MainFrameConsoleHost : public ConsoleHost {
@@ -70,10 +87,20 @@ void MainFrame::onNotify(const platform::Message &message)
 int MainFrame::onConsoleKey(const platform::Message &message)
 {
     if (message.keyMessage == platform::MSG_KEYDOWN) {
-        if (message.key == platform::KEY_ESCAPE)
+        const unsigned key = message.key;
+        if (key == platform::KEY_ESCAPE ||
+            (static_cast<int>(key) == app->consoleKey && !editsTheConsole(key))) {
             toggleConsole();
-        else if (message.id == ID_CONSOLE_INPUT && message.key == platform::KEY_RETURN)
+        } else if (message.id == ID_CONSOLE_INPUT && key == platform::KEY_RETURN) {
             executeInputLine();
+        } else if (key == platform::KEY_PRIOR) {
+            consoleView.lineScroll(-CONSOLE_VISIBLE_LINES);
+        } else if (key == platform::KEY_NEXT) {
+            // No further than the last page: the view ends with the last line.
+            const int toLastPage =
+                consoleScrollAmount(consoleView.firstVisibleLine(), consoleView.lineCount());
+            consoleView.lineScroll(std::min<int>(CONSOLE_VISIBLE_LINES, std::max(0, toLastPage)));
+        }
     }
     // The control goes on to process the key itself.
     return 0;
@@ -85,6 +112,7 @@ void MainFrame::executeInputLine()
     if (line.empty())
         return;
     consoleView.setInputText("");
+    consoleView.rememberInput(line);
     String added;
     runConsoleLine(line.c_str(), added);
 }

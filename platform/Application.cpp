@@ -1,8 +1,9 @@
 // The application object, the message queue and the program's run.
-// Implemented: the four steps with the platform's default loop, a
-// thread-safe queue that SDL events and posted messages share, dispatch to
-// the addressed window, the quit message.
-// Not implemented: message filters and hooks, more than one GUI thread.
+// Implemented: the four steps with the platform's default loop, one queue
+// that SDL events and posted messages share, dispatch to the addressed
+// window, the quit message.
+// Not implemented: message filters and hooks, posting from other threads
+// (the program runs on one thread: the dialogs are drawn by the frames).
 #include "platform/Application.h"
 
 #include "platform/FrameWindow.h"
@@ -11,7 +12,6 @@
 
 #include <cstdio>
 #include <deque>
-#include <mutex>
 
 namespace platform {
 
@@ -19,23 +19,15 @@ namespace {
 
 Application *theApplication = nullptr;
 
-std::mutex queueLock;
 std::deque<Message> queue;
 
 bool takeMessage(Message &message)
 {
-    std::lock_guard<std::mutex> hold(queueLock);
     if (queue.empty())
         return false;
     message = queue.front();
     queue.pop_front();
     return true;
-}
-
-bool queueEmpty()
-{
-    std::lock_guard<std::mutex> hold(queueLock);
-    return queue.empty();
 }
 
 } // namespace
@@ -55,7 +47,6 @@ bool startVideo()
 
 void postMessage(const Message &message)
 {
-    std::lock_guard<std::mutex> hold(queueLock);
     queue.push_back(message);
 }
 
@@ -86,11 +77,11 @@ void postQuitMessage(int exitCode)
 
 void clearMessageQueue()
 {
-    std::lock_guard<std::mutex> hold(queueLock);
     queue.clear();
 }
 
-Application::Application() : mainWindow(nullptr), lastMouseX(-1), lastMouseY(-1)
+Application::Application()
+    : mainWindow(nullptr), failureStatus(0), lastMouseX(-1), lastMouseY(-1)
 {
     theApplication = this;
 }
@@ -144,20 +135,23 @@ int Application::ExitInstance()
 bool Application::peekMessage()
 {
     FrameWindow::translateEvents();
-    return !queueEmpty();
+    return !queue.empty();
 }
 
 bool Application::PumpMessage()
 {
     Message message;
     while (!takeMessage(message)) {
-        // Nothing queued: sleep in SDL until an event arrives (or briefly,
-        // so messages posted by other threads are seen too).
-        if (SDL_WasInit(SDL_INIT_VIDEO))
-            SDL_WaitEventTimeout(nullptr, 10);
-        else
-            SDL_Delay(1);
-        FrameWindow::translateEvents();
+        // Nothing queued, and only this thread posts: the next message can
+        // only come from SDL, so sleep until an event arrives. No GUI frame
+        // is drawn meanwhile, so events held for one are taken at once.
+        if (!startVideo()) {
+            currentMessage = Message();
+            currentMessage.type = MSG_QUIT;
+            return false;
+        }
+        SDL_WaitEvent(nullptr);
+        FrameWindow::translateEvents(false);
     }
     currentMessage = message;
     if (message.type == MSG_QUIT)
@@ -185,9 +179,13 @@ int runApplication(Application &application)
     if (!application.InitInstance()) {
         if (application.mainWindow)
             application.mainWindow->destroyWindow();
-        return application.ExitInstance();
+        // The program could not start: a failure even when ExitInstance,
+        // whose result is the exit status of a run, has nothing to add.
+        const int status = application.ExitInstance();
+        return status != 0 ? status : 1;
     }
-    return application.Run();
+    const int status = application.Run();
+    return status != 0 ? status : application.failureStatus;
 }
 
 } // namespace platform

@@ -66,7 +66,8 @@ public:
     virtual int ExitInstance();
 
     // Takes the next message into currentMessage (waiting for one when the
-    // queue is empty) and dispatches it. False when it was the quit message.
+    // queue is empty) and dispatches it. False when it was the quit message
+    // (or when no video system exists to wait on).
     bool PumpMessage();
     // False for messages that do not end idle processing (a mouse move that
     // did not move).
@@ -77,6 +78,9 @@ public:
 
     FrameWindow *mainWindow; // cleared when that window is destroyed
     Message currentMessage;
+    // Non-zero when the run failed at what it was started for (no main
+    // window could be made); runApplication returns it when Run returns 0.
+    int failureStatus;
 
 private:
     int lastMouseX, lastMouseY;
@@ -84,11 +88,13 @@ private:
 
 Application *currentApplication();
 
-// Starts the video system, runs InitInstance and then Run (or ExitInstance
-// when InitInstance fails) and returns the exit code.
+// Starts the video system, runs InitInstance and then Run and returns the
+// exit code: Run's, or failureStatus when that is 0. When InitInstance fails
+// it runs ExitInstance instead and the exit code is never 0.
 int runApplication(Application &application);
 
-// Adds to the end of the queue; safe from any thread.
+// Adds to the end of the queue. The program has one thread: its dialogs are
+// drawn by the frames, so nothing posts from elsewhere.
 void postMessage(const Message &message);
 void postMessage(FrameWindow *window, MessageType type);
 void postCommand(FrameWindow *window, int id);

@@ -1,9 +1,9 @@
 // The console's text controls drawn with Dear ImGui.
 // Implemented: one-line input and read-only multi-line history (selectable,
 // copyable) at fixed client rectangles with borders, text get and set (also
-// while the input is being edited), line counting and line scrolling of the
-// history, keyboard focus on request, the keyboard owner for the frame
-// window's notifications.
+// while the input is being edited), recall of earlier input lines with Up
+// and Down, line counting and line scrolling of the history, keyboard focus
+// on request, the keyboard owner for the frame window's notifications.
 // Not implemented: word wrap (long history lines scroll sideways), fonts
 // other than ImGui's default monospaced one, rich text.
 #include "platform/ConsoleView.h"
@@ -62,8 +62,15 @@ void placeNextWindow(const TextControlPlace &place, float top)
 } // namespace
 
 ConsoleView::ConsoleView()
-    : replaceInput(false), lines(1), firstLine(0), scrollPending(false)
+    : recallPosition(0), replaceInput(false), lines(1), firstLine(0), scrollPending(false)
 {
+}
+
+void ConsoleView::rememberInput(const std::string &line)
+{
+    if (!line.empty() && (recall.empty() || recall.back() != line))
+        recall.push_back(line);
+    recallPosition = recall.size();
 }
 
 void ConsoleView::setInputText(const char *text)
@@ -90,10 +97,23 @@ void ConsoleView::lineScroll(int count)
 int ConsoleView::inputCallback(ImGuiInputTextCallbackData *data)
 {
     ConsoleView *view = static_cast<ConsoleView *>(data->UserData);
-    if (view->replaceInput) {
+    const std::string *replacement = nullptr;
+    if (data->EventFlag == ImGuiInputTextFlags_CallbackHistory) {
+        // Down past the newest line comes back to an empty line.
+        static const std::string empty;
+        size_t &position = view->recallPosition;
+        if (data->EventKey == ImGuiKey_UpArrow && position > 0)
+            replacement = &view->recall[--position];
+        else if (data->EventKey == ImGuiKey_DownArrow && position < view->recall.size())
+            replacement = ++position < view->recall.size() ? &view->recall[position] : &empty;
+    } else if (view->replaceInput) {
         view->replaceInput = false;
+        replacement = &view->input;
+    }
+    if (replacement) {
+        const std::string text = *replacement;
         data->DeleteChars(0, data->BufTextLen);
-        data->InsertChars(0, view->input.c_str(), view->input.c_str() + view->input.size());
+        data->InsertChars(0, text.c_str(), text.c_str() + text.size());
     }
     return 0;
 }
@@ -140,8 +160,9 @@ void ConsoleView::draw(FrameWindow &window, const TextControlPlace &inputPlace,
             if (focusInput)
                 ImGui::SetKeyboardFocusHere();
             ImGui::SetNextItemWidth(-FLT_MIN);
-            ImGui::InputText("##line", &input, ImGuiInputTextFlags_CallbackAlways, inputCallback,
-                             this);
+            const ImGuiInputTextFlags flags =
+                ImGuiInputTextFlags_CallbackAlways | ImGuiInputTextFlags_CallbackHistory;
+            ImGui::InputText("##line", &input, flags, inputCallback, this);
             if (ImGui::IsItemActive()) {
                 keyboard = inputPlace.id;
                 focusInput = false;

@@ -4,10 +4,12 @@
 // scroll position itself, so the program reads and writes them whether or not
 // they are drawn; draw() shows them in the window's current GUI frame.
 // While a control has the keyboard, FrameWindow::keyboardControl holds its
-// id, and the window delivers its key events as MSG_NOTIFY messages.
+// id, and the window delivers its key events as MSG_NOTIFY messages. Up and
+// Down in the input line recall the lines handed to rememberInput.
 #pragma once
 
 #include <string>
+#include <vector>
 
 struct ImGuiInputTextCallbackData;
 
@@ -29,6 +31,9 @@ public:
 
     const std::string &inputText() const { return input; }
     void setInputText(const char *text);
+    // A line run from the input line, for recall; the same line twice in a
+    // row is kept once. Recall starts again after the newest line.
+    void rememberInput(const std::string &line);
     const std::string &outputText() const { return output; }
     void setOutputText(const char *text);
 
@@ -50,6 +55,8 @@ private:
     static int inputCallback(ImGuiInputTextCallbackData *data);
 
     std::string input;
+    std::vector<std::string> recall; // earlier input lines, oldest first
+    size_t recallPosition;           // recall.size(): the line being typed
     std::string output;
     std::string shownOutput; // output with every line break as "\n"
     bool replaceInput;       // input was set while the widget may hold an edit of its own

@@ -57,9 +57,8 @@ bool changeDisplayMode(const DeviceMode &mode)
     return true;
 }
 
-bool enterFullscreen(void *nativeWindow, const DeviceMode &mode)
+bool enterFullscreen(SDL_Window *native, const DeviceMode &mode)
 {
-    SDL_Window *native = static_cast<SDL_Window *>(nativeWindow);
     std::string reason;
     SDL_DisplayMode sdlMode;
     if (failNextSwitch) {

@@ -4,6 +4,8 @@
 // takes when it is made, or takes at once when it already exists.
 #pragma once
 
+struct SDL_Window;
+
 namespace platform {
 
 // The platform's own record of a display mode, kept whole so that a switch
@@ -27,10 +29,10 @@ bool changeDisplayMode(const DeviceMode &mode);
 // Leaves fullscreen: fullscreen windows return to the desktop mode.
 bool restoreDisplayMode();
 
-// For the frame window: makes its native window (an SDL_Window) fullscreen
-// in mode. False (with the last error set) when the display refuses; no mode
-// is then chosen any more and the display keeps the desktop mode.
-bool enterFullscreen(void *nativeWindow, const DeviceMode &mode);
+// For the frame window: makes its native window fullscreen in mode. False
+// (with the last error set) when the display refuses; no mode is then chosen
+// any more and the display keeps the desktop mode.
+bool enterFullscreen(SDL_Window *nativeWindow, const DeviceMode &mode);
 
 // Test seam: the next switch of a window to fullscreen fails as if the
 // display had refused it.

@@ -4,8 +4,10 @@
 // owner told, when the display refuses it), translation of SDL events into
 // messages (keys as virtual-key codes with Alt and auto-repeat key data,
 // mouse in client coordinates and relative motion, size, position, close,
-// focus), the menu as ImGui's main menu bar, an information box,
-// relative-mouse mouse look.
+// focus), the menu as ImGui's main menu bar (Escape closes an open menu or
+// popup and does nothing else; clicks on the GUI's windows are not the
+// view's), an information box, relative-mouse mouse look, a new window's
+// own area placed where it was asked for under a window manager.
 // Not implemented: child windows, non-client messages, keyboard navigation
 // of the menu bar with Alt or F10.
 #include "platform/FrameWindow.h"
@@ -18,7 +20,10 @@
 #include <backends/imgui_impl_opengl2.h>
 #include <backends/imgui_impl_sdl.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
+#include <algorithm>
+#include <climits>
 #include <map>
 #include <string>
 
@@ -29,16 +34,11 @@ namespace {
 unsigned nextSerial = 1;
 std::map<unsigned, FrameWindow *> liveWindows;
 
-SDL_Window *sdl(void *window)
-{
-    return static_cast<SDL_Window *>(window);
-}
-
 FrameWindow *windowOfSdlId(Uint32 id)
 {
     for (auto &entry : liveWindows) {
-        void *native = entry.second->nativeWindow();
-        if (native && SDL_GetWindowID(sdl(native)) == id)
+        SDL_Window *native = entry.second->nativeWindow();
+        if (native && SDL_GetWindowID(native) == id)
             return entry.second;
     }
     return nullptr;
@@ -69,11 +69,15 @@ void applyPixelFormat(const PixelFormat &format)
 }
 
 // Keys typed into a text control keep their order with what the program does
-// between them: the events after a key's notification wait until the GUI
-// has drawn a frame (its handler may have set the control's text), and a key
-// waits while characters typed before it are still queued for the control's
-// next frame (Enter must see the whole line). Should no frame come, the
-// events are taken after 100 ms.
+// between them. ImGui reads editing keys (Backspace, arrows, Enter, Ctrl+V,
+// ...) as key states once a frame, after the characters typed in it: such a
+// key waits while characters typed before it are still queued for the
+// control's next frame (Enter must see the whole line), and the events after
+// its notification wait until the GUI has drawn a frame (ImGui must see it
+// down, and its handler may have set the control's text). Keys that only
+// type their character need neither, so a line typed between two slow
+// frames arrives whole. Should no frame come, the events are taken after
+// 100 ms.
 struct GuiHold {
     ImGuiContext *gui = nullptr;
     int frame = -1;
@@ -117,6 +121,66 @@ bool isFrameKeyOfTextControl(const SDL_Event &event)
     return key == SDLK_RETURN || key == SDLK_KP_ENTER || key == SDLK_ESCAPE;
 }
 
+// A key press that only types its character (which arrives as text input):
+// printable keys and the keypad's, without Ctrl, Alt or the system key.
+bool typesText(const SDL_Event &event)
+{
+    if (event.key.keysym.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI))
+        return false;
+    const SDL_Keycode key = event.key.keysym.sym;
+    if (key >= SDLK_KP_DIVIDE && key <= SDLK_KP_PERIOD)
+        return key != SDLK_KP_ENTER;
+    return key >= SDLK_SPACE && key != SDLK_DELETE && !(key & SDLK_SCANCODE_MASK);
+}
+
+// Escape with a menu or popup open closes the topmost one, as menus do.
+bool closeTopPopup(ImGuiContext *gui)
+{
+    ImGui::SetCurrentContext(gui);
+    if (gui->OpenPopupStack.Size == 0)
+        return false;
+    ImGui::ClosePopupToLevel(gui->OpenPopupStack.Size - 1, true);
+    return true;
+}
+
+// Whether a window point lies on a window the GUI drew in its last frame
+// (the menu bar, a menu, a dialog, the console). ImGui only learns where the
+// pointer is at its next frame: a pointer that jumps onto the menu bar and
+// clicks at once is not yet its.
+bool guiWindowAt(ImGuiContext *gui, int x, int y)
+{
+    const ImVec2 point{float(x), float(y)};
+    for (const ImGuiWindow *window : gui->Windows) {
+        const bool takesClicks = !(window->Flags & ImGuiWindowFlags_NoMouseInputs);
+        if (window->Active && !window->Hidden && takesClicks &&
+            window->OuterRectClipped.Contains(point))
+            return true;
+    }
+    return false;
+}
+
+// The decorations a window manager draws around a window, left and top.
+struct WindowFrame {
+    int left = 0, top = 0;
+};
+WindowFrame simulatedFrame;
+bool refuseSurfaces = false;     // test seam
+bool ignoreFocusChanges = false; // test seam
+
+WindowFrame frameOf(SDL_Window *window)
+{
+    if (simulatedFrame.left != 0 || simulatedFrame.top != 0)
+        return simulatedFrame;
+    WindowFrame frame;
+    int bottom = 0, right = 0;
+    if (SDL_GetWindowBordersSize(window, &frame.top, &frame.left, &bottom, &right) != 0)
+        frame = WindowFrame();
+    return frame;
+}
+
+// A window manager places a new window within moments of its mapping.
+const Uint32 placementWatch = 2000;
+
 // The client point of a window point: the client area starts below the menu bar.
 int clientY(FrameWindow *target, int y)
 {
@@ -125,10 +189,45 @@ int clientY(FrameWindow *target, int y)
 
 } // namespace
 
+bool rectCanBePlaced(const Rect &rect)
+{
+    if (rect.width() <= 0 || rect.height() <= 0 || !startVideo())
+        return false;
+    SDL_Rect desktop = {0, 0, 0, 0};
+    bool onDisplay = false;
+    const SDL_Rect window = {rect.left, rect.top, int(std::min<int64_t>(rect.width(), INT_MAX)),
+                             int(std::min<int64_t>(rect.height(), INT_MAX))};
+    const int displays = SDL_GetNumVideoDisplays();
+    for (int i = 0; i < displays; ++i) {
+        SDL_Rect bounds, overlap;
+        if (SDL_GetDisplayBounds(i, &bounds) != 0)
+            continue;
+        SDL_UnionRect(&desktop, &bounds, &desktop);
+        onDisplay = onDisplay || SDL_IntersectRect(&window, &bounds, &overlap);
+    }
+    return onDisplay && rect.width() <= desktop.w && rect.height() <= desktop.h;
+}
+
+void FrameWindow::ignoreFocusChangesForTesting(bool ignore)
+{
+    ignoreFocusChanges = ignore;
+}
+
+void FrameWindow::refuseSurfacesForTesting(bool refuse)
+{
+    refuseSurfaces = refuse;
+}
+
+void FrameWindow::simulateWindowFrameForTesting(int left, int top)
+{
+    simulatedFrame.left = left;
+    simulatedFrame.top = top;
+}
+
 FrameWindow::FrameWindow()
     : keyboardControl(0), serialNumber(nextSerial++), created(false), destroyed(false),
       dispatchDepth(0), style(WINDOW_OVERLAPPED), visible(false), window(nullptr),
-      context(nullptr), gui(nullptr), mouseLook(false)
+      context(nullptr), gui(nullptr), mouseLook(false), placing(false), placingSince(0)
 {
     liveWindows[serialNumber] = this;
 }
@@ -139,7 +238,7 @@ FrameWindow::~FrameWindow()
         // Deleted without destroyWindow: release what the window holds.
         destroyGLSurface();
         if (window)
-            SDL_DestroyWindow(sdl(window));
+            SDL_DestroyWindow(window);
         window = nullptr;
         if (Application *app = currentApplication())
             if (app->mainWindow == this)
@@ -188,7 +287,7 @@ void FrameWindow::destroyWindow()
         setMouseLook(false);
     destroyGLSurface();
     if (window) {
-        SDL_DestroyWindow(sdl(window));
+        SDL_DestroyWindow(window);
         window = nullptr;
     }
     if (Application *app = currentApplication()) {
@@ -247,14 +346,14 @@ void FrameWindow::showWindow()
 {
     visible = true;
     if (window)
-        SDL_ShowWindow(sdl(window));
+        SDL_ShowWindow(window);
 }
 
 void FrameWindow::setForeground()
 {
     if (window) {
-        SDL_RaiseWindow(sdl(window));
-        SDL_SetWindowInputFocus(sdl(window));
+        SDL_RaiseWindow(window);
+        SDL_SetWindowInputFocus(window);
     }
 }
 
@@ -281,8 +380,8 @@ Rect FrameWindow::getWindowRect() const
         return requestedRect;
     Rect rect;
     int width = 0, height = 0;
-    SDL_GetWindowPosition(sdl(window), &rect.left, &rect.top);
-    SDL_GetWindowSize(sdl(window), &width, &height);
+    SDL_GetWindowPosition(window, &rect.left, &rect.top);
+    SDL_GetWindowSize(window, &width, &height);
     rect.right = rect.left + width;
     rect.bottom = rect.top + height;
     return rect;
@@ -291,7 +390,7 @@ Rect FrameWindow::getWindowRect() const
 void FrameWindow::getClientSize(int &width, int &height) const
 {
     if (window) {
-        SDL_GL_GetDrawableSize(sdl(window), &width, &height);
+        SDL_GL_GetDrawableSize(window, &width, &height);
     } else {
         width = requestedRect.width();
         height = requestedRect.height();
@@ -338,21 +437,25 @@ bool FrameWindow::createGLSurface(const PixelFormat &format)
     const bool fullscreen = style == WINDOW_POPUP;
     DeviceMode mode;
     const bool haveMode = fullscreen && chosenDisplayMode(mode);
-    int width = requestedRect.width(), height = requestedRect.height();
+    int width = 800, height = 600;
     if (haveMode) {
         width = mode.width;
         height = mode.height;
-    }
-    if (width <= 0 || height <= 0) {
-        width = 800;
-        height = 600;
+    } else if (requestedRect.width() > 0 && requestedRect.height() > 0 &&
+               requestedRect.width() <= INT_MAX && requestedRect.height() <= INT_MAX) {
+        width = int(requestedRect.width());
+        height = int(requestedRect.height());
     }
 
     // The X11 visual is fixed when the native window is made: a window made
     // for another format is made anew.
     if (window) {
-        SDL_DestroyWindow(sdl(window));
+        SDL_DestroyWindow(window);
         window = nullptr;
+    }
+    if (refuseSurfaces) {
+        setLastError("Could not create an OpenGL window: no drawable of any format (test seam)");
+        return false;
     }
     applyPixelFormat(format);
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI;
@@ -361,9 +464,9 @@ bool FrameWindow::createGLSurface(const PixelFormat &format)
     const int y = fullscreen ? 0 : requestedRect.top;
     window = SDL_CreateWindow(title.c_str(), x, y, width, height, flags);
     if (window) {
-        context = SDL_GL_CreateContext(sdl(window));
+        context = SDL_GL_CreateContext(window);
         if (!context) {
-            SDL_DestroyWindow(sdl(window));
+            SDL_DestroyWindow(window);
             window = nullptr;
         }
     }
@@ -371,28 +474,33 @@ bool FrameWindow::createGLSurface(const PixelFormat &format)
         setLastError(std::string("Could not create an OpenGL window: ") + SDL_GetError());
         return false;
     }
-    SDL_GL_MakeCurrent(sdl(window), context);
+    SDL_GL_MakeCurrent(window, context);
+    if (!fullscreen) {
+        placing = true;
+        placingSince = SDL_GetTicks();
+        if (simulatedFrame.left != 0 || simulatedFrame.top != 0)
+            SDL_SetWindowPosition(window, x + simulatedFrame.left, y + simulatedFrame.top);
+    }
 
     if (haveMode && !enterFullscreen(window, mode)) {
         // A borderless window in the desktop mode would only pretend to be
         // fullscreen: it becomes an ordinary window, and its owner is told.
         leaveFullscreen();
         style = WINDOW_OVERLAPPED;
-        SDL_SetWindowBordered(sdl(window), SDL_TRUE);
-        SDL_SetWindowResizable(sdl(window), SDL_TRUE);
+        SDL_SetWindowBordered(window, SDL_TRUE);
+        SDL_SetWindowResizable(window, SDL_TRUE);
         onDisplayModeFailed();
     }
     if (visible)
-        SDL_ShowWindow(sdl(window));
+        SDL_ShowWindow(window);
 
     ImGuiContext *previous = ImGui::GetCurrentContext();
-    ImGuiContext *imgui = ImGui::CreateContext();
-    ImGui::SetCurrentContext(imgui);
+    gui = ImGui::CreateContext();
+    ImGui::SetCurrentContext(gui);
     ImGui::GetIO().IniFilename = nullptr; // nothing of the GUI is stored
     ImGui::StyleColorsDark();
-    ImGui_ImplSDL2_InitForOpenGL(sdl(window), context);
+    ImGui_ImplSDL2_InitForOpenGL(window, context);
     ImGui_ImplOpenGL2_Init();
-    gui = imgui;
     if (previous)
         ImGui::SetCurrentContext(previous);
 
@@ -403,19 +511,18 @@ bool FrameWindow::createGLSurface(const PixelFormat &format)
 void FrameWindow::destroyGLSurface()
 {
     if (gui) {
-        ImGuiContext *imgui = static_cast<ImGuiContext *>(gui);
-        ImGui::SetCurrentContext(imgui);
+        ImGui::SetCurrentContext(gui);
         if (context)
-            SDL_GL_MakeCurrent(sdl(window), context);
+            SDL_GL_MakeCurrent(window, context);
         // The backend's font texture belongs to this window's context.
         ImGui_ImplOpenGL2_Shutdown();
         ImGui_ImplSDL2_Shutdown();
-        ImGui::DestroyContext(imgui);
+        ImGui::DestroyContext(gui);
         gui = nullptr;
     }
     if (context) {
         if (SDL_GL_GetCurrentContext() == context)
-            SDL_GL_MakeCurrent(sdl(window), nullptr);
+            SDL_GL_MakeCurrent(window, nullptr);
         SDL_GL_DeleteContext(context);
         context = nullptr;
     }
@@ -431,33 +538,34 @@ int FrameWindow::sampleBuffers() const
 void FrameWindow::swapBuffers()
 {
     if (window && context)
-        SDL_GL_SwapWindow(sdl(window));
+        SDL_GL_SwapWindow(window);
 }
 
 void FrameWindow::leaveFullscreen()
 {
-    if (window && (SDL_GetWindowFlags(sdl(window)) & SDL_WINDOW_FULLSCREEN))
-        SDL_SetWindowFullscreen(sdl(window), 0);
+    if (window && (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN))
+        SDL_SetWindowFullscreen(window, 0);
 }
 
 void FrameWindow::moveWindow(const Rect &rect)
 {
     requestedRect = rect;
-    if (!window || rect.width() <= 0 || rect.height() <= 0)
+    if (!window || rect.width() <= 0 || rect.height() <= 0 || rect.width() > INT_MAX ||
+        rect.height() > INT_MAX)
         return;
-    SDL_SetWindowPosition(sdl(window), rect.left, rect.top);
-    SDL_SetWindowSize(sdl(window), rect.width(), rect.height());
+    SDL_SetWindowPosition(window, rect.left, rect.top);
+    SDL_SetWindowSize(window, int(rect.width()), int(rect.height()));
 }
 
 void FrameWindow::setMouseLook(bool on)
 {
     mouseLook = on;
     if (window && on)
-        SDL_SetWindowGrab(sdl(window), SDL_TRUE);
+        SDL_SetWindowGrab(window, SDL_TRUE);
     if (SDL_WasInit(SDL_INIT_VIDEO))
         SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE);
     if (window && !on)
-        SDL_SetWindowGrab(sdl(window), SDL_FALSE);
+        SDL_SetWindowGrab(window, SDL_FALSE);
     if (gui) {
         // Keep ImGui from showing its cursor while the view has the mouse.
         ImGuiIO &io = ImGui::GetIO();
@@ -472,7 +580,7 @@ bool FrameWindow::beginGui()
 {
     if (!gui || !context)
         return false;
-    ImGui::SetCurrentContext(static_cast<ImGuiContext *>(gui));
+    ImGui::SetCurrentContext(gui);
     ImGui_ImplOpenGL2_NewFrame();
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
@@ -485,7 +593,12 @@ void FrameWindow::drawMenu(const Menu &items)
         if (item.separator) {
             ImGui::Separator();
         } else if (item.submenu) {
-            if (ImGui::BeginMenu(menuLabel(item.text).c_str())) {
+            const std::string label = menuLabel(item.text);
+            if (item.text == menuToOpen) {
+                ImGui::OpenPopup(label.c_str());
+                menuToOpen.clear();
+            }
+            if (ImGui::BeginMenu(label.c_str())) {
                 drawMenu(*item.submenu);
                 ImGui::EndMenu();
             }
@@ -538,6 +651,11 @@ void FrameWindow::drawInformationBox()
         infoTitle.clear();
 }
 
+bool FrameWindow::popupOpen() const
+{
+    return gui && gui->OpenPopupStack.Size > 0;
+}
+
 void FrameWindow::renderGui()
 {
     if (!gui || !context)
@@ -546,10 +664,37 @@ void FrameWindow::renderGui()
     ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
 }
 
-void FrameWindow::translateEvents()
+// A window manager that puts a new window's frame, not its own area, at the
+// asked-for corner (X11 window managers honour the position hint so) moves
+// the window by its decorations; each store and restore of its rectangle
+// would move it once more. Once the frame is known the window is moved back:
+// SDL's moves allow for the frame.
+void FrameWindow::completePlacement()
+{
+    if (!placing || !window)
+        return;
+    if (SDL_GetTicks() - placingSince > placementWatch) {
+        placing = false;
+        return;
+    }
+    const WindowFrame frame = frameOf(window);
+    if (frame.left == 0 && frame.top == 0)
+        return; // not framed, or not yet
+    int x = 0, y = 0;
+    SDL_GetWindowPosition(window, &x, &y);
+    if (int64_t(x) == int64_t(requestedRect.left) + frame.left &&
+        int64_t(y) == int64_t(requestedRect.top) + frame.top) {
+        placing = false;
+        SDL_SetWindowPosition(window, requestedRect.left, requestedRect.top);
+    }
+}
+
+void FrameWindow::translateEvents(bool holdForGui)
 {
     if (!SDL_WasInit(SDL_INIT_VIDEO))
         return;
+    if (!holdForGui)
+        guiHold.gui = nullptr;
     SDL_Event event;
     SDL_PumpEvents();
     while (SDL_PeepEvents(&event, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
@@ -567,12 +712,12 @@ void FrameWindow::translateEvents()
         }
         if (!target)
             target = mainOrAny();
-        if (target && target->gui) {
-            ImGuiContext *gui = static_cast<ImGuiContext *>(target->gui);
-            if (heldForGuiFrame(gui))
+        const bool editingKeyDown = event.type == SDL_KEYDOWN && !typesText(event);
+        if (holdForGui && target && target->gui) {
+            if (heldForGuiFrame(target->gui))
                 break; // left queued until the next frame
-            if (target->keyboardControl != 0 && event.type == SDL_KEYDOWN && typedTextQueued(gui)) {
-                holdUntilNextGuiFrame(gui);
+            if (target->keyboardControl != 0 && editingKeyDown && typedTextQueued(target->gui)) {
+                holdUntilNextGuiFrame(target->gui);
                 break;
             }
         }
@@ -580,9 +725,19 @@ void FrameWindow::translateEvents()
         if (!target)
             continue;
 
+        if (ignoreFocusChanges && event.type == SDL_WINDOWEVENT &&
+            (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED ||
+             event.window.event == SDL_WINDOWEVENT_FOCUS_LOST))
+            continue;
+
+        // Escape with a menu or popup open closes it; nothing else sees the key.
+        if (target->gui && event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_ESCAPE &&
+            closeTopPopup(target->gui))
+            continue;
+
         bool guiWantsMouse = false, guiWantsText = false, guiWantsKeys = false;
         if (target->gui) {
-            ImGui::SetCurrentContext(static_cast<ImGuiContext *>(target->gui));
+            ImGui::SetCurrentContext(target->gui);
             if (target->keyboardControl == 0 || !isFrameKeyOfTextControl(event))
                 ImGui_ImplSDL2_ProcessEvent(&event);
             const ImGuiIO &io = ImGui::GetIO();
@@ -599,6 +754,7 @@ void FrameWindow::translateEvents()
             postMessage(message);
             break;
         case SDL_WINDOWEVENT:
+            target->completePlacement();
             switch (event.window.event) {
             case SDL_WINDOWEVENT_SIZE_CHANGED: target->postClientSize(); break;
             case SDL_WINDOWEVENT_MOVED: target->postWindowPosition(WINDOWPOS_NOSIZE); break;
@@ -650,6 +806,9 @@ void FrameWindow::translateEvents()
         case SDL_MOUSEBUTTONUP: {
             if (guiWantsMouse)
                 break;
+            if (!target->mouseLook && target->gui &&
+                guiWindowAt(target->gui, event.button.x, event.button.y))
+                break;
             const bool down = event.type == SDL_MOUSEBUTTONDOWN;
             if (event.button.button == SDL_BUTTON_LEFT)
                 message.type = down ? MSG_LBUTTONDOWN : MSG_LBUTTONUP;
@@ -672,8 +831,8 @@ void FrameWindow::translateEvents()
             break;
         default: break;
         }
-        if (message.type == MSG_NOTIFY) {
-            holdUntilNextGuiFrame(static_cast<ImGuiContext *>(target->gui));
+        if (holdForGui && message.type == MSG_NOTIFY && editingKeyDown) {
+            holdUntilNextGuiFrame(target->gui);
             break;
         }
     }

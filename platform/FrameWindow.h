@@ -12,16 +12,26 @@
 #include "platform/GLContext.h"
 #include "platform/Menu.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
+struct ImGuiContext;
+
 namespace platform {
 
+// The sides may be any int (stored settings are): the size is taken in 64
+// bits, where right - left cannot overflow.
 struct Rect {
     int left = 0, top = 0, right = 0, bottom = 0;
-    int width() const { return right - left; }
-    int height() const { return bottom - top; }
+    int64_t width() const { return int64_t(right) - left; }
+    int64_t height() const { return int64_t(bottom) - top; }
 };
+
+// Whether a window with this rectangle (its own area) can be shown: not
+// empty, no larger than the desktop (all displays together) and at least
+// partly on one display.
+bool rectCanBePlaced(const Rect &rect);
 
 enum WindowStyle {
     WINDOW_OVERLAPPED, // a resizable window with decorations (and the menu bar)
@@ -66,7 +76,7 @@ public:
     bool createGLSurface(const PixelFormat &format);
     // Deletes the ImGui context and the OpenGL context; the native window stays.
     void destroyGLSurface();
-    void *nativeWindow() const { return window; }
+    SDL_Window *nativeWindow() const { return window; }
     GLContextHandle glContext() const { return context; }
     int sampleBuffers() const;
     void swapBuffers();
@@ -89,6 +99,12 @@ public:
     void showInformationBox(const char *title, const char *text);
     void drawInformationBox();
     bool informationBoxOpen() const { return !infoTitle.empty(); }
+    const std::string &informationBoxText() const { return infoText; }
+    // Whether a menu of the menu bar, or another GUI popup, is open.
+    bool popupOpen() const;
+    // Test seam: the menu-bar menu with this text ("&File") opens in the
+    // next GUI frame as if it had been clicked.
+    void openMenuForTesting(const char *text) { menuToOpen = text; }
     // The id of the text control that has the keyboard (set while drawing
     // it), 0 for none: key presses then arrive as MSG_NOTIFY for that
     // control (releases stay key-ups), and Enter and Escape go to the frame
@@ -124,13 +140,29 @@ public:
 
     // The live window with this serial (0: the main window); null when gone.
     static FrameWindow *fromSerial(unsigned serial);
-    // Moves SDL's pending events into the message queue.
-    static void translateEvents();
+    // Moves SDL's pending events into the message queue. With holdForGui,
+    // events that must wait for a GUI frame (see FrameWindow.cpp) stay in
+    // SDL's queue; without, everything is taken.
+    static void translateEvents(bool holdForGui = true);
+
+    // Test seam: from now on new overlapped windows are framed as by a
+    // window manager with decorations of these sizes, which puts a new
+    // window's frame, not its own area, at the requested corner (all 0:
+    // no window manager, as on the test server).
+    static void simulateWindowFrameForTesting(int left, int top);
+    // Test seam: while on, createGLSurface fails as if the window system had
+    // no drawable of any format.
+    static void refuseSurfacesForTesting(bool refuse);
+    // Test seam: while on, the window system's focus changes are not passed
+    // on. Tests running side by side on one display take the focus from each
+    // other, and ImGui forgets the keys held when its window loses it.
+    static void ignoreFocusChangesForTesting(bool ignore);
 
 private:
     void postClientSize();
     void postWindowPosition(unsigned flags);
     void drawMenu(const Menu &menu);
+    void completePlacement();
 
     unsigned serialNumber;
     bool created;
@@ -141,11 +173,16 @@ private:
     std::string title;
     bool visible;
     std::unique_ptr<Menu> menu;
-    void *window;          // SDL_Window
+    SDL_Window *window;
     GLContextHandle context;
-    void *gui;             // ImGuiContext
+    ImGuiContext *gui;
     bool mouseLook;
+    // A new overlapped window is watched until its window manager has
+    // placed it, for a while after it is made (SDL ticks).
+    bool placing;
+    uint32_t placingSince;
     std::string infoTitle, infoText;
+    std::string menuToOpen;
 };
 
 } // namespace platform

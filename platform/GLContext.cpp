@@ -52,13 +52,6 @@ bool setSwapInterval(int interval)
     return true;
 }
 
-bool makeContextCurrent(void *nativeWindow, GLContextHandle context)
-{
-    if (!SDL_WasInit(SDL_INIT_VIDEO))
-        return false;
-    return SDL_GL_MakeCurrent(static_cast<SDL_Window *>(nativeWindow), context) == 0;
-}
-
 TemporaryGLContext::TemporaryGLContext(const char *title) : window(nullptr), context(nullptr)
 {
     if (!startVideo())
@@ -79,11 +72,11 @@ TemporaryGLContext::TemporaryGLContext(const char *title) : window(nullptr), con
 TemporaryGLContext::~TemporaryGLContext()
 {
     if (context) {
-        SDL_GL_MakeCurrent(static_cast<SDL_Window *>(window), nullptr);
+        SDL_GL_MakeCurrent(window, nullptr);
         SDL_GL_DeleteContext(context);
     }
     if (window)
-        SDL_DestroyWindow(static_cast<SDL_Window *>(window));
+        SDL_DestroyWindow(window);
 }
 
 } // namespace platform

@@ -4,6 +4,10 @@
 // the driver before a window's pixel format is fixed.
 #pragma once
 
+// SDL's window, opaque outside the layer: its native windows are handed
+// around by this type without SDL's headers.
+struct SDL_Window;
+
 namespace platform {
 
 // What a window's drawable is asked to provide (0 bits: no such buffer).
@@ -32,10 +36,6 @@ bool swapIntervalAdjustable();
 // (the layer's last error then says so).
 bool setSwapInterval(int interval);
 
-// Makes context current on nativeWindow (FrameWindow::nativeWindow), or no
-// context current when context is null.
-bool makeContextCurrent(void *nativeWindow, GLContextHandle context);
-
 // A hidden 10 x 10 window with a plain context, current while the object
 // lives: the extension loader's first pass runs in it.
 class TemporaryGLContext {
@@ -48,8 +48,8 @@ public:
     bool isCurrent() const { return context != nullptr; }
 
 private:
-    void *window;
-    void *context;
+    SDL_Window *window;
+    GLContextHandle context;
 };
 
 } // namespace platform

@@ -8,23 +8,17 @@
 
 #include <SDL.h>
 
-#include <atomic>
 #include <cstdio>
 
 namespace platform {
 
 namespace {
-std::atomic<bool> batch(false);
+bool batch = false;
 }
 
 void setBatchMode(bool on)
 {
     batch = on;
-}
-
-bool batchMode()
-{
-    return batch;
 }
 
 void showMessageBox(const char *title, const char *text, MessageBoxIcon icon, FrameWindow *owner)
@@ -38,7 +32,7 @@ void showMessageBox(const char *title, const char *text, MessageBoxIcon icon, Fr
         flags = SDL_MESSAGEBOX_ERROR;
     else if (icon == MESSAGEBOX_WARNING)
         flags = SDL_MESSAGEBOX_WARNING;
-    SDL_Window *parent = owner ? static_cast<SDL_Window *>(owner->nativeWindow()) : nullptr;
+    SDL_Window *parent = owner ? owner->nativeWindow() : nullptr;
     SDL_ShowSimpleMessageBox(flags, title, text, parent);
 }
 

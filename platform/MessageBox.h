@@ -17,6 +17,5 @@ void showMessageBox(const char *title, const char *text, MessageBoxIcon icon,
                     FrameWindow *owner = nullptr);
 
 void setBatchMode(bool batch);
-bool batchMode();
 
 } // namespace platform

@@ -50,19 +50,7 @@ public:
     PixelFormatRequest selectPixelFormat() override { return PixelFormatRequest(); }
 };
 
-class ControlsDialogTest : public ShellTest {
-protected:
-    void SetUp() override
-    {
-        ShellTest::SetUp();
-        MainFrame::controlsDialog.reset();
-    }
-    void TearDown() override
-    {
-        MainFrame::controlsDialog.reset();
-        ShellTest::TearDown();
-    }
-};
+class ControlsDialogTest : public ShellTest {};
 
 } // namespace
 
@@ -146,48 +134,36 @@ TEST(ControlsDialogLogic, WorksWithoutAMainWindow)
     EXPECT_EQ(app.leftKey, 37);
 }
 
+// The dialog opened from the menu, as the first step of a script.
+const Step openDialog = [] { platform::postCommand(nullptr, ID_CONFIGURE_CONTROLS); };
+
 TEST_F(ControlsDialogTest, ShowsTheCurrentBindingsAndMouseSpeed)
 {
     store("MouseSpeed", 8);
     ShellApp app;
-    bool checked = false;
-    app.script = [&](long frame) {
-        if (frame == 1) {
-            post(ID_CONFIGURE_CONTROLS);
-        } else if (frame == 2) {
-            ControlsDialog *dialog = MainFrame::controlsDialog.get();
-            ASSERT_NE(dialog, nullptr);
-            checked = true;
-            for (const ListCase &entry : listCases) {
-                SCOPED_TRACE(entry.list);
-                EXPECT_EQ(dialog->controls().getCount(entry.list), KEY_NAME_COUNT);
-                EXPECT_STREQ(dialog->controls().getString(entry.list, 81), "Scroll Lock");
-                EXPECT_STREQ(selectedName(*dialog, entry.list), entry.defaultName);
-            }
-            EXPECT_EQ(dialog->controls().getRangeMin(IDC_MOUSESPEED), 1);
-            EXPECT_EQ(dialog->controls().getRangeMax(IDC_MOUSESPEED), 10);
-            EXPECT_EQ(dialog->controls().getPos(IDC_MOUSESPEED), 8);
-            post(ID_EXIT);
+    app.runAllSteps({openDialog, [&] {
+        ControlsDialog *dialog = app.controlsDialog.get();
+        ASSERT_NE(dialog, nullptr);
+        for (const ListCase &entry : listCases) {
+            SCOPED_TRACE(entry.list);
+            EXPECT_EQ(dialog->controls().getCount(entry.list), KEY_NAME_COUNT);
+            EXPECT_STREQ(dialog->controls().getString(entry.list, 81), "Scroll Lock");
+            EXPECT_STREQ(selectedName(*dialog, entry.list), entry.defaultName);
         }
-    };
-    app.run(20);
-    EXPECT_TRUE(checked);
+        EXPECT_EQ(dialog->controls().getRangeMin(IDC_MOUSESPEED), 1);
+        EXPECT_EQ(dialog->controls().getRangeMax(IDC_MOUSESPEED), 10);
+        EXPECT_EQ(dialog->controls().getPos(IDC_MOUSESPEED), 8);
+    }});
 }
 
 TEST_F(ControlsDialogTest, DefaultMouseSpeedShowsFive)
 {
     ShellApp app;
     int position = 0;
-    app.script = [&](long frame) {
-        if (frame == 1) {
-            post(ID_CONFIGURE_CONTROLS);
-        } else if (frame == 2) {
-            ASSERT_NE(MainFrame::controlsDialog, nullptr);
-            position = MainFrame::controlsDialog->controls().getPos(IDC_MOUSESPEED);
-            post(ID_EXIT);
-        }
-    };
-    app.run(20);
+    app.runAllSteps({openDialog, [&] {
+        ASSERT_NE(app.controlsDialog, nullptr);
+        position = app.controlsDialog->controls().getPos(IDC_MOUSESPEED);
+    }});
     EXPECT_EQ(position, 5);
 }
 
@@ -195,25 +171,21 @@ TEST_F(ControlsDialogTest, OpeningAgainKeepsTheOneDialogAndItsChoices)
 {
     ShellApp app;
     ControlsDialog *first = nullptr;
-    bool same = false;
-    int selection = -2;
-    app.script = [&](long frame) {
-        if (frame == 1) {
-            post(ID_CONFIGURE_CONTROLS);
-        } else if (frame == 2) {
-            first = MainFrame::controlsDialog.get();
+    app.runAllSteps({
+        openDialog,
+        [&] {
+            first = app.controlsDialog.get();
             ASSERT_NE(first, nullptr);
             first->controls().setCurSel(IDC_LEFT, findKeyName('A'));
             post(ID_CONFIGURE_CONTROLS);
-        } else if (frame == 4) {
-            same = MainFrame::controlsDialog.get() == first;
-            selection = first->controls().getCurSel(IDC_LEFT);
-            post(ID_EXIT);
-        }
-    };
-    app.run(20);
-    EXPECT_TRUE(same);
-    EXPECT_EQ(selection, findKeyName('A'));
+        },
+        skipFrames(1),
+        [&] {
+            EXPECT_EQ(app.controlsDialog.get(), first);
+            ASSERT_NE(app.controlsDialog, nullptr);
+            EXPECT_EQ(app.controlsDialog->controls().getCurSel(IDC_LEFT), findKeyName('A'));
+        },
+    });
 }
 
 TEST_F(ControlsDialogTest, OkWritesEveryBindingAndTheSpeedWhichAreSavedAtExit)
@@ -222,12 +194,10 @@ TEST_F(ControlsDialogTest, OkWritesEveryBindingAndTheSpeedWhichAreSavedAtExit)
     std::vector<int> chosen;
     int speedAfterOk = 0;
     bool closedAfterOk = false;
-    app.script = [&](long frame) {
-        MainFrame *window = app.mainFrame();
-        if (frame == 1) {
-            post(ID_CONFIGURE_CONTROLS);
-        } else if (frame == 2) {
-            ControlsDialog *dialog = MainFrame::controlsDialog.get();
+    app.runAllSteps({
+        openDialog,
+        [&] {
+            ControlsDialog *dialog = app.controlsDialog.get();
             ASSERT_NE(dialog, nullptr);
             // A different row for every list: letters A, B, C, ...
             for (size_t i = 0; i < std::size(listCases); ++i) {
@@ -237,14 +207,11 @@ TEST_F(ControlsDialogTest, OkWritesEveryBindingAndTheSpeedWhichAreSavedAtExit)
             }
             dialog->controls().setPos(IDC_MOUSESPEED, 9);
             dialog->onOK();
-            speedAfterOk = window->mouseSpeed;
-        } else if (frame == 3) {
-            // The ended dialog is gone after the frame that drew it last.
-            closedAfterOk = MainFrame::controlsDialog == nullptr;
-            post(ID_EXIT);
-        }
-    };
-    app.run(20);
+            speedAfterOk = app.mainFrame()->mouseSpeed;
+        },
+        // The ended dialog is gone after the frame that drew it last.
+        [&] { closedAfterOk = app.controlsDialog == nullptr; },
+    });
     ASSERT_EQ(chosen.size(), std::size(listCases));
     for (size_t i = 0; i < std::size(listCases); ++i)
         EXPECT_EQ(app.*listCases[i].binding, chosen[i]) << listCases[i].list;
@@ -263,29 +230,23 @@ TEST_F(ControlsDialogTest, StaysOpenThroughARestartAndSetsTheNewWindowsSpeed)
 {
     ShellApp app;
     unsigned firstWindow = 0;
-    bool newWindow = false, survived = false;
     int speed = 0;
-    app.script = [&](long frame) {
-        MainFrame *window = app.mainFrame();
-        if (frame == 1) {
-            firstWindow = window->serial();
+    app.runAllSteps({
+        [&] {
+            firstWindow = app.mainFrame()->serial();
             post(ID_CONFIGURE_CONTROLS);
-        } else if (frame == 2) {
-            post(ID_RESTART_GRAPHICS);
-        } else if (frame == 4) {
-            newWindow = window->serial() != firstWindow;
-            ControlsDialog *dialog = MainFrame::controlsDialog.get();
-            survived = dialog != nullptr;
-            ASSERT_NE(dialog, nullptr);
+        },
+        [] { post(ID_RESTART_GRAPHICS); },
+        skipFrames(1),
+        [&] {
+            EXPECT_NE(app.mainFrame()->serial(), firstWindow);
+            ControlsDialog *dialog = app.controlsDialog.get();
+            ASSERT_NE(dialog, nullptr) << "the dialog did not survive the restart";
             dialog->controls().setPos(IDC_MOUSESPEED, 3);
             dialog->onOK();
-            speed = window->mouseSpeed;
-            post(ID_EXIT);
-        }
-    };
-    app.run(20);
-    EXPECT_TRUE(newWindow);
-    EXPECT_TRUE(survived);
+            speed = app.mainFrame()->mouseSpeed;
+        },
+    });
     EXPECT_EQ(speed, 3);
     EXPECT_EQ(stored().at("MouseSpeed"), 3u);
 }
@@ -294,22 +255,18 @@ TEST_F(ControlsDialogTest, CancelWritesNothing)
 {
     ShellApp app;
     bool closed = false;
-    app.script = [&](long frame) {
-        if (frame == 1) {
-            post(ID_CONFIGURE_CONTROLS);
-        } else if (frame == 2) {
-            ControlsDialog *dialog = MainFrame::controlsDialog.get();
+    app.runAllSteps({
+        openDialog,
+        [&] {
+            ControlsDialog *dialog = app.controlsDialog.get();
             ASSERT_NE(dialog, nullptr);
             for (const ListCase &entry : listCases)
                 dialog->controls().setCurSel(entry.list, findKeyName('Q'));
             dialog->controls().setPos(IDC_MOUSESPEED, 1);
             dialog->onCancel();
-        } else if (frame == 3) {
-            closed = MainFrame::controlsDialog == nullptr;
-            post(ID_EXIT);
-        }
-    };
-    app.run(20);
+        },
+        [&] { closed = app.controlsDialog == nullptr; },
+    });
     EXPECT_TRUE(closed);
     for (const ListCase &entry : listCases)
         EXPECT_EQ(app.*entry.binding, entry.defaultCode) << entry.list;
@@ -322,19 +279,13 @@ TEST_F(ControlsDialogTest, ACodeOutsideTheTableShowsNoRowAndSurvivesOk)
     store("ForwardsKey", platform::KEY_ESCAPE);
     ShellApp app;
     int selection = 0;
-    app.script = [&](long frame) {
-        if (frame == 1) {
-            post(ID_CONFIGURE_CONTROLS);
-        } else if (frame == 2) {
-            ControlsDialog *dialog = MainFrame::controlsDialog.get();
-            ASSERT_NE(dialog, nullptr);
-            selection = dialog->controls().getCurSel(IDC_FORWARDS);
-            dialog->controls().setCurSel(IDC_BACKWARDS, findKeyName('S'));
-            dialog->onOK();
-            post(ID_EXIT);
-        }
-    };
-    app.run(20);
+    app.runAllSteps({openDialog, [&] {
+        ControlsDialog *dialog = app.controlsDialog.get();
+        ASSERT_NE(dialog, nullptr);
+        selection = dialog->controls().getCurSel(IDC_FORWARDS);
+        dialog->controls().setCurSel(IDC_BACKWARDS, findKeyName('S'));
+        dialog->onOK();
+    }});
     EXPECT_EQ(selection, -1);
     EXPECT_EQ(app.forwardsKey, platform::KEY_ESCAPE);
     EXPECT_EQ(app.backwardsKey, 'S');
@@ -353,13 +304,16 @@ TEST_P(RebindTest, NumpadFiveFliesForwardsFromTheNextFrameOn)
     ShellApp app;
     app.options.fixedStep = 0.01f;
     std::vector<float> z; // camera z at each script step; forwards is +z
-    app.script = [&](long frame) {
-        z.push_back(app.position.z);
-        if (frame == 1) {
+    const Step recordZ = [&] { z.push_back(app.position.z); };
+    app.runAllSteps({
+        [&] {
+            z.push_back(app.position.z);
             postKey(platform::MSG_KEYDOWN, numpad5);
             post(ID_CONFIGURE_CONTROLS);
-        } else if (frame == 2) {
-            ControlsDialog *dialog = MainFrame::controlsDialog.get();
+        },
+        [&] {
+            z.push_back(app.position.z);
+            ControlsDialog *dialog = app.controlsDialog.get();
             ASSERT_NE(dialog, nullptr);
             EXPECT_EQ(app.keys[numpad5], 1);
             ASSERT_TRUE(dialog->controls().setCurSel(IDC_FORWARDS, findKeyName(101)));
@@ -367,11 +321,10 @@ TEST_P(RebindTest, NumpadFiveFliesForwardsFromTheNextFrameOn)
                 dialog->onOK();
             else
                 dialog->onCancel();
-        } else if (frame == 4) {
-            post(ID_EXIT);
-        }
-    };
-    app.run(20);
+        },
+        recordZ,
+        recordZ,
+    });
     ASSERT_EQ(z.size(), 4u);
     const float step = app.moveSpeed * 0.01f;
     // Free flight normalises its direction with the fast reciprocal square root.
@@ -411,41 +364,36 @@ TEST_P(DialogKeyTest, TheOpenDialogTakesTheKeys)
     app.options.fixedStep = 0.01f;
     bool upSeen = true, stillOpen = false, ended = false, upAfter = false;
     int resets = -1;
-    app.script = [&](long frame) {
-        MainFrame *window = app.mainFrame();
-        switch (frame) {
-        case 1: post(ID_CONFIGURE_CONTROLS); break;
-        case 2:
-            ASSERT_NE(MainFrame::controlsDialog, nullptr);
-            MainFrame::controlsDialog->controls().setCurSel(IDC_LEFT, findKeyName('A'));
+    // Escape must not close the program: every step runs.
+    app.runAllSteps({
+        [] { post(ID_CONFIGURE_CONTROLS); },
+        [&] {
+            ASSERT_NE(app.controlsDialog, nullptr);
+            app.controlsDialog->controls().setCurSel(IDC_LEFT, findKeyName('A'));
             resets = app.resetCount;
-            break;
-        case 3: pushKey(window, true, SDLK_UP); break;
-        case 4: pushKey(window, false, SDLK_UP); break;
-        case 5:
+        },
+        [&] { pushKey(app.mainFrame(), true, SDLK_UP); },
+        [&] { pushKey(app.mainFrame(), false, SDLK_UP); },
+        [&] {
             upSeen = app.keys[platform::KEY_UP] != 0 || app.position.z != 0.0f;
-            stillOpen = MainFrame::controlsDialog != nullptr;
-            pushKey(window, true, param.key);
-            break;
-        case 6: pushKey(window, false, param.key); break;
-        case 8:
-            ended = MainFrame::controlsDialog == nullptr;
-            pushKey(window, true, SDLK_UP);
-            break;
-        case 9:
+            stillOpen = app.controlsDialog != nullptr;
+            pushKey(app.mainFrame(), true, param.key);
+        },
+        [&] { pushKey(app.mainFrame(), false, param.key); },
+        skipFrames(1),
+        [&] {
+            ended = app.controlsDialog == nullptr;
+            pushKey(app.mainFrame(), true, SDLK_UP);
+        },
+        [&] {
             upAfter = app.keys[platform::KEY_UP] != 0;
-            pushKey(window, false, SDLK_UP);
-            post(ID_EXIT);
-            break;
-        default: break;
-        }
-    };
-    app.run(40);
+            pushKey(app.mainFrame(), false, SDLK_UP);
+        },
+    });
     EXPECT_FALSE(upSeen);
     EXPECT_TRUE(stillOpen);
     EXPECT_TRUE(ended);
     EXPECT_TRUE(upAfter);
-    EXPECT_EQ(app.frame, 9); // Escape did not close the program
     EXPECT_EQ(app.resetCount, resets);
     EXPECT_EQ(app.leftKey, param.writes ? 'A' : 37);
 }

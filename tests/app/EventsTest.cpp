@@ -34,29 +34,36 @@ TEST_F(ShellTest, SdlKeyEventsDriveTheKeyArrayAndAltEnter)
 {
     ShellApp app;
     std::vector<bool> modes;
-    app.script = [&](long frame) {
-        MainFrame *window = app.mainFrame();
-        modes.push_back(window->fullscreen);
-        if (frame == 1) {
-            pushKey(window, true, SDLK_LEFT, KMOD_NONE, false);
-        } else if (frame == 2) {
+    // Ends with SDL's quit event (Ctrl+C or the session ending): the window closes.
+    const size_t steps = app.runSteps({
+        [&] {
+            modes.push_back(app.mainFrame()->fullscreen);
+            pushKey(app.mainFrame(), true, SDLK_LEFT, KMOD_NONE, false);
+        },
+        [&] {
+            modes.push_back(app.mainFrame()->fullscreen);
             EXPECT_EQ(app.keys[37], 1);
             // Released while Alt is held: still a key-up.
-            pushKey(window, false, SDLK_LEFT, KMOD_LALT, false);
+            pushKey(app.mainFrame(), false, SDLK_LEFT, KMOD_LALT, false);
             // An auto-repeated Alt+Enter is ignored.
-            pushKey(window, true, SDLK_RETURN, KMOD_LALT, true);
-        } else if (frame == 3) {
+            pushKey(app.mainFrame(), true, SDLK_RETURN, KMOD_LALT, true);
+        },
+        [&] {
+            modes.push_back(app.mainFrame()->fullscreen);
             EXPECT_EQ(app.keys[37], 0);
             EXPECT_EQ(app.keys[13], 0) << "Alt+Enter is a system key, not a key of the view";
-            pushKey(window, true, SDLK_RETURN, KMOD_LALT, false);
-        } else if (frame == 4) {
+            pushKey(app.mainFrame(), true, SDLK_RETURN, KMOD_LALT, false);
+        },
+        [&] {
+            modes.push_back(app.mainFrame()->fullscreen);
             SDL_Event quit;
             SDL_zero(quit);
             quit.type = SDL_QUIT;
-            SDL_PushEvent(&quit); // Ctrl+C or the session ending: the window closes
-        }
-    };
-    app.run(20);
+            SDL_PushEvent(&quit);
+        },
+        [] {},
+    });
+    EXPECT_EQ(steps, 4u);
     EXPECT_EQ(modes, (std::vector<bool>{false, false, false, true}));
 }
 
@@ -67,60 +74,104 @@ TEST_F(ShellTest, AltKeysInTheConsoleAreSystemKeys)
 {
     ShellApp app;
     app.options.fullscreen = 0;
-    int step = 0;
-    long waitUntil = 0;
     bool shownAfterAltKeys = false, windowedAfterAltKeys = false;
     std::string historyAfterAltKeys = "unset";
     bool hiddenByEscape = false;
-    app.script = [&](long frame) {
-        MainFrame *window = app.mainFrame();
-        switch (step) {
-        case 0:
-            pushKey(window, true, SDLK_TAB); // the console key
-            pushKey(window, false, SDLK_TAB);
-            ++step;
-            break;
-        case 1:
-            if (window->keyboardControl == ID_CONSOLE_INPUT) {
-                window->consoleView.setInputText("pos");
-                ++step;
-            }
-            break;
-        case 2:
+    app.runAllSteps({
+        [&] { pushKeyPress(app.mainFrame(), SDLK_TAB); }, // the console key
+        until([&] { return app.mainFrame()->keyboardControl == ID_CONSOLE_INPUT; }),
+        [&] { app.mainFrame()->consoleView.setInputText("pos"); },
+        [&] {
+            MainFrame *window = app.mainFrame();
             pushKey(window, true, SDLK_LALT);
             pushKey(window, true, SDLK_ESCAPE, KMOD_LALT);
             pushKey(window, false, SDLK_ESCAPE, KMOD_LALT);
             pushKey(window, true, SDLK_RETURN, KMOD_LALT);
             pushKey(window, false, SDLK_RETURN, KMOD_LALT);
             pushKey(window, false, SDLK_LALT);
-            waitUntil = frame + 10;
-            ++step;
-            break;
-        case 3:
-            if (frame < waitUntil)
-                break;
+        },
+        skipFrames(10),
+        [&] {
+            MainFrame *window = app.mainFrame();
             shownAfterAltKeys = MainFrame::consoleVisible && window->consoleInput.visible;
             windowedAfterAltKeys = !window->fullscreen && app.restartMode == RestartNone;
             historyAfterAltKeys = window->consoleView.outputText();
-            pushKey(window, true, SDLK_ESCAPE);
-            pushKey(window, false, SDLK_ESCAPE);
-            waitUntil = frame + 10;
-            ++step;
-            break;
-        case 4:
-            if (frame < waitUntil)
-                break;
-            hiddenByEscape = !MainFrame::consoleVisible && !window->consoleInput.visible;
-            platform::postMessage(window, platform::MSG_CLOSE);
-            ++step;
-            break;
-        default: break;
-        }
-    };
-    app.run(300);
-    EXPECT_EQ(step, 5);
+            pushKeyPress(window, SDLK_ESCAPE);
+        },
+        skipFrames(10),
+        [&] {
+            hiddenByEscape = !MainFrame::consoleVisible && !app.mainFrame()->consoleInput.visible;
+        },
+    });
     EXPECT_TRUE(shownAfterAltKeys) << "Alt+Escape hid the console";
     EXPECT_TRUE(windowedAfterAltKeys) << "Alt+Enter in the console switched the display mode";
     EXPECT_EQ(historyAfterAltKeys, "") << "Alt+Enter ran the input line";
     EXPECT_TRUE(hiddenByEscape);
+}
+
+// Escape with a menu open closes the menu and does nothing else: the program
+// goes on, the next Escape closes it.
+TEST_F(ShellTest, EscapeWithAMenuOpenOnlyClosesTheMenu)
+{
+    ShellApp app;
+    bool closedMenuOnly = false;
+    const size_t steps = app.runSteps({
+        [&] { app.mainFrame()->openMenuForTesting("&File"); },
+        until([&] { return app.mainFrame()->popupOpen(); }),
+        [&] { pushKeyPress(app.mainFrame(), SDLK_ESCAPE); },
+        skipFrames(2),
+        [&] {
+            MainFrame *window = app.mainFrame();
+            closedMenuOnly = !window->popupOpen() && !window->mouseCaptured;
+            pushKeyPress(window, SDLK_ESCAPE);
+        },
+        skipFrames(20),
+    });
+    EXPECT_TRUE(closedMenuOnly);
+    EXPECT_EQ(steps, 5u) << "the menu did not open, Escape with it open ended the program, or the "
+                            "Escape after it did not";
+}
+
+// A click that lands on the menu bar or on any window of the GUI is the
+// GUI's, also when the pointer jumped there and clicked before the GUI drew
+// a frame with it there (the GUI still has it in the middle of the view); a
+// click on the view starts mouse look.
+TEST_F(ShellTest, ClicksOnTheGuiNeverStartMouseLook)
+{
+    struct Case {
+        const char *name;
+        int command; // shows what is clicked on; 0: nothing
+        int x, y;    // window point; y < 0: from the bottom
+        bool mouseLook;
+    };
+    const Case cases[] = {
+        {"menu bar", 0, 20, 5, false},
+        {"About box", ID_ABOUT, 400, 300, false},
+        {"console history", ID_TOGGLE_CONSOLE, 400, -100, false},
+        {"view", 0, 400, 300, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::clearMessageQueue();
+        MainFrame::consoleVisible = false;
+        ShellApp app;
+        bool captured = !c.mouseLook;
+        app.runAllSteps({
+            [&] {
+                SDL_WarpMouseInWindow(app.mainFrame()->nativeWindow(), 400, 300);
+                if (c.command)
+                    post(c.command);
+            },
+            skipFrames(2),
+            [&] {
+                MainFrame *window = app.mainFrame();
+                const int y = c.y >= 0 ? c.y : 600 + c.y;
+                pushMouseMove(window, c.x, y);
+                pushClick(window, c.x, y);
+            },
+            skipFrames(2),
+            [&] { captured = app.mainFrame()->mouseCaptured; },
+        });
+        EXPECT_EQ(captured, c.mouseLook);
+    }
 }

@@ -16,35 +16,31 @@ TEST_F(ShellTest, EscapeFirstReleasesTheMouseThenCloses)
 {
     ShellApp app;
     bool releasedFirst = false;
-    app.script = [&](long frame) {
-        MainFrame *window = app.mainFrame();
-        if (frame == 1) {
+    const size_t steps = app.runSteps({
+        [] {
             platform::Message click;
             click.type = platform::MSG_LBUTTONDOWN;
             platform::postMessage(click);
-        } else if (frame == 2) {
-            EXPECT_TRUE(window->mouseCaptured);
+        },
+        [&] {
+            EXPECT_TRUE(app.mainFrame()->mouseCaptured);
             postKey(MSG_KEYDOWN, platform::KEY_ESCAPE);
-        } else if (frame == 3) {
-            releasedFirst = !window->mouseCaptured;
+        },
+        [&] {
+            releasedFirst = !app.mainFrame()->mouseCaptured;
             EXPECT_EQ(app.keys[platform::KEY_ESCAPE], 1);
             postKey(MSG_KEYDOWN, platform::KEY_ESCAPE);
-        }
-    };
-    app.run(20);
+        },
+        [] {},
+    });
     EXPECT_TRUE(releasedFirst);
-    EXPECT_EQ(app.frame, 3);
+    EXPECT_EQ(steps, 3u) << "the second Escape closes the window";
 }
 
 TEST_F(ShellTest, EscapeWithoutMouseLookCloses)
 {
     ShellApp app;
-    app.script = [&](long frame) {
-        if (frame == 1)
-            postKey(MSG_KEYDOWN, platform::KEY_ESCAPE);
-    };
-    app.run(20);
-    EXPECT_EQ(app.frame, 1);
+    EXPECT_EQ(app.runSteps({[] { postKey(MSG_KEYDOWN, platform::KEY_ESCAPE); }, [] {}}), 1u);
     EXPECT_EQ(app.restartMode, RestartNone);
 }
 
@@ -52,25 +48,28 @@ TEST_F(ShellTest, AltEnterSwitchesOncePerPressAndBack)
 {
     ShellApp app;
     std::vector<bool> modes;
-    app.script = [&](long frame) {
-        MainFrame *window = app.mainFrame();
-        modes.push_back(window->fullscreen);
-        if (frame == 1) {
+    const Step recordMode = [&] { modes.push_back(app.mainFrame()->fullscreen); };
+    app.runAllSteps({
+        [&] {
+            modes.push_back(app.mainFrame()->fullscreen);
             // Repeats and Enter without Alt change nothing.
             postKey(MSG_SYSKEYDOWN, platform::KEY_RETURN, KEYDATA_ALT_DOWN | KEYDATA_PREVIOUSLY_DOWN);
             postKey(MSG_SYSKEYDOWN, platform::KEY_RETURN);
             postKey(MSG_KEYUP, platform::KEY_RETURN);
-        } else if (frame == 2) {
+        },
+        [&] {
+            modes.push_back(app.mainFrame()->fullscreen);
             postKey(MSG_SYSKEYDOWN, platform::KEY_RETURN, KEYDATA_ALT_DOWN);
             postKey(MSG_SYSKEYDOWN, platform::KEY_RETURN, KEYDATA_ALT_DOWN | KEYDATA_PREVIOUSLY_DOWN);
-        } else if (frame == 3) {
-            EXPECT_EQ(window->getMenu(), nullptr);
+        },
+        [&] {
+            modes.push_back(app.mainFrame()->fullscreen);
+            EXPECT_EQ(app.mainFrame()->getMenu(), nullptr);
             postKey(MSG_SYSKEYDOWN, platform::KEY_RETURN, KEYDATA_ALT_DOWN);
-        } else if (frame == 5) {
-            post(ID_EXIT);
-        }
-    };
-    app.run(20);
+        },
+        recordMode,
+        recordMode,
+    });
     EXPECT_EQ(modes, (std::vector<bool>{false, false, true, false, false}));
     EXPECT_EQ(stored().at("FullScreen"), 0u);
 }
@@ -80,22 +79,22 @@ TEST_F(ShellTest, AltEnterToAModeTheDisplayRefusesOpensAWindowWithMouseLook)
     ShellApp app;
     std::vector<bool> modes;
     bool windowed = false;
-    app.script = [&](long frame) {
-        MainFrame *window = app.mainFrame();
-        modes.push_back(window->fullscreen);
-        if (frame == 1) {
+    testing::internal::CaptureStderr();
+    app.runAllSteps({
+        [&] {
+            modes.push_back(app.mainFrame()->fullscreen);
             platform::failNextFullscreenSwitchForTesting();
             postKey(MSG_SYSKEYDOWN, platform::KEY_RETURN, KEYDATA_ALT_DOWN);
-        } else if (frame == 2) {
+        },
+        [&] {
+            MainFrame *window = app.mainFrame();
+            modes.push_back(window->fullscreen);
             platform::DeviceMode mode;
             windowed = window->getStyle() == platform::WINDOW_OVERLAPPED &&
                        window->getMenu() != nullptr && window->mouseCaptured &&
                        !platform::chosenDisplayMode(mode);
-            post(ID_EXIT);
-        }
-    };
-    testing::internal::CaptureStderr();
-    app.run(20);
+        },
+    });
     const std::string errors = testing::internal::GetCapturedStderr();
     EXPECT_EQ(modes, (std::vector<bool>{false, false}));
     EXPECT_TRUE(windowed);
@@ -107,17 +106,28 @@ TEST_F(ShellTest, ConsoleKeyTogglesTheConsoleInAWindow)
 {
     ShellApp app;
     std::vector<bool> shown;
-    app.script = [&](long frame) {
+    const auto record = [&] {
         MainFrame *window = app.mainFrame();
         shown.push_back(window->consoleInput.visible && window->consoleOutput.visible);
-        if (frame == 1 || frame == 2)
-            postKey(MSG_KEYDOWN, unsigned(app.consoleKey));
-        else if (frame == 3)
-            post(ID_TOGGLE_CONSOLE);
-        else if (frame == 4)
-            post(ID_RESTART_GRAPHICS);
     };
-    app.run(6);
+    const auto pressConsoleKey = [&] {
+        record();
+        postKey(MSG_KEYDOWN, unsigned(app.consoleKey));
+    };
+    app.runAllSteps({
+        pressConsoleKey,
+        pressConsoleKey,
+        [&] {
+            record();
+            post(ID_TOGGLE_CONSOLE);
+        },
+        [&] {
+            record();
+            post(ID_RESTART_GRAPHICS);
+        },
+        record,
+        record,
+    });
     // After the restart the new controls start hidden while consoleVisible
     // is still true.
     EXPECT_EQ(shown, (std::vector<bool>{false, true, false, true, false, false}));
@@ -134,36 +144,34 @@ TEST_F(ShellTest, MouseMovesTurnTheViewOnlyWhileCaptured)
         message.dy = dy;
         platform::postMessage(message);
     };
-    app.script = [&](long frame) {
-        MainFrame *window = app.mainFrame();
-        if (frame == 1) {
-            move(50, 50);
-        } else if (frame == 2) {
+    app.runAllSteps({
+        [&] { move(50, 50); },
+        [&] {
             EXPECT_FLOAT_EQ(app.angles.wx, 0);
             EXPECT_FLOAT_EQ(app.angles.wy, 0);
-            window->mouseCaptured = true;
-            window->mouseSpeed = 10;
+            app.mainFrame()->mouseCaptured = true;
+            app.mainFrame()->mouseSpeed = 10;
             move(100, 0); // right: wy decreases by 100 x 10 x 0.0005
-        } else if (frame == 3) {
+        },
+        [&] {
             EXPECT_FLOAT_EQ(app.lastRotation[1], -0.5f);
             EXPECT_FLOAT_EQ(app.lastRotation[0], 0.0f);
-            window->mouseSpeed = 5;
+            app.mainFrame()->mouseSpeed = 5;
             move(0, -40); // up, not inverted: wx decreases
-        } else if (frame == 4) {
+        },
+        [&] {
             EXPECT_FLOAT_EQ(app.lastRotation[0], -40 * 0.0025f);
-            window->invertMouse = true;
+            app.mainFrame()->invertMouse = true;
             move(0, -40);
-        } else if (frame == 5) {
+        },
+        [&] {
             EXPECT_FLOAT_EQ(app.lastRotation[0], 40 * 0.0025f);
             EXPECT_FLOAT_EQ(app.lastRotation[2], 0.0f);
             EXPECT_FLOAT_EQ(app.angles.wy, -0.5f);
             EXPECT_FLOAT_EQ(app.angles.wz, 0.0f);
-            window->mouseCaptured = false;
-            post(ID_EXIT);
-        }
-    };
-    app.run(20);
-    EXPECT_EQ(app.frame, 5);
+            app.mainFrame()->mouseCaptured = false;
+        },
+    });
 }
 
 // Free flight needs no window: the camera axes come from modelview.

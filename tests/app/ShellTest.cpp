@@ -4,8 +4,10 @@
 #include "tests/support/ShellTestSupport.h"
 
 #include "platform/Display.h"
+#include "platform/Keys.h"
 #include "render/Extensions.h"
 
+#include <climits>
 #include <set>
 
 namespace {
@@ -40,11 +42,7 @@ TEST_F(ShellTest, FirstStartOpensAnUncheckedCentredWindowWithItsMenu)
     int screenWidth = 0, screenHeight = 0;
     ASSERT_TRUE(platform::primaryScreenSize(screenWidth, screenHeight));
     ShellApp app;
-    bool checked = false;
-    app.script = [&](long frame) {
-        if (frame != 3)
-            return;
-        checked = true;
+    app.runAllSteps({skipFrames(2), [&] {
         MainFrame *frame3 = app.mainFrame();
         ASSERT_NE(frame3, nullptr);
         const platform::Rect rect = frame3->getWindowRect();
@@ -76,17 +74,13 @@ TEST_F(ShellTest, FirstStartOpensAnUncheckedCentredWindowWithItsMenu)
         EXPECT_FALSE(frame3->consoleInput.visible);
         EXPECT_FALSE(frame3->consoleOutput.visible);
         EXPECT_TRUE(frame3->consoleInput.created);
-    };
-    app.run(5);
-    EXPECT_TRUE(checked);
+    }});
 }
 
 TEST_F(ShellTest, MenuHasTheSystemsItemsInOrder)
 {
     ShellApp app;
-    app.script = [&](long frame) {
-        if (frame != 1)
-            return;
+    app.runAllSteps({[&] {
         const platform::Menu *menu = app.mainFrame()->getMenu();
         ASSERT_NE(menu, nullptr);
         ASSERT_EQ(menu->items().size(), 4u);
@@ -119,8 +113,7 @@ TEST_F(ShellTest, MenuHasTheSystemsItemsInOrder)
         EXPECT_EQ(fsaa[4].text, "6x");
         EXPECT_EQ(preferences[7].id, ID_SHOW_DEBUG_INFO);
         EXPECT_EQ(menu->findItem(ID_ABOUT)->text, "&About");
-    };
-    app.run(2);
+    }});
 }
 
 TEST_F(ShellTest, MenuBarIsDrawnOverTheTopOfAWindowedFrame)
@@ -143,16 +136,15 @@ TEST_F(ShellTest, MenuBarIsDrawnOverTheTopOfAWindowedFrame)
 TEST_F(ShellTest, PostedPreferenceCommandsToggleStoreAndMark)
 {
     ShellApp app;
-    app.script = [&](long frame) {
-        MainFrame *window = app.mainFrame();
-        switch (frame) {
-        case 1:
+    app.runAllSteps({
+        [] {
             post(ID_INVERT_MOUSE);
             post(ID_VSYNC);
             post(ID_ANISOTROPIC);
             post(ID_SHOW_DEBUG_INFO);
-            break;
-        case 2: {
+        },
+        [&] {
+            MainFrame *window = app.mainFrame();
             EXPECT_TRUE(window->invertMouse);
             EXPECT_TRUE(window->vSync);
             EXPECT_TRUE(window->anisotropic);
@@ -166,27 +158,21 @@ TEST_F(ShellTest, PostedPreferenceCommandsToggleStoreAndMark)
             EXPECT_EQ(values.at("Anisotropic"), 1u);
             EXPECT_EQ(values.at("ShowDebugInfo"), 1u);
             post(ID_INVERT_MOUSE);
-            break;
-        }
-        case 3:
-            EXPECT_FALSE(window->invertMouse);
-            EXPECT_FALSE(window->getMenu()->isChecked(ID_INVERT_MOUSE));
+        },
+        [&] {
+            EXPECT_FALSE(app.mainFrame()->invertMouse);
+            EXPECT_FALSE(app.mainFrame()->getMenu()->isChecked(ID_INVERT_MOUSE));
             EXPECT_EQ(stored().at("InvertMouse"), 0u);
-            post(ID_EXIT);
-            break;
-        default: break;
-        }
-    };
-    app.run(20);
-    EXPECT_EQ(app.frame, 3);
+        },
+    });
 }
 
 TEST_F(ShellTest, ResolutionCommandStoresTheModeAndMovesTheMark)
 {
     ShellApp app;
-    app.script = [&](long frame) {
-        MainFrame *window = app.mainFrame();
-        if (frame == 1) {
+    app.runAllSteps({
+        [&] {
+            MainFrame *window = app.mainFrame();
             ASSERT_GT(window->displayModes->getModeCount(), 0u);
             const DisplayMode &mode = window->displayModes->getMode(0);
             char name[48];
@@ -195,7 +181,9 @@ TEST_F(ShellTest, ResolutionCommandStoresTheModeAndMovesTheMark)
             post(ID_FIRST_MODE);
             post(ID_FIRST_MODE); // choosing the marked item again keeps the mark
             post(ID_FIRST_MODE + 98); // no such mode: nothing happens
-        } else if (frame == 2) {
+        },
+        [&] {
+            MainFrame *window = app.mainFrame();
             const DisplayMode &mode = window->displayModes->getMode(0);
             const auto values = stored();
             EXPECT_EQ(values.at("Width"), uint32_t(mode.width));
@@ -205,29 +193,27 @@ TEST_F(ShellTest, ResolutionCommandStoresTheModeAndMovesTheMark)
             EXPECT_EQ(window->currentModeItem, ID_FIRST_MODE);
             // The running window keeps its requested mode.
             EXPECT_EQ(window->modeWidth, 1024);
-            post(ID_EXIT);
-        }
-    };
-    app.run(20);
-    EXPECT_EQ(app.frame, 2);
+        },
+    });
 }
 
 TEST_F(ShellTest, RestartKeepsCameraTimeAndKeysButMakesANewWindowAndRenderer)
 {
     ShellApp app;
     unsigned firstSerial = 0;
-    Renderer *firstRenderer = nullptr;
     app.options.fixedStep = 0.01f;
-    app.script = [&](long frame) {
-        if (frame == 2) {
+    app.runAllSteps({
+        skipFrames(1),
+        [&] {
             firstSerial = app.mainFrame()->serial();
-            firstRenderer = app.renderer;
             app.position = Vec3(10, 20, 30);
             app.angles.wx = 0.5f;
             app.angles.wy = -1.0f;
             app.keys[200] = 1;
             post(ID_RESTART_GRAPHICS);
-        } else if (frame == 4) {
+        },
+        skipFrames(1),
+        [&] {
             ASSERT_NE(app.mainFrame(), nullptr);
             EXPECT_NE(app.mainFrame()->serial(), firstSerial);
             EXPECT_NE(app.renderer, nullptr);
@@ -240,22 +226,19 @@ TEST_F(ShellTest, RestartKeepsCameraTimeAndKeysButMakesANewWindowAndRenderer)
             EXPECT_NEAR(app.time, 0.04f, 1e-5f);
             EXPECT_EQ(app.resetCount, 1);
             EXPECT_EQ(app.restartMode, RestartNone);
-            post(ID_EXIT);
-        }
-    };
-    app.run(20);
-    EXPECT_EQ(app.frame, 4);
-    (void)firstRenderer;
+        },
+    });
 }
 
 TEST_F(ShellTest, MultisampleLevelIsStoredAndTakesEffectInTheNewWindow)
 {
     ShellApp app;
-    app.script = [&](long frame) {
-        if (frame == 1) {
+    app.runAllSteps({
+        [&] {
             EXPECT_EQ(app.mainFrame()->sampleBuffers(), 0);
             post(ID_FSAA_4X);
-        } else if (frame == 2) {
+        },
+        [&] {
             MainFrame *window = app.mainFrame();
             EXPECT_EQ(stored().at("FSAALevel"), 4u);
             EXPECT_EQ(window->fsaaLevel, 4);
@@ -264,25 +247,18 @@ TEST_F(ShellTest, MultisampleLevelIsStoredAndTakesEffectInTheNewWindow)
             EXPECT_TRUE(WGL_ARB_multisample) << "the test machine's driver multisamples";
             EXPECT_GT(window->sampleBuffers(), 0);
             EXPECT_TRUE(glIsEnabled(GL_MULTISAMPLE_ARB));
-            post(ID_EXIT);
-        }
-    };
-    app.run(20);
-    EXPECT_EQ(app.frame, 2);
+        },
+    });
 }
 
 TEST_F(ShellTest, StoredLevelWithoutAnItemMarksNoMultisampleItem)
 {
     store("FSAALevel", 8);
     ShellApp app;
-    app.script = [&](long frame) {
-        if (frame != 1)
-            return;
+    app.runAllSteps({[&] {
         for (int id = ID_FSAA_DISABLED; id <= ID_FSAA_6X; ++id)
             EXPECT_FALSE(app.mainFrame()->getMenu()->isChecked(id)) << id;
-    };
-    app.run(2);
-    EXPECT_EQ(app.frame, 2);
+    }});
 }
 
 TEST_F(ShellTest, StoredFullScreenOpensFullscreenWithoutMenuOrConsole)
@@ -290,20 +266,18 @@ TEST_F(ShellTest, StoredFullScreenOpensFullscreenWithoutMenuOrConsole)
     store("FullScreen", 1);
     ShellApp app;
     bool console = true;
-    app.script = [&](long frame) {
-        MainFrame *window = app.mainFrame();
-        if (frame == 1) {
+    app.runAllSteps({
+        [&] {
+            MainFrame *window = app.mainFrame();
             EXPECT_TRUE(window->fullscreen);
             EXPECT_TRUE(window->mouseCaptured);
             EXPECT_EQ(window->getMenu(), nullptr);
             EXPECT_EQ(window->menuBarHeight(), 0);
             post(ID_TOGGLE_CONSOLE);
             postKey(platform::MSG_KEYDOWN, 9);
-        } else if (frame == 2) {
-            console = MainFrame::consoleVisible || window->consoleInput.visible;
-        }
-    };
-    app.run(3);
+        },
+        [&] { console = MainFrame::consoleVisible || app.mainFrame()->consoleInput.visible; },
+    });
     EXPECT_FALSE(console);
     EXPECT_EQ(stored().at("FullScreen"), 1u);
 }
@@ -339,12 +313,9 @@ TEST_F(ShellTest, FullscreenStartFallsBackToAWindowWhenTheDisplayRefusesTheMode)
         if (c.refuse)
             platform::failNextFullscreenSwitchForTesting();
         ShellApp app;
-        bool checked = false;
-        app.script = [&](long frame) {
-            if (frame != 1)
-                return;
+        testing::internal::CaptureStderr();
+        app.runAllSteps({[&] {
             MainFrame *window = app.mainFrame();
-            checked = true;
             platform::DeviceMode mode;
             EXPECT_EQ(window->fullscreen, !c.refuse);
             EXPECT_EQ(platform::chosenDisplayMode(mode), !c.refuse);
@@ -363,11 +334,8 @@ TEST_F(ShellTest, FullscreenStartFallsBackToAWindowWhenTheDisplayRefusesTheMode)
                 EXPECT_EQ(window->getStyle(), platform::WINDOW_POPUP);
                 EXPECT_EQ(window->getMenu(), nullptr);
             }
-        };
-        testing::internal::CaptureStderr();
-        app.run(2);
+        }});
         const std::string errors = testing::internal::GetCapturedStderr();
-        EXPECT_TRUE(checked);
         EXPECT_EQ(displayModeBoxes(errors), c.refuse ? 1 : 0) << errors;
         EXPECT_EQ(stored().at("FullScreen"), c.refuse ? 0u : 1u);
     }
@@ -381,22 +349,177 @@ TEST_F(ShellTest, ClosingStoresTheWindowRectangleAndTheNextStartUsesIt)
     store("WindowedBottom", 500);
     {
         ShellApp app;
-        app.script = [&](long frame) {
-            if (frame != 1)
-                return;
+        app.runAllSteps({[&] {
             const platform::Rect rect = app.mainFrame()->getWindowRect();
             EXPECT_EQ(rect.left, 10);
             EXPECT_EQ(rect.top, 20);
             EXPECT_EQ(rect.width(), 640);
             EXPECT_EQ(rect.height(), 480);
-        };
-        app.run(2);
+        }});
     }
     const auto values = stored();
     EXPECT_EQ(values.at("WindowedLeft"), 10u);
     EXPECT_EQ(values.at("WindowedRight"), 650u);
     EXPECT_EQ(values.at("WindowedTop"), 20u);
     EXPECT_EQ(values.at("WindowedBottom"), 500u);
+}
+
+// Under a window manager whose frame lands where the window's own area was
+// asked for, each store and restore used to move the window by the frame.
+// Every round trip (restart, multisample change, Alt+Enter there and back, a
+// new start) must leave it where it was.
+TEST_F(ShellTest, WindowKeepsItsRectangleThroughEveryRoundTrip)
+{
+    struct Frame {
+        const char *name;
+        int left, top;
+    };
+    const Frame frames[] = {{"no window manager", 0, 0}, {"decorated", 1, 20}};
+    const platform::Rect original = {100, 80, 740, 560};
+    for (const Frame &frame : frames) {
+        SCOPED_TRACE(frame.name);
+        remove(settingsFile.c_str());
+        store("WindowedLeft", original.left);
+        store("WindowedTop", original.top);
+        store("WindowedRight", original.right);
+        store("WindowedBottom", original.bottom);
+        platform::FrameWindow::simulateWindowFrameForTesting(frame.left, frame.top);
+        // Where the window is at each check, as "when: left,top widthxheight".
+        std::vector<std::string> places;
+        for (int start = 0; start < 2; ++start) {
+            ShellApp app;
+            auto placed = [&](const char *when) -> Step {
+                return [&app, &places, when] {
+                    const platform::Rect rect = app.mainFrame()->getWindowRect();
+                    places.push_back(std::string(when) + ": " + std::to_string(rect.left) + "," +
+                                     std::to_string(rect.top) + " " + std::to_string(rect.width()) +
+                                     "x" + std::to_string(rect.height()));
+                };
+            };
+            std::vector<Step> steps = {skipFrames(3), placed("start")};
+            if (start == 0) {
+                const std::vector<Step> trips = {
+                    [] { post(ID_RESTART_GRAPHICS); }, skipFrames(3), placed("restart"),
+                    [] { post(ID_FSAA_2X); },          skipFrames(3), placed("multisample"),
+                    [] { postKey(platform::MSG_SYSKEYDOWN, platform::KEY_RETURN,
+                                 platform::KEYDATA_ALT_DOWN); },
+                    skipFrames(3),
+                    [] { postKey(platform::MSG_SYSKEYDOWN, platform::KEY_RETURN,
+                                 platform::KEYDATA_ALT_DOWN); },
+                    skipFrames(3), placed("Alt+Enter twice"),
+                };
+                steps.insert(steps.end(), trips.begin(), trips.end());
+            }
+            app.runAllSteps(steps);
+        }
+        platform::FrameWindow::simulateWindowFrameForTesting(0, 0);
+        const std::string where = "100,80 640x480";
+        const std::vector<std::string> expected = {
+            "start: " + where,           "restart: " + where, "multisample: " + where,
+            "Alt+Enter twice: " + where, "start: " + where,
+        };
+        EXPECT_EQ(places, expected);
+        const auto values = stored();
+        EXPECT_EQ(values.at("WindowedLeft"), 100u);
+        EXPECT_EQ(values.at("WindowedTop"), 80u);
+        EXPECT_EQ(values.at("WindowedRight"), 740u);
+        EXPECT_EQ(values.at("WindowedBottom"), 560u);
+    }
+}
+
+// A stored rectangle that cannot be shown (empty, overflowing, larger than
+// the screen, off it) gives the default window and one warning, and the
+// default replaces it at the close; one partly on the screen is kept.
+TEST_F(ShellTest, StoredRectanglesThatCannotBeShownGiveTheDefaultWindowAndOneWarning)
+{
+    EXPECT_EQ((platform::Rect{INT_MIN, 0, INT_MAX, 600}.width()), 4294967295LL)
+        << "the width of any two sides, without overflow";
+    int screenWidth = 0, screenHeight = 0;
+    ASSERT_TRUE(platform::primaryScreenSize(screenWidth, screenHeight));
+    const platform::Rect defaultRect = MainFrame::defaultWindowRect(screenWidth, screenHeight);
+    struct Case {
+        const char *name;
+        platform::Rect rect;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"overflowing", {INT_MIN, 0, INT_MAX, 600}, false},
+        {"empty", {100, 100, 100, 700}, false},
+        {"inverted", {700, 700, 100, 100}, false},
+        {"larger than the screen", {0, 0, 100000, 100000}, false},
+        {"off the screen", {screenWidth + 100, 0, screenWidth + 900, 600}, false},
+        {"partly off the screen", {-700, 10, 100, 610}, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        remove(settingsFile.c_str());
+        store("WindowedLeft", uint32_t(c.rect.left));
+        store("WindowedTop", uint32_t(c.rect.top));
+        store("WindowedRight", uint32_t(c.rect.right));
+        store("WindowedBottom", uint32_t(c.rect.bottom));
+        const platform::Rect expected = c.shown ? c.rect : defaultRect;
+        platform::Rect shown;
+        testing::internal::CaptureStderr();
+        {
+            ShellApp app;
+            app.runAllSteps({[&] { shown = app.mainFrame()->getWindowRect(); }});
+        }
+        const std::string errors = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(shown.left, expected.left);
+        EXPECT_EQ(shown.top, expected.top);
+        EXPECT_EQ(shown.width(), expected.width());
+        EXPECT_EQ(shown.height(), expected.height());
+        const std::string warning = settingsFile + ": the stored window rectangle";
+        size_t warnings = 0;
+        for (size_t at = errors.find(warning); at != std::string::npos;
+             at = errors.find(warning, at + 1))
+            ++warnings;
+        EXPECT_EQ(warnings, c.shown ? 0u : 1u) << errors;
+        const auto values = stored();
+        EXPECT_EQ(int32_t(values.at("WindowedLeft")), expected.left);
+        EXPECT_EQ(int32_t(values.at("WindowedTop")), expected.top);
+        EXPECT_EQ(int32_t(values.at("WindowedRight")), expected.right);
+        EXPECT_EQ(int32_t(values.at("WindowedBottom")), expected.bottom);
+    }
+}
+
+TEST_F(ShellTest, AWindowThatCannotBeMadeEndsTheProgramWithTheReasonAndAFailure)
+{
+    ShellApp app;
+    app.options.frames = 5;
+    platform::FrameWindow::refuseSurfacesForTesting(true);
+    testing::internal::CaptureStderr();
+    const int status = platform::runApplication(app);
+    const std::string errors = testing::internal::GetCapturedStderr();
+    platform::FrameWindow::refuseSurfacesForTesting(false);
+    EXPECT_NE(status, 0);
+    EXPECT_NE(errors.find("Could not create an OpenGL window: "), std::string::npos) << errors;
+    EXPECT_EQ(app.frame, 0);
+}
+
+// A start opens the settings four times (bindings, window, window close,
+// exit); each damaged line is still reported once.
+TEST_F(ShellTest, EachDamagedSettingsLineIsReportedOncePerStart)
+{
+    FILE *file = fopen(settingsFile.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    fputs("garbage\n"
+          "dword \"Width\" 800\n"
+          "dword \"width\" 640\n",
+          file);
+    fclose(file);
+    testing::internal::CaptureStderr();
+    {
+        ShellApp app;
+        app.runAllSteps({[] {}});
+    }
+    const std::string errors = testing::internal::GetCapturedStderr();
+    for (const std::string &line : {settingsFile + ":1: ", settingsFile + ":3: "}) {
+        size_t reports = 0;
+        for (size_t at = errors.find(line); at != std::string::npos; at = errors.find(line, at + 1))
+            ++reports;
+        EXPECT_EQ(reports, 1u) << line << "\n" << errors;
+    }
 }
 
 TEST_F(ShellTest, StoredBindingsAreUsedAndCodesOutsideTheKeyArrayIgnored)
@@ -417,16 +540,11 @@ TEST_F(ShellTest, StoredBindingsAreUsedAndCodesOutsideTheKeyArrayIgnored)
 TEST_F(ShellTest, AboutBoxKeepsTheFramesGoing)
 {
     ShellApp app;
-    app.script = [&](long frame) {
-        if (frame == 1)
-            post(ID_ABOUT);
-        else if (frame == 5) {
-            EXPECT_TRUE(app.mainFrame()->informationBoxOpen());
-            post(ID_EXIT);
-        }
-    };
-    app.run(50);
-    EXPECT_EQ(app.frame, 5);
+    app.runAllSteps({
+        [] { post(ID_ABOUT); },
+        skipFrames(3),
+        [&] { EXPECT_TRUE(app.mainFrame()->informationBoxOpen()); },
+    });
 }
 
 // An application that keeps GLApp's drawFrame.

@@ -1,6 +1,7 @@
 // A GL application for tests of the shell and what runs in it: real windows
-// (Xvfb and Mesa in CI) whose frames run a test's script. The fixture gives
-// each test its own settings file, an empty message queue and a hidden console.
+// (Xvfb and Mesa in CI) whose frames run a test's script, given as steps, one
+// per frame. The fixture gives each test its own settings file, an empty
+// message queue and a hidden console.
 #pragma once
 
 #include "app/MainFrame.h"
@@ -15,8 +16,11 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
+#include <type_traits>
 #include <unistd.h>
+#include <vector>
 
 // Runs an application as the platform would, without reading a command line;
 // frames is a safety limit.
@@ -26,6 +30,39 @@ inline int runForFrames(FrameworkApp &app, long frames)
     if (!app.InitInstance())
         return app.ExitInstance();
     return app.Run();
+}
+
+// One step of a script: it runs in one frame, the next step in the frame
+// after. A step made by until() runs in every frame until it returns true.
+class Step {
+public:
+    template <class F, class = std::enable_if_t<std::is_void_v<std::invoke_result_t<F &>>>>
+    Step(F step) : run([step]() mutable {
+                       step();
+                       return true;
+                   })
+    {
+    }
+    friend Step until(std::function<bool()> done);
+
+    std::function<bool()> run;
+
+private:
+    Step() = default;
+};
+
+inline Step until(std::function<bool()> done)
+{
+    Step step;
+    step.run = std::move(done);
+    return step;
+}
+
+// A step that lets frames pass (for events that reach the GUI a frame late).
+inline Step skipFrames(int frames)
+{
+    auto left = std::make_shared<int>(frames);
+    return until([left] { return --*left <= 0; });
 }
 
 class ShellApp : public GLApp {
@@ -74,6 +111,29 @@ public:
 
     int run(long frames = 300) { return runForFrames(*this, frames); }
 
+    // Runs the steps from the first frame on and closes the main window after
+    // the last one; frameLimit is a safety limit. Returns how many steps ran
+    // to their end: fewer than given when the program ended before.
+    size_t runSteps(std::vector<Step> steps, long frameLimit = 300)
+    {
+        size_t done = 0;
+        script = [&](long) {
+            if (done < steps.size() && steps[done].run() && ++done == steps.size())
+                platform::postMessage(nullptr, platform::MSG_CLOSE);
+        };
+        run(frameLimit);
+        script = nullptr;
+        return done;
+    }
+    // The same for a script the program must run to its end.
+    void runAllSteps(std::vector<Step> steps, long frameLimit = 300)
+    {
+        const size_t count = steps.size();
+        const size_t done = runSteps(std::move(steps), frameLimit);
+        EXPECT_EQ(done, count) << "the program ended, or reached the frame limit, in step "
+                               << done + 1;
+    }
+
     std::function<void(long)> script;
     std::function<void()> beforeSwap;
     long frame = 0;
@@ -93,6 +153,9 @@ protected:
         platform::setSettingsPath(settingsFile);
         platform::setBatchMode(true);
         platform::clearMessageQueue();
+        // The tests run side by side on one display: their scripted keys
+        // must not depend on which window has the focus.
+        platform::FrameWindow::ignoreFocusChangesForTesting(true);
         // The console's state outlives its windows; no test inherits it.
         MainFrame::consoleVisible = false;
     }

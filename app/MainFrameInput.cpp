@@ -1,6 +1,6 @@
-// Keyboard and mouse in the main window, and free flight: keys through
-// onKey, Escape, the console key, Alt+Enter once per press, mouse look after
-// a left click, and the per-frame movement along the camera axes.
+// Keyboard and mouse in the main window: keys through onKey, Escape, the
+// console key, Alt+Enter once per press, mouse look after a left click. The
+// movement the held keys make is FrameworkApp's (FreeFlight.cpp).
 #include "app/FrameworkApp.h"
 #include "app/MainFrame.h"
 #include "platform/Keys.h"
@@ -63,35 +63,4 @@ void MainFrame::onMouseMove(const platform::Message &message)
     // Re-centring the cursor every second move is the layer's job with
     // relative motion; the toggle keeps its rhythm.
     recentreToggle = !recentreToggle;
-}
-
-void FrameworkApp::freeFlight()
-{
-    const float *m = modelview.m;
-    const Vec3 right(m[0], m[4], m[8]);
-    const Vec3 up(m[1], m[5], m[9]);
-    const Vec3 forward(m[2], m[6], m[10]);
-
-    Vec3 d(0, 0, 0);
-    if (keyDown(leftKey))
-        d -= right;
-    if (keyDown(rightKey))
-        d += right;
-    if (keyDown(backwardsKey))
-        d -= forward;
-    if (keyDown(forwardsKey))
-        d += forward;
-    if (keyDown(downKey))
-        d -= up;
-    if (keyDown(upKey))
-        d += up;
-
-    if (keyDown(resetKey))
-        resetCamera();
-
-    // Diagonals move as fast as straight lines: d is made (about) unit length.
-    const float q = lengthSquared(d);
-    if (q != 0)
-        d = rsqrtFast(q) * d;
-    setPosition(position + (moveSpeed * frameTime) * d);
 }

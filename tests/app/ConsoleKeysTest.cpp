@@ -1,0 +1,172 @@
+// The console's keys through the real window layer: the console key closes
+// it also while typing, Up and Down recall earlier lines, PageUp and
+// PageDown scroll the history, and a line typed between two slow frames
+// arrives whole and in order.
+#include "tests/support/SdlEvents.h"
+#include "tests/support/ShellTestSupport.h"
+
+#include <string>
+
+namespace {
+
+// The console opened with its key and the input line given the keyboard.
+std::vector<Step> openConsole(ShellApp &app, SDL_Keycode consoleKey = SDLK_TAB)
+{
+    return {
+        [&app, consoleKey] { pushKeyPress(app.mainFrame(), consoleKey); },
+        until([&app] { return app.mainFrame()->keyboardControl == ID_CONSOLE_INPUT; }),
+    };
+}
+
+std::vector<Step> operator+(std::vector<Step> first, const std::vector<Step> &second)
+{
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
+
+bool historyHas(ShellApp &app, const std::string &text)
+{
+    return app.mainFrame()->consoleView.outputText().find(text) != std::string::npos;
+}
+
+} // namespace
+
+// Tab closes the console from its input line too. A console key that types
+// (bound to a letter) types there instead.
+TEST_F(ShellTest, TheConsoleKeyClosesTheConsoleWhileTyping)
+{
+    struct Case {
+        const char *name;
+        uint32_t binding; // 0: the default, Tab
+        SDL_Keycode key;
+        bool closes;
+    };
+    const Case cases[] = {
+        {"Tab", 0, SDLK_TAB, true},
+        {"a letter", 'C', SDLK_c, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        remove(settingsFile.c_str());
+        MainFrame::consoleVisible = false;
+        if (c.binding)
+            store("ConsoleKey", c.binding);
+        ShellApp app;
+        bool shown = c.closes;
+        std::string typed;
+        app.runAllSteps(
+            openConsole(app, c.key) +
+            std::vector<Step>{
+                [&] {
+                    pushTyping(app.mainFrame(), "x");
+                    if (c.closes)
+                        pushKeyPress(app.mainFrame(), c.key);
+                    else
+                        pushTyping(app.mainFrame(), "c");
+                },
+                skipFrames(4),
+                [&] {
+                    MainFrame *window = app.mainFrame();
+                    shown = MainFrame::consoleVisible && window->consoleInput.visible;
+                    typed = window->consoleView.inputText();
+                },
+            });
+        EXPECT_EQ(shown, !c.closes);
+        EXPECT_EQ(typed, c.closes ? "x" : "xc");
+    }
+}
+
+TEST_F(ShellTest, UpAndDownRecallTheEarlierInputLines)
+{
+    ShellApp app;
+    std::vector<std::string> recalled;
+    auto run = [&](const char *line) {
+        return std::vector<Step>{
+            [&app, line] {
+                app.mainFrame()->consoleView.setInputText(line);
+                pushKeyPress(app.mainFrame(), SDLK_RETURN);
+            },
+            until([&app, line] { return historyHas(app, std::string("> ") + line); }),
+        };
+    };
+    auto press = [&](SDL_Keycode key) {
+        return std::vector<Step>{
+            [&app, key] { pushKeyPress(app.mainFrame(), key); },
+            skipFrames(3),
+            [&] { recalled.push_back(app.mainFrame()->consoleView.inputText()); },
+        };
+    };
+    app.runAllSteps(openConsole(app) + run("pos") + run("angles") + press(SDLK_UP) +
+                    press(SDLK_UP) + press(SDLK_UP) + press(SDLK_DOWN) + press(SDLK_DOWN));
+    EXPECT_EQ(recalled, (std::vector<std::string>{"angles", "pos", "pos", "angles", ""}));
+}
+
+TEST_F(ShellTest, PageUpAndPageDownScrollTheHistoryByItsVisibleLines)
+{
+    ShellApp app;
+    int lines = 0;
+    std::vector<int> firstLines;
+    auto press = [&](SDL_Keycode key) {
+        return std::vector<Step>{
+            [&app, key] { pushKeyPress(app.mainFrame(), key); },
+            skipFrames(3),
+            [&] { firstLines.push_back(app.mainFrame()->consoleView.firstVisibleLine()); },
+        };
+    };
+    const std::vector<Step> fill = {
+        [&] {
+            for (int i = 0; i < 30; ++i) {
+                String added;
+                app.mainFrame()->runConsoleLine("pos", added);
+            }
+            lines = app.mainFrame()->consoleView.lineCount();
+        },
+        skipFrames(2),
+        [&] { firstLines.push_back(app.mainFrame()->consoleView.firstVisibleLine()); },
+    };
+    app.runAllSteps(openConsole(app) + fill + press(SDLK_PAGEUP) + press(SDLK_PAGEUP) +
+                    press(SDLK_PAGEDOWN) + press(SDLK_PAGEDOWN) + press(SDLK_PAGEDOWN));
+    ASSERT_GT(lines, 3 * 15);
+    const int last = lines - 15;
+    EXPECT_EQ(firstLines, (std::vector<int>{last, last - 15, last - 30, last - 15, last, last}));
+}
+
+// At a low frame rate a whole line is typed between two frames: it must be
+// taken in one go (not a key a frame), with its editing keys in order.
+TEST_F(ShellTest, ALineTypedBetweenTwoFramesArrivesWholeAndInOrder)
+{
+    struct Case {
+        const char *name;
+        std::function<void(MainFrame *)> type;
+        const char *echo;
+        int frames; // at most, until the line has run
+    };
+    const Case cases[] = {
+        {"letters", [](MainFrame *w) { pushTyping(w, "angles"); }, "> angles\r\n", 3},
+        {"with editing keys",
+         [](MainFrame *w) {
+             pushTyping(w, "ab");
+             pushKeyPress(w, SDLK_BACKSPACE);
+             pushTyping(w, "c");
+             pushKeyPress(w, SDLK_LEFT);
+             pushTyping(w, "d");
+         },
+         "> adc\r\n", 8},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        MainFrame::consoleVisible = false;
+        ShellApp app;
+        int frames = 0;
+        app.runAllSteps(
+            openConsole(app) + std::vector<Step>{
+                                   [&] {
+                                       c.type(app.mainFrame());
+                                       pushKeyPress(app.mainFrame(), SDLK_RETURN);
+                                   },
+                                   until([&] { return ++frames > 20 || historyHas(app, c.echo); }),
+                               });
+        EXPECT_LE(frames, c.frames);
+        EXPECT_TRUE(frames <= 20) << "the line never ran as typed";
+    }
+}
