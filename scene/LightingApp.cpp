@@ -3,6 +3,7 @@
 // pass, the glow sprites. A frame allocates nothing and reads no file.
 #include "scene/LightingApp.h"
 
+#include "image/Image.h"
 #include "platform/MessageBox.h"
 #include "render/Extensions.h"
 #include "render/Overlay.h"
@@ -244,11 +245,19 @@ bool LightingApp::load()
         platform::showMessageBox("Error", text.data, platform::MESSAGEBOX_ERROR);
     }
 
-    baseTexture = renderer->addTexture("../Textures/Oxidated.jpg", 0);
-    bumpTexture = renderer->addTexture("../Textures/OxidatedBump.png", TEX_NORMAL_MAP);
-    glossTexture = renderer->addTexture("../Textures/OxidatedGloss.png", 0);
+    // A texture that cannot be read leaves its surfaces, or the overlays,
+    // without it; the demo goes on and says which file and why.
+    const auto texture = [this](const char *file, unsigned flags) {
+        const TextureID id = renderer->addTexture(file, flags);
+        if (id == -1)
+            reportProblem(Image::getLastError());
+        return id;
+    };
+    baseTexture = texture("../Textures/Oxidated.jpg", 0);
+    bumpTexture = texture("../Textures/OxidatedBump.png", TEX_NORMAL_MAP);
+    glossTexture = texture("../Textures/OxidatedGloss.png", 0);
     lightSprite = renderer->addFalloffTexture(64, 0);
-    fontTexture = renderer->addTexture("../Textures/font2.dds", 0);
+    fontTexture = texture("../Textures/font2.dds", 0);
 
     // The first start's level is the command line's; a restart reloads the
     // level that was current, which the console may have changed.
@@ -507,8 +516,10 @@ void LightingApp::drawLights()
             glCullFace(GL_BACK);
             glFrontFace(GL_CW);
             glMatrixMode(GL_MODELVIEW);
-            if (useStaticGeometry)
+            if (useStaticGeometry) {
                 staticGeometry.setLight(light, lightRadius);
+                staticGeometry.beginShadow();
+            }
             for (int face = 0; face < 6; face++) {
                 renderer->setCubeFace(shadowMap, face);
                 glClear(GL_DEPTH_BUFFER_BIT);
@@ -523,6 +534,8 @@ void LightingApp::drawLights()
                 for (unsigned i = 0; i < count; i++)
                     mapPolygon(polygons[i]).drawShadow(*renderer, light, lightRadius);
             }
+            if (useStaticGeometry)
+                staticGeometry.endShadow();
             renderer->changeRenderTarget(-1);
         }
 

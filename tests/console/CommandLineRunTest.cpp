@@ -338,3 +338,26 @@ TEST_F(CommandLineRun, UnusableFilesAreNamedWithTheReason)
     EXPECT_NE(err.find(blocked, at), std::string::npos) << err;
     EXPECT_EQ(err.find(said, at + 1), std::string::npos) << "once: " << err;
 }
+
+// A texture or the overlay font that cannot be read is named with the
+// reason, once, on standard error; the demo draws on without it.
+TEST_F(CommandLineRun, MissingOrDamagedTexturesAreNamedAndTheDemoGoesOn)
+{
+    const std::string textures = runDir + "/Textures";
+    ASSERT_EQ(unlink(textures.c_str()), 0);
+    ASSERT_EQ(mkdir(textures.c_str(), 0700), 0);
+    for (const char *kept : {"OxidatedBump.png", "OxidatedGloss.png"})
+        ASSERT_EQ(symlink((buildDir + "/Textures/" + kept).c_str(), (textures + "/" + kept).c_str()),
+                  0);
+    ASSERT_TRUE(writeFile(textures + "/font2.dds", "")); // Oxidated.jpg is missing
+    std::string out, err;
+    EXPECT_EQ(run({"--windowed", "--frames", "2", "--fixed-step", "0.01"}, out, err), 0) << err;
+    for (const char *file : {"../Textures/Oxidated.jpg: ", "../Textures/font2.dds: "}) {
+        const std::string line = std::string("lighting-demo: ") + file;
+        const size_t at = err.find(line);
+        ASSERT_NE(at, std::string::npos) << file << " in " << err;
+        EXPECT_EQ(err.find(line, at + 1), std::string::npos) << "once: " << err;
+        EXPECT_NE(err[at + line.size()], '\n') << "a reason: " << err;
+    }
+    EXPECT_EQ(err.find("OxidatedBump"), std::string::npos) << err;
+}
