@@ -22,7 +22,6 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include <algorithm>
 #include <climits>
 #include <map>
 #include <string>
@@ -193,19 +192,23 @@ bool rectCanBePlaced(const Rect &rect)
 {
     if (rect.width() <= 0 || rect.height() <= 0 || !startVideo())
         return false;
-    SDL_Rect desktop = {0, 0, 0, 0};
-    bool onDisplay = false;
-    const SDL_Rect window = {rect.left, rect.top, int(std::min<int64_t>(rect.width(), INT_MAX)),
-                             int(std::min<int64_t>(rect.height(), INT_MAX))};
     const int displays = SDL_GetNumVideoDisplays();
+    SDL_Rect desktop = {0, 0, 0, 0};
+    for (int i = 0; i < displays; ++i) {
+        SDL_Rect bounds;
+        if (SDL_GetDisplayBounds(i, &bounds) == 0)
+            SDL_UnionRect(&desktop, &bounds, &desktop);
+    }
+    if (rect.width() > desktop.w || rect.height() > desktop.h)
+        return false;
+    // No larger than the desktop, so its sizes are ints.
+    const SDL_Rect window = {rect.left, rect.top, int(rect.width()), int(rect.height())};
     for (int i = 0; i < displays; ++i) {
         SDL_Rect bounds, overlap;
-        if (SDL_GetDisplayBounds(i, &bounds) != 0)
-            continue;
-        SDL_UnionRect(&desktop, &bounds, &desktop);
-        onDisplay = onDisplay || SDL_IntersectRect(&window, &bounds, &overlap);
+        if (SDL_GetDisplayBounds(i, &bounds) == 0 && SDL_IntersectRect(&window, &bounds, &overlap))
+            return true;
     }
-    return onDisplay && rect.width() <= desktop.w && rect.height() <= desktop.h;
+    return false;
 }
 
 void FrameWindow::ignoreFocusChangesForTesting(bool ignore)
@@ -478,6 +481,7 @@ bool FrameWindow::createGLSurface(const PixelFormat &format)
     if (!fullscreen) {
         placing = true;
         placingSince = SDL_GetTicks();
+        // The simulated window manager frames the window at the corner.
         if (simulatedFrame.left != 0 || simulatedFrame.top != 0)
             SDL_SetWindowPosition(window, x + simulatedFrame.left, y + simulatedFrame.top);
     }
