@@ -74,20 +74,31 @@ void StaticGeometry::setLight(const Vec3 &light, float radius) {
     }
 }
 
-void StaticGeometry::drawShadow(Renderer &renderer) const {
+void StaticGeometry::beginShadow() const {
     if (!vertexCount)
         return;
-    renderer.setShader(DISTANCE_PROGRAM);
-    renderer.apply();
     if (buffer)
         glBindBufferARB(GL_ARRAY_BUFFER_ARB, buffer);
     glVertexPointer(3, GL_FLOAT, sizeof(Vertex), field(offsetof(Vertex, position)));
+    // The light vectors are a client array: no buffer may be bound for them.
     if (buffer)
         glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
     glTexCoordPointer(3, GL_FLOAT, 0, lightVectors.data());
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+}
+
+void StaticGeometry::drawShadow(Renderer &renderer) const {
+    if (!vertexCount)
+        return;
+    renderer.setShader(DISTANCE_PROGRAM);
+    renderer.apply();
     glDrawArrays(GL_TRIANGLES, 0, vertexCount);
+}
+
+void StaticGeometry::endShadow() const {
+    if (!vertexCount)
+        return;
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     glDisableClientState(GL_VERTEX_ARRAY);
 }

@@ -32,8 +32,12 @@ class StaticGeometry {
     // The vectors (L - P) / radius of every vertex, as the immediate-mode
     // distance pass computes them.
     void setLight(const Vec3 &light, float radius);
-    // Every polygon into the current cube face with the distance program.
+    // The distance pass from the arrays: between beginShadow and endShadow
+    // (the six faces of one light), drawShadow draws every polygon into the
+    // current cube face with the distance program.
+    void beginShadow() const;
     void drawShadow(Renderer &renderer) const;
+    void endShadow() const;
 
     // The ambient pass from the arrays: between beginAmbient and endAmbient,
     // drawAmbient draws polygon index with its material's base texture.
