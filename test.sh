@@ -35,5 +35,10 @@ for reader in dds tga bmp pcx png jpeg; do
     passed=$((passed + 1))
 done
 
+# The installed program, the Debian packages and the example built against
+# the installed framework (tools/test-install.sh, runnable alone).
+"$root/tools/test-install.sh" "$root/build" | tee "$root/build/test-install.log"
+passed=$((passed + $(sed -n 's/^install: \([0-9]*\) passed.*/\1/p' "$root/build/test-install.log")))
+
 # Every stage above stops the script on a failure, so reaching here means all passed.
 echo "tests: $passed passed, 0 failed, $skipped skipped"
