@@ -313,13 +313,17 @@ bool LightingApp::loadLevel(const char *path, String &error)
     }
     fixTJunction(newPolygons);
 
+    for (const std::string &problem : library.unreadableFiles())
+        reportProblem(problem);
     const std::vector<std::string> &missing = library.missingNames();
     if (!missing.empty()) {
         std::string names;
         for (const std::string &name : missing)
             names += (names.empty() ? "" : ", ") + name;
-        std::fprintf(stderr, "%s: %u textures not found, shown as a checker: %s\n", path,
-                     unsigned(missing.size()), names.c_str());
+        char count[64];
+        std::snprintf(count, sizeof count, ": %u textures not found, shown as a checker: ",
+                      unsigned(missing.size()));
+        reportProblem(path + std::string(count) + names);
     }
 
     releaseLevel();

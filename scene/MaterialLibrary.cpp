@@ -9,7 +9,6 @@
 #include "render/Renderer.h"
 #include "core/Ascii.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -158,8 +157,8 @@ bool MaterialLibrary::addMaterial(const char *name) {
                 continue;
             TextureID texture = renderer.addTexture(base.c_str(), 0);
             if (texture == -1) {
-                // Present but unreadable: said once, then shown as missing.
-                std::fprintf(stderr, "%s\n", Image::getLastError());
+                // Present but unreadable: said, then shown as missing.
+                unreadable.push_back(Image::getLastError());
                 continue;
             }
             addOwned(texture);
@@ -174,9 +173,9 @@ bool MaterialLibrary::addMaterial(const char *name) {
             TextureID glossTexture =
                 gloss.empty() ? -1 : addOwned(renderer.addTexture(gloss.c_str(), 0));
             if (bumpTexture == -1 && !bump.empty())
-                std::fprintf(stderr, "%s\n", Image::getLastError());
+                unreadable.push_back(Image::getLastError());
             if (glossTexture == -1 && !gloss.empty())
-                std::fprintf(stderr, "%s\n", Image::getLastError());
+                unreadable.push_back(Image::getLastError());
             material->textures[1] = bumpTexture != -1 ? bumpTexture : flatNormalMap();
             material->textures[2] = glossTexture != -1 ? glossTexture : greyGloss();
             found = true;

@@ -29,6 +29,8 @@ class MaterialLibrary : public MaterialSource {
 
     // The names found in no folder, each once, in the order first met.
     const std::vector<std::string> &missingNames() const { return missing; }
+    // Texture files found but not read, as "file: reason" (shown as missing).
+    const std::vector<std::string> &unreadableFiles() const { return unreadable; }
 
     // The folder list of a map: the Textures folder beside it, then the
     // bundled "../Textures" (relative to the working directory).
@@ -55,5 +57,6 @@ class MaterialLibrary : public MaterialSource {
     Array<TextureID> &textures;
     std::vector<Folder> folders;
     std::vector<std::string> missing;
+    std::vector<std::string> unreadable;
     TextureID flatNormal = -1, grey = -1, checkerTexture = -1;
 };
