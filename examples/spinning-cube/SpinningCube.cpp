@@ -5,10 +5,11 @@
 // "spin"), the frame-rate counter, screenshots and camera-flight recording.
 //
 // The hooks this demo overrides, in the order the framework calls them:
-// selectPixelFormat and setViewport while the window is made, init once at
-// start, load after the graphics are up, resetCamera, then every frame
-// animate and drawFrame; onKey and processCommand as input arrives; unload
-// when the window closes. The framework's defaults do the rest.
+// init once at start; selectPixelFormat (from GLApp's initAPI) while the
+// window is made, then load, and setViewport on every size change;
+// resetCamera once the first window exists; every frame animate, then
+// drawFrame; onKey and processCommand as input arrives; unload when the
+// window closes. The framework's defaults do the rest.
 #include "app/CommandLine.h"
 #include "image/Image.h"
 #include "render/GLApp.h"
