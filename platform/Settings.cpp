@@ -3,7 +3,8 @@
 // Implemented: the file format below, a snapshot read at open, writes that
 // re-read the file under an flock on "<file>.lock", change one value and
 // replace the file atomically (temporary file, fsync, rename, fsync of the
-// folder), damaged lines reported and kept verbatim. Not implemented: other
+// folder), damaged lines reported (each once a run) and kept verbatim.
+// Not implemented: other
 // keys, subkeys, binary values, change notification.
 //
 // The file:
@@ -15,6 +16,7 @@
 // UTF-8 as \xHH, and everything else as it is.
 #include "platform/Settings.h"
 
+#include "core/Ascii.h"
 #include "platform/LastError.h"
 
 #include <dirent.h>
@@ -28,6 +30,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 
 const char *const veltraKeyPath = "SOFTWARE\\Veltra";
 
@@ -46,18 +49,13 @@ const char *const fileHeader[] = {
 
 // ---------------------------------------------------------------- names
 
-char lowerAscii(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-}
-
 // Value names compare like the registry's: ASCII letters ignore case.
 bool sameName(const std::string &a, const std::string &b)
 {
     if (a.size() != b.size())
         return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (lowerAscii(a[i]) != lowerAscii(b[i]))
+        if (asciiLower(a[i]) != asciiLower(b[i]))
             return false;
     return true;
 }
@@ -155,7 +153,7 @@ int hexDigit(char c)
 {
     if (c >= '0' && c <= '9')
         return c - '0';
-    c = lowerAscii(c);
+    c = asciiLower(c);
     if (c >= 'a' && c <= 'f')
         return c - 'a' + 10;
     return -1;
@@ -240,7 +238,7 @@ LineKind parseLine(const std::string &line, SettingValue &value)
         return LINE_NOTE;
     std::string word;
     while (!in.atEnd() && ((in.peek() >= 'a' && in.peek() <= 'z') || (in.peek() >= 'A' && in.peek() <= 'Z')))
-        word += lowerAscii(in.line[in.pos++]);
+        word += asciiLower(in.line[in.pos++]);
     if (word == "dword")
         value.type = SettingType::Dword;
     else if (word == "string")
@@ -296,6 +294,19 @@ struct Document {
     }
 };
 
+// Every key opened reads the file again (a start opens it four times): each
+// damaged line is reported the first time it is met in the run. A line is
+// known by its file and its text, so one moved by a write above it is not
+// reported again, and one damaged anew is.
+void reportOnce(const std::string &path, unsigned lineNumber, const std::string &raw,
+                const std::string &reason)
+{
+    static std::set<std::string> reported;
+    if (!reported.insert(path + '\n' + raw + '\n' + reason).second)
+        return;
+    fprintf(stderr, "%s:%u: %s\n", path.c_str(), lineNumber, reason.c_str());
+}
+
 // warn: report damaged lines and repeated names on standard error (done when
 // a key is opened; the re-read of a write stays quiet).
 Document parseDocument(const std::string &contents, const std::string &path, bool warn)
@@ -314,13 +325,14 @@ Document parseDocument(const std::string &contents, const std::string &path, boo
         const LineKind kind = parseLine(line.raw, line.value);
         if (kind == LINE_DAMAGED) {
             if (warn)
-                fprintf(stderr, "%s:%u: unreadable settings line skipped (it is kept in the file)\n",
-                        path.c_str(), lineNumber);
+                reportOnce(path, lineNumber, line.raw,
+                           "unreadable settings line skipped (it is kept in the file)");
         } else if (kind == LINE_VALUE) {
             if (doc.find(line.value.name)) {
                 if (warn)
-                    fprintf(stderr, "%s:%u: value %s is already set above; this line is ignored\n",
-                            path.c_str(), lineNumber, quote(line.value.name).c_str());
+                    reportOnce(path, lineNumber, line.raw,
+                               "value " + quote(line.value.name) +
+                                   " is already set above; this line is ignored");
             } else {
                 line.isValue = true;
             }

@@ -283,6 +283,33 @@ TEST_F(SettingsTest, OnlyTheVeltraKeyOpens)
     EXPECT_TRUE(key.open("software\\veltra")) << "key paths ignore case like the registry's";
 }
 
+// Every key opened reads the file again: a damaged line is reported the
+// first time only, also when a write moved it, and a line damaged later is
+// reported when it is first met.
+TEST_F(SettingsTest, EachDamagedLineIsReportedOnceARun)
+{
+    writeFile("dword \"First\" 1\n"
+              "garbage\n");
+    const auto reportsOfOpening = [] {
+        testing::internal::CaptureStderr();
+        RegistryKey key;
+        EXPECT_TRUE(key.create());
+        return testing::internal::GetCapturedStderr();
+    };
+    EXPECT_NE(reportsOfOpening().find(file + ":2: "), std::string::npos);
+    EXPECT_EQ(reportsOfOpening(), "");
+    {
+        RegistryKey key;
+        ASSERT_TRUE(key.create());
+        ASSERT_TRUE(key.deleteValue("First")); // "garbage" is line 1 now
+    }
+    EXPECT_EQ(reportsOfOpening(), "");
+    writeFile(readFile() + "dword \"Broken\" x\n");
+    const std::string reports = reportsOfOpening();
+    EXPECT_EQ(reports.find(file + ":1: "), std::string::npos) << reports;
+    EXPECT_NE(reports.find(file + ":2: "), std::string::npos) << reports;
+}
+
 TEST_F(SettingsTest, DamagedLinesAreReportedSkippedAndKept)
 {
     const std::string damaged[] = {
