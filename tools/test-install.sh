@@ -103,6 +103,13 @@ diff "$work/prefix-before" "$work/prefix-after" >/dev/null ||
 [ "$(ls "$start")" = "shot.png" ] || fail "the demo wrote into the start folder: $(ls "$start")"
 pass "played flight: demo.log ($frames frame times) in the state folder, nothing under the prefix"
 
+# A prefix moved whole still finds its data (a missing map ends with status 1).
+mv "$prefix" "$work/moved"
+(cd "$start" && run_private "$work/moved/bin/lighting-demo" --batch --windowed --frames 3) \
+    >"$work/run3.log" 2>&1 || { cat "$work/run3.log"; mv "$work/moved" "$prefix"; fail "moved prefix"; }
+mv "$work/moved" "$prefix"
+pass "a moved prefix: the demo finds its data relative to itself"
+
 # 4. The desktop entry.
 desktop-file-validate "$prefix/share/applications/veltra-lighting-demo.desktop" ||
     fail "desktop-file-validate"
@@ -144,10 +151,13 @@ cmake -S "$root/examples/spinning-cube" -B "$example" -DCMAKE_PREFIX_PATH="$pref
     cmake --build "$example" --parallel 4 >>"$work/example.log" 2>&1 ||
     { tail -30 "$work/example.log"; fail "building the example against the installed framework"; }
 (cd "$start" && run_private "$example/spinning-cube" --batch --windowed --frames 10 \
-    --fixed-step 0.05 --screenshot cube.png --exec "spin 90") >"$work/cube.log" 2>&1 ||
-    { cat "$work/cube.log"; fail "the example did not run"; }
+    --fixed-step 0.05 --screenshot cube.png --exec "spin 90" --exec "demorec cube.dem") \
+    >"$work/cube.log" 2>&1 || { cat "$work/cube.log"; fail "the example did not run"; }
 grep -q "Spinning at 90 degrees per second" "$work/cube.log" ||
     { cat "$work/cube.log"; fail "the example's console command"; }
+# Its working directory is its own folder: the recording lands there.
+[ "$(stat -c %s "$example/cube.dem" 2>/dev/null)" = 20 ] ||
+    fail "the example's recording $example/cube.dem is not one camera record"
 sample_screenshot "$start/cube.png" "$work/cube.bmp"
 read -r r g b <<<"$(pixel "$work/cube.bmp" 1 1)"
 read -r br bg bb <<<"$(pixel "$work/cube.bmp" 2 2)"
@@ -155,7 +165,7 @@ read -r br bg bb <<<"$(pixel "$work/cube.bmp" 2 2)"
 # blue-grey background around it.
 [ "$r" -gt $((b + 40)) ] && [ "$r" -gt $((br + 60)) ] ||
     fail "the example's picture: centre ($r $g $b) is no lit, textured cube against ($br $bg $bb)"
-pass "out-of-tree example (find_package): cube ($r $g $b) on background ($br $bg $bb)"
+pass "out-of-tree example (find_package): cube ($r $g $b) on background ($br $bg $bb), flight recorded"
 
 # 8. The same example through veltra.pc, for builds without CMake.
 export PKG_CONFIG_PATH="$prefix/lib/pkgconfig"
