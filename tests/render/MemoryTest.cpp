@@ -6,48 +6,13 @@
 #include "app/FrameOverlays.h"
 #include "app/FrameworkApp.h"
 #include "render/Overlay.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/LiveObjects.h"
 
-#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <unistd.h>
-
-namespace {
-std::atomic<bool> counting{false};
-std::atomic<long> allocations{0};
-} // namespace
-
-// Every heap allocation of the process, counted while `counting` is set.
-// glibc's own entry points do the work. A sanitizer build keeps its own
-// allocator, and the count is not taken there.
-#ifndef __SANITIZE_ADDRESS__
-extern "C" void *__libc_malloc(size_t size);
-extern "C" void *__libc_calloc(size_t count, size_t size);
-extern "C" void *__libc_realloc(void *pointer, size_t size);
-
-extern "C" void *malloc(size_t size)
-{
-    if (counting)
-        ++allocations;
-    return __libc_malloc(size);
-}
-
-extern "C" void *calloc(size_t count, size_t size)
-{
-    if (counting)
-        ++allocations;
-    return __libc_calloc(count, size);
-}
-
-extern "C" void *realloc(void *pointer, size_t size)
-{
-    if (counting)
-        ++allocations;
-    return __libc_realloc(pointer, size);
-}
-#endif
 
 namespace {
 
@@ -136,9 +101,6 @@ using MemoryTest = GLTest;
 // first clears a newly bound framebuffer) are measured and printed.
 TEST_F(MemoryTest, AFrameAllocatesNothing)
 {
-#ifdef __SANITIZE_ADDRESS__
-    GTEST_SKIP() << "the sanitizer's allocator is not counted";
-#endif
     const std::string program = programFile();
     const Scene scene = loadScene(*renderer, program);
     std::remove(program.c_str());
@@ -151,22 +113,18 @@ TEST_F(MemoryTest, AFrameAllocatesNothing)
         drawFrame(*renderer, scene, app);
     glFinish();
 
-    allocations = 0;
-    counting = true;
+    startCountingAllocations();
     for (int frame = 0; frame < 100; frame++)
         drawFrame(*renderer, scene, app, false);
     glFinish();
-    counting = false;
-    EXPECT_EQ(0, allocations) << "in 100 frames of renderer and overlay work";
+    EXPECT_EQ(0, stopCountingAllocations().calls) << "in 100 frames of renderer and overlay work";
 
-    allocations = 0;
-    counting = true;
+    startCountingAllocations();
     for (int frame = 0; frame < 100; frame++)
         drawFrame(*renderer, scene, app);
     glFinish();
-    counting = false;
     std::cout << "heap allocations in 100 frames with clears and text, all in the driver: "
-              << allocations << "\n";
+              << stopCountingAllocations().calls << "\n";
     app.renderer = nullptr;
 }
 
@@ -218,7 +176,9 @@ TEST_F(MemoryTest, RestartingGraphicsLeavesNoObjectsBehind)
     // Each restart creates about 300 kB of textures and images, so a leak
     // of them would show as tens of megabytes; the driver's worker threads
     // may still touch a few pages of their own.
-#ifndef __SANITIZE_ADDRESS__ // the sanitizer holds freed memory back on purpose
+    // AddressSanitizer holds freed memory back on purpose; its leak checker
+    // reports a leak there when the process ends.
+#ifndef VELTRA_ADDRESS_SANITIZER
     EXPECT_LT(residentAtEnd - residentSettled, 2048);
 #endif
     EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());

@@ -9,10 +9,10 @@
 #include "scene/LightingApp.h"
 #include "scene/MapPolygon.h"
 #include "scene/T3DReader.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -22,66 +22,6 @@
 #include <unistd.h>
 #include <vector>
 
-// Heap allocations made directly by code linked into this executable (ours,
-// and the templates it instantiates), counted while `counting` is set. The
-// driver's allocations come from its shared libraries and are left out: Mesa
-// allocates in glEnd on its own account.
-namespace {
-std::atomic<bool> counting{false};
-std::atomic<long> allocations{0};
-} // namespace
-
-extern "C" char __executable_start;
-extern "C" char etext;
-
-#ifndef __SANITIZE_ADDRESS__
-extern "C" void *__libc_malloc(size_t size);
-extern "C" void *__libc_calloc(size_t count, size_t size);
-extern "C" void *__libc_realloc(void *pointer, size_t size);
-
-namespace {
-inline void countCaller(void *returnAddress)
-{
-    const char *caller = static_cast<const char *>(returnAddress);
-    if (counting && caller >= &__executable_start && caller < &etext)
-        ++allocations;
-}
-} // namespace
-
-extern "C" void *malloc(size_t size)
-{
-    countCaller(__builtin_return_address(0));
-    return __libc_malloc(size);
-}
-
-extern "C" void *calloc(size_t count, size_t size)
-{
-    countCaller(__builtin_return_address(0));
-    return __libc_calloc(count, size);
-}
-
-extern "C" void *realloc(void *pointer, size_t size)
-{
-    countCaller(__builtin_return_address(0));
-    return __libc_realloc(pointer, size);
-}
-
-void *operator new(size_t size)
-{
-    countCaller(__builtin_return_address(0));
-    if (void *p = __libc_malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-
-void *operator new[](size_t size)
-{
-    countCaller(__builtin_return_address(0));
-    if (void *p = __libc_malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-#endif
 
 namespace {
 
@@ -273,26 +213,23 @@ TEST_F(LoadedDemo, ReloadingDuplicatesNothing)
 
 TEST_F(LoadedDemo, FramesAllocateNothing)
 {
-#ifdef __SANITIZE_ADDRESS__
-    GTEST_SKIP() << "the sanitizer's allocator is not counted";
-#endif
     for (int i = 0; i < 3; i++)
         frame(0.5f * float(i));
     glFinish();
-    allocations = 0;
-    counting = true;
+    // The driver's allocations come from its shared libraries and are left
+    // out: Mesa allocates in glEnd on its own account.
+    startCountingAllocations(ALLOCATIONS_FROM_EXECUTABLE);
     for (int i = 0; i < 20; i++)
         frame(1.5f + 0.1f * float(i));
-    counting = false;
+    const long inFrames = stopCountingAllocations().calls;
     glFinish();
-    EXPECT_EQ(0, allocations) << "heap allocations by our code in 20 frames";
+    EXPECT_EQ(0, inFrames) << "heap allocations by our code in 20 frames";
 
     // The counter does see our code: reading the map allocates.
     unsigned vertices = 0;
-    counting = true;
+    startCountingAllocations(ALLOCATIONS_FROM_EXECUTABLE);
     mapPolygonCount(vertices);
-    counting = false;
-    EXPECT_GT(allocations, 0);
+    EXPECT_GT(stopCountingAllocations().calls, 0);
 }
 
 // The renderer's state changes in a frame do not depend on where the lights

@@ -4,6 +4,7 @@
 // OpenGL objects nor the process's memory may grow from one to the next.
 #include "platform/Application.h"
 #include "scene/LightingApp.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/LiveObjects.h"
 #include "tests/support/ShellTestSupport.h"
 
@@ -91,7 +92,7 @@ TEST_F(RestartTest, AHundredRestartsLeaveObjectsAndMemoryWhereTheyWere)
     std::cout << "live GL objects after restart 1, 10, 100: " << first << " / " << tenth
               << " / " << last << "\nresident memory after restart 1, 10, 100: " << resident[0]
               << " kB, " << resident[1] << " kB, " << resident[2] << " kB\n";
-#ifndef __SANITIZE_ADDRESS__ // the sanitizer holds freed memory back on purpose
+#ifndef VELTRA_ADDRESS_SANITIZER // the sanitizer holds freed memory back on purpose
     // A restart loads about 1.5 MB of images and the level: leaking them, or
     // a context, would show as well over a hundred megabytes by restart 100.
     EXPECT_LT(resident[2] - resident[1], 16 * 1024);
