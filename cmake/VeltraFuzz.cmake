@@ -1,0 +1,47 @@
+# veltra_add_fuzz_target(name SOURCES file... LIBRARIES target...
+#     [INSTRUMENT target...] [DEFINITIONS definition...] [SEEDS folder...] [MAX_LEN bytes])
+# One fuzz target: SOURCES define LLVMFuzzerTestOneInput. Every build makes
+# name_replay, which runs the target once on each saved crash (the folder's
+# crashes/name/) and each seed, as the CTest test fuzz_replay.name: a crash
+# once found stays fixed, and the seeds stay valid inputs. With VELTRA_FUZZ
+# (clang) the libFuzzer binary name is built too, with the INSTRUMENT
+# libraries compiled for coverage, and listed in fuzz-targets.txt in the build
+# directory, one tab-separated line per target (name, binary, crash folder,
+# max_len, seed folders), which tools/fuzz.sh and test.sh read.
+set(VELTRA_FUZZ_REPLAY_MAIN ${CMAKE_CURRENT_LIST_DIR}/../tests/support/FuzzReplay.cpp)
+set(VELTRA_FUZZ_LIST ${CMAKE_BINARY_DIR}/fuzz-targets.txt)
+file(WRITE ${VELTRA_FUZZ_LIST} "")
+if(VELTRA_FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        message(FATAL_ERROR "VELTRA_FUZZ needs clang: configure with -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++")
+    endif()
+    add_custom_target(fuzzers)
+endif()
+
+function(veltra_add_fuzz_target name)
+    cmake_parse_arguments(ARG "" "MAX_LEN" "SOURCES;LIBRARIES;INSTRUMENT;DEFINITIONS;SEEDS" ${ARGN})
+    if(NOT ARG_MAX_LEN)
+        set(ARG_MAX_LEN 65536)
+    endif()
+    set(crashes ${CMAKE_CURRENT_SOURCE_DIR}/crashes/${name})
+
+    add_executable(${name}_replay ${ARG_SOURCES} ${VELTRA_FUZZ_REPLAY_MAIN})
+    target_link_libraries(${name}_replay PRIVATE ${ARG_LIBRARIES})
+    target_compile_definitions(${name}_replay PRIVATE ${ARG_DEFINITIONS})
+    add_test(NAME fuzz_replay.${name} COMMAND ${name}_replay ${crashes} ${ARG_SEEDS})
+
+    if(VELTRA_FUZZ)
+        add_executable(${name} ${ARG_SOURCES})
+        target_compile_definitions(${name} PRIVATE ${ARG_DEFINITIONS})
+        target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+        target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+        target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES})
+        foreach(library ${ARG_INSTRUMENT})
+            target_compile_options(${library} PRIVATE -fsanitize=fuzzer-no-link)
+        endforeach()
+        add_dependencies(fuzzers ${name})
+        list(JOIN ARG_SEEDS "\t" seeds)
+        file(APPEND ${VELTRA_FUZZ_LIST}
+             "${name}\t${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/${name}\t${crashes}\t${ARG_MAX_LEN}\t${seeds}\n")
+    endif()
+endfunction()
