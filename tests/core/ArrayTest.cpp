@@ -5,7 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdlib>
+#include <new>
+#include <string>
 #include <vector>
+
+#include <sys/mman.h>
 
 namespace {
 
@@ -93,23 +98,39 @@ TEST(ArrayReset, ReusesTheStorage)
     EXPECT_EQ(array.getCapacity(), 64u);
 }
 
-// An element so large that no storage for 32 of them can exist: the add
-// must stop the program with a message instead of writing anywhere.
+// An element so large that no storage for 32 of them can exist (32 x 8 TiB
+// is more than a process can address): the add must stop the program with a
+// message instead of writing anywhere. The one element passed is a real
+// object, made in an inaccessible mapping of its size and never read.
 struct Huge {
-    char bytes[size_t(1) << 59];
+    char bytes[size_t(1) << 43];
 };
 
 TEST(ArrayGrowthDeathTest, ImpossibleGrowthStopsWithAMessage)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    static char standIn[1];
-    const Huge &element = *reinterpret_cast<const Huge *>(standIn); // never read: growth fails first
+    void *storage = mmap(nullptr, sizeof(Huge), PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
+                         -1, 0);
+    ASSERT_NE(MAP_FAILED, storage);
+    const Huge *element = new (storage) Huge;
+
+    // AddressSanitizer's allocator ends the process itself on a request beyond
+    // its maximum unless told to return null, as the C library does; the death
+    // test's child process reads the setting when it starts.
+    const char *options = getenv("ASAN_OPTIONS");
+    const std::string saved = options ? options : "";
+    setenv("ASAN_OPTIONS", (saved + ":allocator_may_return_null=1").c_str(), 1);
     EXPECT_DEATH(
         {
             Array<Huge> array;
-            array.add(element);
+            array.add(*element);
         },
         "Array: cannot grow to 32 elements");
+    if (options)
+        setenv("ASAN_OPTIONS", saved.c_str(), 1);
+    else
+        unsetenv("ASAN_OPTIONS");
+    munmap(storage, sizeof(Huge));
 }
 
 TEST(StackTest, LastInFirstOut)
