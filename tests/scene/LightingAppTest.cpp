@@ -3,17 +3,21 @@
 // its order (the fixed identifiers the passes rely on), a reload that
 // duplicates nothing, and frames that allocate nothing in our code and issue
 // the same state changes every time.
-#include "platform/GLTestContext.h"
+#include "tests/support/GLTestContext.h"
 #include "render/Extensions.h"
 #include "render/GLRenderer.h"
 #include "scene/LightingApp.h"
 #include "scene/MapPolygon.h"
+#include "scene/MaterialLibrary.h"
 #include "scene/T3DReader.h"
 #include "tests/support/AllocationCounter.h"
+#include "tests/scene/TinyLevel.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -263,8 +267,8 @@ TEST_F(LoadedDemo, FramesIssueTheSameStateChanges)
     EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
 }
 
-// The lighting program's ambient term is issued only when it changes; a
-// restart makes new program objects, which must get it again.
+// A restart makes new program objects, which must get the lighting
+// program's ambient term again.
 TEST_F(LoadedDemo, AReloadedDemoDrawsTheSamePicture)
 {
     std::vector<unsigned char> before(size_t(width) * height * 3), after(before.size());
@@ -288,6 +292,252 @@ TEST_F(LoadedDemo, AReloadedDemoDrawsTheSamePicture)
     glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, after.data());
     EXPECT_TRUE(before == after);
     EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
+}
+
+// The tiny level loaded in place of the bundled one.
+class OwnLevel : public LoadedDemo {
+protected:
+    void SetUp() override
+    {
+        LoadedDemo::SetUp();
+        if (HasFatalFailure())
+            return;
+        bundledPolygons = app.polygons.getCount();
+        mapPath = tinylevel::write(std::string(VELTRA_BINARY_DIR) + "/tests/scene/own-level");
+    }
+    // Loads the tiny level, returning what it wrote on standard error.
+    std::string loadTiny(bool &loaded)
+    {
+        String error;
+        testing::internal::CaptureStderr();
+        loaded = app.loadLevel(mapPath.c_str(), error);
+        EXPECT_STREQ("", error.data);
+        return testing::internal::GetCapturedStderr();
+    }
+    const Material *material(const char *name, int &width, int &height)
+    {
+        Material *found = nullptr;
+        uint32_t flags = 0;
+        EXPECT_TRUE(app.materials.find(name, width, height, found, flags)) << name;
+        return found;
+    }
+    const Image *image(TextureID texture)
+    {
+        return texture < 0 ? nullptr : renderer->textures[unsigned(texture)].image(0);
+    }
+
+    unsigned bundledPolygons = 0;
+    std::string mapPath;
+};
+
+TEST_F(OwnLevel, StartsAtThePlayerStartLookingAlongItsYaw)
+{
+    bool loaded = false;
+    loadTiny(loaded);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(6u, app.polygons.getCount());
+    app.position = Vec3(1, 2, 3);
+    app.resetCamera();
+    // File (x, y, z) -> scene (x, z, -y).
+    EXPECT_FLOAT_EQ(tinylevel::startX, app.position.x);
+    EXPECT_FLOAT_EQ(tinylevel::startZ, app.position.y);
+    EXPECT_FLOAT_EQ(-tinylevel::startY, app.position.z);
+    // Yaw a quarter turn from +X looks along file +Y, scene -Z: the view's
+    // forward row (as free flight reads it) points there.
+    Mat4 view;
+    view.setRotation(-app.angles.wx, -app.angles.wy, -app.angles.wz);
+    EXPECT_NEAR(0.0f, view.m[2], 1e-6f);
+    EXPECT_NEAR(0.0f, view.m[6], 1e-6f);
+    EXPECT_NEAR(-1.0f, view.m[10], 1e-6f);
+}
+
+TEST_F(OwnLevel, MaterialsFoundFallenBackAndMissingListedOnce)
+{
+    bool loaded = false;
+    const std::string said = loadTiny(loaded);
+    ASSERT_TRUE(loaded);
+    // Demwall, then one entry per name however many polygons use it.
+    EXPECT_EQ(3u, app.materials.getCount());
+
+    int width = 0, height = 0;
+    const Material *stone = material("pkg.floor.STONE", width, height);
+    ASSERT_TRUE(stone);
+    EXPECT_EQ(64, width) << "the texture's own size scales its coordinates";
+    EXPECT_EQ(32, height);
+    const Image *base = image(stone->textures[0]);
+    ASSERT_TRUE(base);
+    EXPECT_EQ(0, base->getPixels(0)[0]);
+    EXPECT_EQ(255, base->getPixels(0)[1]);
+    const Image *gloss = image(stone->textures[2]);
+    ASSERT_TRUE(gloss);
+    EXPECT_EQ(8, gloss->width) << "Stone_gloss.png beside it";
+    const Image *bump = image(stone->textures[1]);
+    ASSERT_TRUE(bump) << "no Stone_bump: a flat normal map";
+    const unsigned char *normal = bump->getPixels(0);
+    EXPECT_NEAR(128, normal[0], 1);
+    EXPECT_NEAR(128, normal[1], 1);
+    EXPECT_GT(normal[2], 250);
+
+    const Material *wall = material("Missing.Wall", width, height);
+    ASSERT_TRUE(wall);
+    EXPECT_EQ(int(MaterialLibrary::CHECKER_SIZE), width);
+    const Image *checker = image(wall->textures[0]);
+    ASSERT_TRUE(checker);
+    const unsigned char *first = checker->getPixels(0);
+    const unsigned char *next = first + 3 * MaterialLibrary::CHECKER_SQUARE;
+    EXPECT_NE(0, std::memcmp(first, next, 3)) << "neighbouring squares differ";
+    EXPECT_EQ(stone->textures[1], wall->textures[1]) << "one flat normal map for all";
+    const Image *grey = image(wall->textures[2]);
+    ASSERT_TRUE(grey);
+    EXPECT_EQ(128, grey->getPixels(0)[0]);
+    // The textures made for the level: Stone, its gloss, the flat normal
+    // map, the grey gloss and the checker, each once.
+    EXPECT_EQ(5u, app.levelTextures.getCount());
+
+    // One line, naming the missing texture once (five polygons use it).
+    EXPECT_EQ(1, std::count(said.begin(), said.end(), '\n')) << said;
+    size_t at = said.find("Missing.Wall");
+    EXPECT_NE(std::string::npos, at) << said;
+    EXPECT_EQ(std::string::npos, said.find("Missing.Wall", at + 1)) << said;
+    EXPECT_EQ(std::string::npos, said.find("Stone")) << said;
+    EXPECT_NE(std::string::npos, said.find(mapPath)) << said;
+
+    // Loading another level gives the renderer its textures back.
+    const TextureID firstLevelTexture = app.levelTextures[0];
+    String error;
+    ASSERT_TRUE(app.loadLevel("map.t3d", error)) << error.data;
+    EXPECT_EQ(0u, app.levelTextures.getCount());
+    EXPECT_EQ(0u, renderer->textures[unsigned(firstLevelTexture)].handle);
+    EXPECT_EQ(bundledPolygons, app.polygons.getCount());
+}
+
+TEST_F(OwnLevel, LightsArePlacedInsideTheLevelOrWhereTheMapHasThem)
+{
+    bool loaded = false;
+    loadTiny(loaded);
+    ASSERT_TRUE(loaded);
+    for (float t = 0.0f; t < 20.0f; t += 0.37f) {
+        app.placeLights(t);
+        for (int k = 0; k < LightingApp::LIGHT_COUNT; k++) {
+            for (int c = 0; c < 3; c++) {
+                EXPECT_GT(app.lightPositions[k][c], app.boundsLow[c]) << "t " << t;
+                EXPECT_LT(app.lightPositions[k][c], app.boundsHigh[c]) << "t " << t;
+            }
+        }
+    }
+    // The room's diagonal is 768 units, the bundled level's 3308.
+    EXPECT_NEAR(LIGHT_RADIUS * 768.0f / 3307.8f, app.lightRadius, 1.0f);
+
+    app.options.lights = "map";
+    loadTiny(loaded);
+    ASSERT_TRUE(loaded);
+    app.placeLights(5.0f);
+    // The brighter Light1 first: file (-100, 150, 50), pure blue.
+    EXPECT_FLOAT_EQ(-100, app.lightPositions[0].x);
+    EXPECT_FLOAT_EQ(50, app.lightPositions[0].y);
+    EXPECT_FLOAT_EQ(-150, app.lightPositions[0].z);
+    EXPECT_NEAR(0.0f, app.lightColors[0].x, 0.03f);
+    EXPECT_NEAR(0.0f, app.lightColors[0].y, 0.03f);
+    EXPECT_NEAR(1.0f, app.lightColors[0].z, 0.03f);
+    // Light0 (brightness 100, default hue and saturation): grey-white.
+    EXPECT_FLOAT_EQ(100, app.lightPositions[1].x);
+    EXPECT_NEAR(100.0f / 128.0f, app.lightColors[1].x, 0.01f);
+    EXPECT_FLOAT_EQ(app.lightColors[1].x, app.lightColors[1].z);
+}
+
+// A texture file that is there but cannot be read is named with the reason
+// and its name is shown, and listed, as missing.
+TEST_F(OwnLevel, UnreadableTextureIsNamedAndShownAsMissing)
+{
+    const std::string folder = std::string(VELTRA_BINARY_DIR) + "/tests/scene/own-level-broken";
+    mapPath = tinylevel::write(folder);
+    std::ofstream(folder + "/Textures/Stone.png", std::ios::trunc) << "not a picture";
+    bool loaded = false;
+    const std::string said = loadTiny(loaded);
+    ASSERT_TRUE(loaded);
+    EXPECT_NE(std::string::npos, said.find(folder + "/Textures/Stone.png: ")) << said;
+    EXPECT_NE(std::string::npos, said.find("checker: Pkg.Floor.Stone, Missing.Wall")) << said;
+    int width = 0, height = 0;
+    const Material *stone = material("Pkg.Floor.Stone", width, height);
+    const Material *wall = material("Missing.Wall", width, height);
+    ASSERT_TRUE(stone && wall);
+    EXPECT_EQ(wall->textures[0], stone->textures[0]) << "the checker";
+}
+
+// What cannot be loaded is named with its reason, and the level shown stays.
+TEST_F(OwnLevel, BadMapsKeepTheCurrentLevel)
+{
+    const std::string folder = std::string(VELTRA_BINARY_DIR) + "/tests/scene/own-level";
+    const struct {
+        const char *name;
+        std::string text;
+        const char *reason;
+    } cases[] = {
+        {"missing.t3d", "", "No such file or directory"},
+        {"empty.t3d", "Begin Map\nEnd Map\n", "no polygons"},
+        {"flat.t3d",
+         "Begin Polygon\nVertex +0,+0,+0\nVertex +100,+0,+0\nVertex +100,+100,+0\nEnd Polygon\n",
+         "flat"},
+        {"huge.t3d",
+         "Begin Polygon\nVertex +0,+0,+0\nVertex +" + std::string(40, '9') +
+             ",+0,+0\nVertex +100,+100,+9\nEnd Polygon\n",
+         "not a finite number"},
+    };
+    const Polygon *shown = app.polygons[0];
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder + "/" + c.name;
+        std::remove(path.c_str());
+        if (!c.text.empty())
+            std::ofstream(path, std::ios::trunc) << c.text;
+        String error;
+        EXPECT_FALSE(app.loadLevel(path.c_str(), error));
+        EXPECT_EQ(0u, std::string(error.data).find(path + ": ")) << error.data;
+        EXPECT_NE(std::string::npos, std::string(error.data).find(c.reason)) << error.data;
+        EXPECT_EQ(bundledPolygons, app.polygons.getCount());
+        EXPECT_EQ(shown, app.polygons[0]);
+
+        // The console says the same and keeps the level too.
+        String output;
+        EXPECT_TRUE(app.processCommand(("map " + path).c_str(), output));
+        EXPECT_STREQ(error.data, output.data);
+        EXPECT_EQ(shown, app.polygons[0]);
+    }
+    String output;
+    EXPECT_TRUE(app.processCommand("map", output));
+    EXPECT_STREQ("No filename specified", output.data);
+    app.position = Vec3(1, 2, 3);
+    EXPECT_TRUE(app.processCommand(("map " + mapPath).c_str(), output));
+    EXPECT_STREQ("Map loaded", output.data);
+    EXPECT_EQ(6u, app.polygons.getCount());
+    EXPECT_FLOAT_EQ(tinylevel::startX, app.position.x) << "the camera goes to the new start";
+}
+
+// The vertex-buffer passes of big levels draw what immediate mode draws.
+TEST_F(LoadedDemo, StaticGeometryDrawsTheImmediateModePicture)
+{
+    std::vector<unsigned char> immediate(size_t(width) * height * 3), buffered(immediate.size());
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    ASSERT_FALSE(app.useStaticGeometry) << "the bundled level is drawn in immediate mode";
+    frame(1.0f);
+    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, immediate.data());
+    app.staticGeometry.build(app.polygons);
+    app.useStaticGeometry = true;
+    frame(1.0f);
+    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, buffered.data());
+    size_t differing = 0;
+    for (size_t i = 0; i < immediate.size(); i++)
+        differing += std::abs(int(immediate[i]) - int(buffered[i])) > 2;
+    EXPECT_LT(differing, immediate.size() / 1000);
+    EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
+
+    // The per-light vectors are refilled in place: frames still allocate nothing.
+    glFinish();
+    startCountingAllocations(ALLOCATIONS_FROM_EXECUTABLE);
+    for (int i = 0; i < 5; i++)
+        frame(1.5f + 0.1f * float(i));
+    EXPECT_EQ(0, stopCountingAllocations().calls);
+    glFinish();
 }
 
 } // namespace
