@@ -124,6 +124,10 @@ BENCHMARK_CAPTURE(loadMap, DM_Deck17_read_only, "DM-Deck17.t3d", false)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(loadMap, DM_Liandri, "DM-Liandri.t3d", true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(loadMap, test_map, "test_map.t3d", true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(loadMap, U1_SimpleLevel, "U1-SimpleLevel.t3d", true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(loadMap, DM_UT99_MoverTest, "DM-UT99-MoverTest.t3d", true)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(repairOnly, DM_Deck17, "DM-Deck17.t3d")->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
