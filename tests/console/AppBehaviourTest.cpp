@@ -2,12 +2,13 @@
 // frame scripts: the "Toggle demo/free flight" key, and what the frame
 // overlays show (the counter under a fixed step, the error overlay while
 // nothing is wrong) in the generated overlay font, whose glyphs fill their
-// cells.
+// cells; the About box's version.
 #include "tests/support/SdlEvents.h"
 #include "tests/support/ShellTestSupport.h"
 #include "tests/support/TestFiles.h"
 
 #include "console/DemoRecorder.h"
+#include "core/Options.h"
 #include "image/Image.h"
 #include "render/Renderer.h"
 
@@ -164,6 +165,24 @@ TEST_F(AppBehaviourTest, DebugInfoShowsThatItIsOnAndThenTheErrors)
     app.run(3);
     EXPECT_EQ(app.texts, (std::vector<std::string>{"Errors: none", "Errors:\nGL_INVALID_ENUM",
                                                     "Errors: none"}));
+}
+
+TEST_F(AppBehaviourTest, AboutShowsTheVersion)
+{
+    OverlayApp app;
+    std::string text;
+    app.script = [&](long frame) {
+        if (frame == 1)
+            post(ID_ABOUT);
+        if (frame == 3) {
+            text = app.mainFrame()->informationBoxText();
+            post(ID_EXIT);
+        }
+    };
+    app.run(50);
+    const std::string version = std::string("\n\nVersion ") + veltraVersion;
+    ASSERT_GE(text.size(), version.size()) << text;
+    EXPECT_EQ(text.substr(text.size() - version.size()), version) << text;
 }
 
 // Every character is drawn in a cell of one width: a glyph that sits narrow
