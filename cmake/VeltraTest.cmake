@@ -17,3 +17,13 @@ function(veltra_add_test name)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_PREFIX "${name}."
         PROPERTIES ENVIRONMENT "VELTRA_SETTINGS=${CMAKE_CURRENT_BINARY_DIR}/${name}.settings")
 endfunction()
+
+# Sanitized builds: a library preloaded into the test runs (see KeepLoaded.c
+# and sanitizer-options.sh) so that the leaks of libraries unloaded before
+# the process ends keep their library's name.
+if(VELTRA_SANITIZE)
+    add_library(veltra_keep_loaded SHARED ${CMAKE_CURRENT_LIST_DIR}/KeepLoaded.c)
+    target_compile_options(veltra_keep_loaded PRIVATE -fno-sanitize=all)
+    target_link_options(veltra_keep_loaded PRIVATE -fno-sanitize=all)
+    set_target_properties(veltra_keep_loaded PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib)
+endif()

@@ -13,6 +13,9 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <vector>
+
+#include <zlib.h>
 
 namespace {
 
@@ -60,6 +63,24 @@ bool declaresMoreThan(const unsigned char *data, size_t size, int64_t maxPixels)
             return true;
     }
     return false;
+}
+
+// libpng refuses a chunk whose checksum does not match, which almost every
+// mutation breaks; the PNG targets put each chunk's checksum right, so that
+// the mutations reach the decoding. Data after a cut-off chunk stay as they are.
+std::vector<unsigned char> withPngChecksums(const unsigned char *data, size_t size)
+{
+    std::vector<unsigned char> png(data, data + size);
+    for (size_t at = 8; at + 12 <= png.size();) {
+        const size_t length = readBigEndian(&png[at], 4);
+        if (length > png.size() - at - 12)
+            break;
+        const uint32_t crc = uint32_t(crc32(0, &png[at + 4], unsigned(length + 4)));
+        for (int i = 0; i < 4; ++i)
+            png[at + 8 + length + i] = (unsigned char)(crc >> (24 - 8 * i));
+        at += 12 + length;
+    }
+    return png;
 }
 
 // Every reader goes through a FILE, as in a load; the streaming readers get
@@ -114,6 +135,11 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, size_t size)
     const int64_t maxPixels = VELTRA_FUZZ_CONVERSIONS ? CONVERT_MAX_PIXELS : DECODE_MAX_PIXELS;
     if (size == 0 || declaresMoreThan(data, size, maxPixels))
         return 0;
+    std::vector<unsigned char> png;
+    if (isReader("png")) {
+        png = withPngChecksums(data, size);
+        data = png.data();
+    }
     Image image;
     const bool rgbOrder = data[size - 1] & 1;
     if (!decode(image, data, size, rgbOrder) || !VELTRA_FUZZ_CONVERSIONS)

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -75,7 +76,8 @@ void writeFile(const std::string &path, const Bytes &bytes)
 // A small picture saved by our own writer in the format of extension.
 Bytes savedPicture(const char *extension)
 {
-    unsigned char *pixels = new unsigned char[16 * 16 * 3];
+    // Image frees a buffer it owns with std::free.
+    auto *pixels = static_cast<unsigned char *>(std::malloc(16 * 16 * 3));
     for (int i = 0; i < 16 * 16 * 3; ++i)
         pixels[i] = (unsigned char)(i * 7);
     Image image;

@@ -1,0 +1,12 @@
+# The runtime options of every AddressSanitizer and UndefinedBehaviorSanitizer
+# run (tests, fuzzers), sourced by test.sh and tools/fuzz.sh with the build
+# directory as argument: stop at the first fault with a stack, and leave the
+# foreign libraries' leaks out. sanitizerPreload names the library to preload
+# into test processes (cmake/KeepLoaded.c), empty when it is not built.
+sanitizerDir="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=1:check_initialization_order=1"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:+$UBSAN_OPTIONS:}print_stacktrace=1:halt_on_error=1"
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$sanitizerDir/lsan-suppressions.txt:print_suppressions=0"
+sanitizerPreload="${1:-}/lib/libveltra_keep_loaded.so"
+[ -n "${1:-}" ] && [ -f "$sanitizerPreload" ] || sanitizerPreload=""
+unset sanitizerDir
