@@ -114,7 +114,7 @@ const CommandLineOption optionTable[] = {
 const char *const description =
     "Runs the lighting demo. File names given to options (FILE) are relative to the\n"
     "directory the program is started from; console lines, typed or given with\n"
-    "--exec, are relative to the working directory: the program's own folder.\n";
+    "--exec, are relative to the working directory: the data folder.\n";
 
 } // namespace
 
