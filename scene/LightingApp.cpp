@@ -501,6 +501,22 @@ void LightingApp::drawLights()
     for (unsigned i = 0; i < count; i++)
         mapPolygon(polygons[i]).lit = false;
 
+    // Depth first, colour off: the lighting program, the frame's costliest
+    // work, then runs once per visible pixel rather than once per fragment
+    // drawn. Every polygon is drawn by a later pass (lit or ambient) with the
+    // same vertices, so the depth buffer holds what those passes would leave
+    // and each of them passes LEQUAL exactly where its result stays seen.
+    renderer->resetState();
+    renderer->apply();
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    if (useStaticGeometry) {
+        staticGeometry.drawDepth();
+    } else {
+        for (unsigned i = 0; i < count; i++)
+            mapPolygon(polygons[i]).drawDepth();
+    }
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+
     Mat4 cubeProjection;
     cubeProjection.setPerspective(HALF_PI, 1.0f, 1.0f, 3000.0f * worldScale);
     for (int k = 0; k < LIGHT_COUNT; k++) {

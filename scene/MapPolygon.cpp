@@ -101,6 +101,13 @@ void MapPolygon::drawAmbient(Renderer &renderer) const {
     glEnd();
 }
 
+void MapPolygon::drawDepth() const {
+    glBegin(GL_TRIANGLE_FAN);
+    for (int i = 0; i < count; i++)
+        glVertex3fv(&vertices[i].x);
+    glEnd();
+}
+
 void MapPolygon::beginAmbientPass() {
     glColor3f(AMBIENT_LEVEL, AMBIENT_LEVEL, AMBIENT_LEVEL);
 }

@@ -36,6 +36,9 @@ class MapPolygon : public Polygon {
     // The base texture at the ambient level, for polygons no light has lit.
     // The colour is the pass's: beginAmbientPass sets it once for all.
     void drawAmbient(Renderer &renderer) const;
+    // The polygon's depth alone, for the pass before the lighting passes:
+    // positions only, under whatever state the caller set.
+    void drawDepth() const;
     // The current colour of the ambient pass, (AMBIENT_LEVEL, ...). Nothing
     // in the pass changes the current colour, so once before it suffices.
     static void beginAmbientPass();

@@ -103,6 +103,19 @@ void StaticGeometry::endShadow() const {
     glDisableClientState(GL_VERTEX_ARRAY);
 }
 
+void StaticGeometry::drawDepth() const {
+    if (!vertexCount)
+        return;
+    if (buffer)
+        glBindBufferARB(GL_ARRAY_BUFFER_ARB, buffer);
+    glVertexPointer(3, GL_FLOAT, sizeof(Vertex), field(offsetof(Vertex, position)));
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glDrawArrays(GL_TRIANGLES, 0, vertexCount);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    if (buffer)
+        glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+}
+
 void StaticGeometry::beginAmbient() const {
     if (!vertexCount)
         return;

@@ -39,6 +39,10 @@ class StaticGeometry {
     void drawShadow(Renderer &renderer) const;
     void endShadow() const;
 
+    // Every polygon's depth from the arrays (positions only), under the
+    // caller's state.
+    void drawDepth() const;
+
     // The ambient pass from the arrays: between beginAmbient and endAmbient,
     // drawAmbient draws polygon index with its material's base texture.
     void beginAmbient() const;
