@@ -10,6 +10,11 @@
 # max_len, seed folders), which tools/fuzz.sh and test.sh read.
 set(VELTRA_FUZZ_REPLAY_MAIN ${CMAKE_CURRENT_LIST_DIR}/../tests/support/FuzzReplay.cpp)
 set(VELTRA_FUZZ_LIST ${CMAKE_BINARY_DIR}/fuzz-targets.txt)
+# Libraries instrumented for edge coverage only, without compare tracing: the
+# core's character classes and scanning loops compare every character with
+# constants, which under tracing took over a quarter of the map target's time and
+# teach the mutator nothing (the keywords are compared in the callers).
+set(VELTRA_FUZZ_EDGES_ONLY veltra_core)
 file(WRITE ${VELTRA_FUZZ_LIST} "")
 if(VELTRA_FUZZ)
     if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
@@ -38,6 +43,9 @@ function(veltra_add_fuzz_target name)
         target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES})
         foreach(library ${ARG_INSTRUMENT})
             target_compile_options(${library} PRIVATE -fsanitize=fuzzer-no-link)
+            if(library IN_LIST VELTRA_FUZZ_EDGES_ONLY)
+                target_compile_options(${library} PRIVATE -fno-sanitize-coverage=trace-cmp)
+            endif()
         endforeach()
         add_dependencies(fuzzers ${name})
         list(JOIN ARG_SEEDS "\t" seeds)

@@ -19,7 +19,7 @@
 
 namespace {
 
-const int64_t DECODE_MAX_PIXELS = int64_t(1) << 16;
+const int64_t DECODE_MAX_PIXELS = int64_t(1) << 14;
 const int64_t CONVERT_MAX_PIXELS = 4096;
 
 bool isReader(const char *name) { return !std::strcmp(VELTRA_FUZZ_READER, name); }

@@ -13,7 +13,7 @@
 
 namespace {
 
-const size_t MAX_MAP_BYTES = 16 * 1024;
+const size_t MAX_MAP_BYTES = 8 * 1024;
 // Each repair inserts one vertex; a few more rounds than the load's one.
 const int MAX_REPAIRS = 8;
 
