@@ -12,8 +12,8 @@ set(VELTRA_FUZZ_REPLAY_MAIN ${CMAKE_CURRENT_LIST_DIR}/../tests/support/FuzzRepla
 set(VELTRA_FUZZ_LIST ${CMAKE_BINARY_DIR}/fuzz-targets.txt)
 # Libraries instrumented for edge coverage only, without compare tracing: the
 # core's character classes and scanning loops compare every character with
-# constants, which under tracing took over a quarter of the map target's time and
-# teach the mutator nothing (the keywords are compared in the callers).
+# constants, which under tracing took over a quarter of the map target's time
+# and teach the mutator nothing (the keywords are compared in the callers).
 set(VELTRA_FUZZ_EDGES_ONLY veltra_core)
 file(WRITE ${VELTRA_FUZZ_LIST} "")
 if(VELTRA_FUZZ)
