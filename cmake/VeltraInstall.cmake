@@ -47,12 +47,10 @@ function(veltra_install_rules)
                 DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
                 RENAME ${VELTRA_ICON}.png COMPONENT Runtime)
     endforeach()
-    # Manual pages NAME.SECTION.in, with the version filled in.
-    file(GLOB pages ${source}/man/*.in)
-    foreach(page IN LISTS pages)
-        get_filename_component(name ${page} NAME_WLE)
+    # Manual pages, packaging/man/NAME.SECTION.in with the version filled in.
+    foreach(name lighting-demo.6 imgconv.1 plotlog.1)
         string(REGEX MATCH "[1-9]$" section ${name})
-        configure_file(${page} ${CMAKE_BINARY_DIR}/man/${name} @ONLY)
+        configure_file(${source}/man/${name}.in ${CMAKE_BINARY_DIR}/man/${name} @ONLY)
         install(FILES ${CMAKE_BINARY_DIR}/man/${name}
                 DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section} COMPONENT Runtime)
     endforeach()
