@@ -3,8 +3,18 @@
 # server. Exits with status 0 only when all tests passed.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+
+# timed STAGE: the seconds since the last stage, listed at the end.
+stageTimes=()
+stageStart=$SECONDS
+timed() {
+    stageTimes+=("$1 $((SECONDS - stageStart))s")
+    stageStart=$SECONDS
+}
+
 source "$root/tools/setup.sh"
 veltra_setup "$root"
+timed build
 
 # GL tests run on Mesa's software rasteriser in a real window under Xvfb.
 export LIBGL_ALWAYS_SOFTWARE=1
@@ -24,6 +34,7 @@ run_suite() {
 }
 
 run_suite "$root/build"
+timed suite
 
 # The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer
 # (clang, build-sanitize/), then a few seconds of fuzzing per fuzz target from
@@ -32,15 +43,20 @@ sanitize="$root/build-sanitize"
 cmake -S "$root" -B "$sanitize" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELTRA_SANITIZE=ON -DVELTRA_FUZZ=ON \
     -DVELTRA_BENCHMARKS=OFF -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build "$sanitize" --parallel "$(nproc)"
+timed "sanitized build"
 source "$root/cmake/sanitizer-options.sh" "$sanitize"
 run_suite "$sanitize" "$sanitizerPreload"
+timed "sanitized suite"
 FUZZ_BUILD="$sanitize" FUZZ_NO_BUILD=1 "$root/tools/fuzz.sh" 5
 passed=$((passed + $(wc -l <"$sanitize/fuzz-targets.txt")))
+timed fuzzing
 
 # The installed program, the Debian packages and the example built against
 # the installed framework (tools/test-install.sh, runnable alone).
 "$root/tools/test-install.sh" "$root/build" | tee "$root/build/test-install.log"
 passed=$((passed + $(sed -n 's/^install: \([0-9]*\) passed.*/\1/p' "$root/build/test-install.log")))
+timed install
 
 # Every stage above stops the script on a failure, so reaching here means all passed.
+echo "times: $(printf '%s, ' "${stageTimes[@]}" | sed 's/, $//')"
 echo "tests: $passed passed, 0 failed, $skipped skipped"
