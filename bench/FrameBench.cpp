@@ -9,9 +9,17 @@
 // medians and their ratio are printed per window size.
 //
 // --first-frame floor|demo times the start of one of them instead, for a
-// fresh process: driver start, program compile (with the first use, where
-// the driver builds its code), texture read with mipmaps, texture upload,
-// map read and the first frame.
+// fresh process, both the same way: from main to the first frame's swap.
+// The floor is then a bare program that does what the demo's start must do
+// and no more: driver start, program upload, the same texture files read
+// with mipmaps and uploaded, the same map read and repaired, one frame. The
+// demo is started as the framework starts it (init before the window). The
+// driver builds a program's code at its first draw, so the first frame holds
+// that work; the second frame, printed after the total, shows how much.
+//
+// --map FILE gives the demo (and the floor's map read) that level; the
+// first-frame run then also times loading it again as the console's "map"
+// command does.
 //
 // Run from build/bin (the data beside it) under a screen at least as large
 // as the largest size, with LIBGL_ALWAYS_SOFTWARE=1 for llvmpipe.
@@ -25,6 +33,7 @@
 #include "tests/support/GLTestContext.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -257,7 +266,15 @@ void endFrame()
     glFinish();
 }
 
-// The floor's resources; with timings, each step is printed.
+std::string mapFile = "map.t3d";
+
+// The texture files the demo loads, in its order; the floor binds the first
+// three (the font is the overlays', which the demo's frame does not draw).
+const char *const textureFiles[4] = {"../Textures/Oxidated.jpg", "../Textures/OxidatedBump.png",
+                                     "../Textures/OxidatedGloss.png", "../Textures/font2.dds"};
+
+// The floor's resources; with timings (a first-frame run), each step is
+// printed and the programs get no warm-up draw: a bare program has none.
 bool loadFloor(Floor &floor, const Size &size, bool report)
 {
     floor.width = size.width;
@@ -271,34 +288,35 @@ bool loadFloor(Floor &floor, const Size &size, bool report)
     floor.lighting = compileProgram("Phong.fsh");
     floor.distance = compileProgram("Distance.fsh");
     floor.createTarget();
-    // The driver builds a program's code at its first draw: one small quad each.
-    glEnable(GL_FRAGMENT_PROGRAM_ARB);
-    for (GLuint program : {floor.lighting, floor.distance}) {
-        glBindProgramARB(GL_FRAGMENT_PROGRAM_ARB, program);
-        glViewport(0, 0, 1, 1);
-        Floor::quad(0.3f, 1.0f);
+    if (!report) {
+        // The driver builds a program's code at its first draw: one small quad each.
+        glEnable(GL_FRAGMENT_PROGRAM_ARB);
+        for (GLuint program : {floor.lighting, floor.distance}) {
+            glBindProgramARB(GL_FRAGMENT_PROGRAM_ARB, program);
+            glViewport(0, 0, 1, 1);
+            Floor::quad(0.3f, 1.0f);
+        }
+        glDisable(GL_FRAGMENT_PROGRAM_ARB);
     }
-    glDisable(GL_FRAGMENT_PROGRAM_ARB);
     glFinish();
-    done("program compile and first use");
+    done("program upload, cube-map target");
 
-    Image images[3];
-    const char *files[3] = {"../Textures/Oxidated.jpg", "../Textures/OxidatedBump.png",
-                            "../Textures/OxidatedGloss.png"};
-    for (int i = 0; i < 3; i++)
-        if (!readTexture(files[i], i == 1, images[i]))
+    Image images[4];
+    for (int i = 0; i < 4; i++)
+        if (!readTexture(textureFiles[i], i == 1, images[i]))
             return false;
-    done("texture read with mipmaps (3 maps)");
-    for (int i = 0; i < 3; i++)
-        floor.textures[i] = uploadTexture(images[i]);
+    done("texture read with mipmaps (4 files)");
+    GLuint font = 0;
+    for (int i = 0; i < 4; i++)
+        (i < 3 ? floor.textures[i] : font) = uploadTexture(images[i]);
     glFinish();
-    done("texture upload (3 maps, every level)");
+    done("texture upload (4 files, every level)");
 
     MaterialTable materials;
     materials.add("Demwall", 256, 256, new Material(), 0);
     Array<Polygon *> polygons;
     T3DReader reader;
-    reader.read("map.t3d", polygons, materials, createMapPolygon, LightingApp::acceptPolygonFlags,
+    reader.read(mapFile.c_str(), polygons, materials, createMapPolygon, LightingApp::acceptPolygonFlags,
                 Vec3(0, 0, 0));
     fixTJunction(polygons);
     const unsigned count = polygons.getCount();
@@ -306,7 +324,7 @@ bool loadFloor(Floor &floor, const Size &size, bool report)
         delete polygons[i];
     done("map read and T-junction repair");
     if (report && count == 0)
-        std::printf("  (map.t3d held no polygons)\n");
+        std::printf("  (%s held no polygons)\n", mapFile.c_str());
 
     floor.bindTextures();
     glViewport(0, 0, size.width, size.height);
@@ -317,15 +335,24 @@ struct Demo {
     std::unique_ptr<GLRenderer> renderer;
     LightingApp app;
 
+    // Before the window, as the framework calls it.
+    void init()
+    {
+        if (mapFile != "map.t3d")
+            app.options.mapFile = mapFile;
+        app.init();
+    }
     bool load(const Size &size)
     {
         glFrontFace(GL_CW);
         glViewport(0, 0, size.width, size.height);
         renderer.reset(new GLRenderer(context.window(), context.context()));
         app.renderer = renderer.get();
-        app.init();
+        if (!app.load())
+            return false;
+        // The start spot is the level's, known once it is loaded.
         app.resetCamera();
-        return app.load();
+        return true;
     }
     void unload()
     {
@@ -360,6 +387,7 @@ bool measure(const Size &size, const Flight &flight)
         return false;
     Floor floor;
     Demo demo;
+    demo.init();
     if (!loadFloor(floor, size, false))
         return false;
     if (!demo.load(size)) {
@@ -407,42 +435,66 @@ bool measure(const Size &size, const Flight &flight)
     return true;
 }
 
-// The start of a fresh process: the bare floor's steps, or the demo's load
-// (which does them all through the renderer) and its first frame.
-bool firstFrame(const char *which, const Size &size)
+// The start of a fresh process: the bare floor's steps, or the demo's
+// init, window and load (which does them all through the renderer), each
+// followed by its first frame; then a second frame, and for the demo the
+// level loaded once more as the "map" command loads it.
+bool firstFrame(const char *which, const Size &size, Clock::time_point start)
 {
-    const Clock::time_point start = Clock::now();
+    const bool isFloor = std::strcmp(which, "floor") == 0;
     std::printf("first frame of the %s at %d x %d:\n", which, size.width, size.height);
     Clock::time_point step = Clock::now();
+    auto done = [&](const char *what) {
+        std::printf("  %-40s %7.1f ms\n", what, 1000 * secondsSince(step));
+        step = Clock::now();
+    };
+    Demo demo;
+    if (!isFloor) {
+        demo.init();
+        done("init (before the window)");
+    }
     if (!startContext(size))
         return false;
-    std::printf("  %-40s %7.1f ms\n", "driver start (window, context)", 1000 * secondsSince(step));
-    step = Clock::now();
-    LightingApp lights;
-    if (std::strcmp(which, "floor") == 0) {
-        Floor floor;
+    done("driver start (window, context)");
+    Floor floor;
+    if (isFloor) {
         if (!loadFloor(floor, size, true))
             return false;
         step = Clock::now();
-        floor.draw(lights);
-        endFrame();
+        floor.draw(demo.app);
     } else {
-        Demo demo;
         if (!demo.load(size)) {
             std::fprintf(stderr, "frame_bench: the demo did not load\n");
             return false;
         }
-        std::printf("  %-40s %7.1f ms\n", "load (programs, textures, map)", 1000 * secondsSince(step));
-        step = Clock::now();
+        done("load (programs, textures, level)");
         demo.frame(Flight(), 0);
-        endFrame();
-        std::printf("  %-40s %7.1f ms\n", "first frame", 1000 * secondsSince(step));
-        std::printf("  %-40s %7.1f ms\n", "total", 1000 * secondsSince(start));
-        demo.unload();
-        return true;
     }
-    std::printf("  %-40s %7.1f ms\n", "first frame", 1000 * secondsSince(step));
+    endFrame();
+    done("first frame");
     std::printf("  %-40s %7.1f ms\n", "total", 1000 * secondsSince(start));
+    if (isFloor)
+        floor.draw(demo.app);
+    else
+        demo.frame(Flight(), 1);
+    endFrame();
+    done("(second frame)");
+    if (!isFloor) {
+        std::vector<double> times;
+        for (int i = 0; i < 3; i++) {
+            String error;
+            step = Clock::now();
+            if (!demo.app.loadLevel(demo.app.mapFile.data, error)) {
+                std::fprintf(stderr, "frame_bench: %s\n", error.data);
+                return false;
+            }
+            glFinish();
+            times.push_back(secondsSince(step));
+        }
+        std::printf("  %-40s %7.1f ms   (%u polygons)\n", "(level load again, median of 3)",
+                    1000 * median(times), demo.app.polygons.getCount());
+        demo.unload();
+    }
     return true;
 }
 
@@ -457,12 +509,14 @@ bool parseSize(const char *text, Size &size)
 
 const char *const usage =
     "Usage: frame_bench [--size WxH]... [--frames N] [--flight FILE] [--step SECONDS]\n"
-    "       frame_bench --first-frame floor|demo [--size WxH]\n";
+    "       frame_bench --first-frame floor|demo [--size WxH]\n"
+    "       (either form) [--map FILE]\n";
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    const Clock::time_point start = Clock::now();
     std::vector<Size> sizes;
     Flight flight;
     const char *first = nullptr;
@@ -475,7 +529,8 @@ int main(int argc, char **argv)
                         "passes alone) and its real frame, alternately, on the same flight; prints\n"
                         "both medians and their ratio per size (default 640x480, 1024x768,\n"
                         "1280x1024; the start camera held still for 300 frames, lights at 1/60 s\n"
-                        "steps). --first-frame times one fresh start instead.\n", usage);
+                        "steps). --first-frame times one fresh start instead. --map FILE: the\n"
+                        "demo's level (and the map the floor reads).\n", usage);
             return 0;
         }
         if (!value) {
@@ -492,6 +547,15 @@ int main(int argc, char **argv)
         } else if (option == "--flight") {
             if (!flight.load(value))
                 return 1;
+        } else if (option == "--map") {
+            // Relative to where the benchmark was started, as the demo's.
+            char *path = realpath(value, nullptr);
+            if (!path) {
+                std::fprintf(stderr, "frame_bench: %s: %s\n", value, std::strerror(errno));
+                return 1;
+            }
+            mapFile = path;
+            std::free(path);
         } else if (option == "--first-frame" &&
                    (std::strcmp(value, "floor") == 0 || std::strcmp(value, "demo") == 0)) {
             first = value;
@@ -512,7 +576,7 @@ int main(int argc, char **argv)
         }
     }
     if (first)
-        return firstFrame(first, sizes.empty() ? Size{1024, 768} : sizes.front()) ? 0 : 1;
+        return firstFrame(first, sizes.empty() ? Size{1024, 768} : sizes.front(), start) ? 0 : 1;
     if (sizes.empty())
         sizes = {{640, 480}, {1024, 768}, {1280, 1024}};
     for (const Size &size : sizes)
