@@ -122,6 +122,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME veltra)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SHLIBDEPS ON)
+# The computed list holds libstb0 rightly: Debian's libimgui.a, linked into
+# lighting-demo for its menu and console, builds the font atlas with the
+# shared stb library (stb_truetype, stb_rect_pack) instead of bundled copies.
 # SDL opens libGL.so.1 at run time, which the computed list cannot see; the
 # driver behind it is Mesa's on every X server without a vendor's own.
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_DEPENDS "libgl1")
