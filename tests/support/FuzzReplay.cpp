@@ -1,6 +1,7 @@
 // Runs a fuzz target once on each input, without libFuzzer: the arguments are
-// files, or folders whose files are taken in name order (a folder that does
-// not exist holds none). Each input is handed over in a buffer of exactly its
+// files, or folders whose files, those of their subfolders too (as libFuzzer
+// reads a corpus), are taken in path order (a folder that does not exist
+// holds none). Each input is handed over in a buffer of exactly its
 // size, so a sanitizer sees any read past its end. Exits 0 when every input
 // ran; a fault stops the process, as it would in the fuzzer.
 #include <algorithm>
@@ -24,7 +25,7 @@ int main(int argc, char **argv)
         std::error_code error;
         if (std::filesystem::is_directory(argv[i], error)) {
             std::vector<std::string> files;
-            for (const auto &entry : std::filesystem::directory_iterator(argv[i]))
+            for (const auto &entry : std::filesystem::recursive_directory_iterator(argv[i]))
                 if (entry.is_regular_file())
                     files.push_back(entry.path().string());
             std::sort(files.begin(), files.end());
