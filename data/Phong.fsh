@@ -5,7 +5,7 @@
 # Inputs: texcoord[0] texture coordinates; texcoord[1] vector to the light and
 # texcoord[2] vector to the eye, both in the tangent frame, not normalised;
 # texcoord[3] vector to the light over the radius, in scene coordinates.
-# texture[0] base colour, texture[1] normal map, texture[2] gloss,
+# texture[0] base colour with the gloss in its alpha, texture[1] normal map,
 # texture[3] distance cube map (as written by the distance program).
 # program.local[0] ambient term, program.local[1] light colour.
 OPTION ARB_precision_hint_nicest;
@@ -15,11 +15,10 @@ PARAM unpack = { 1.0, 0.00392156862745, 0.0000153787004998, 0.0 };
 # x: shininess; y, z: depth bias over the radius, proportional to the distance
 # and growing as the light grazes the surface; w: constant bias (2 units of 1800).
 PARAM constants = { 24.0, 0.004, 0.003, 0.0011 };
-TEMP base, normal, gloss, stored, light, eye, halfway, terms, dist, bias, lit, colour;
+TEMP base, normal, stored, light, eye, halfway, terms, dist, bias, lit, colour;
 
 TEX base, fragment.texcoord[0], texture[0], 2D;
 TEX normal, fragment.texcoord[0], texture[1], 2D;
-TEX gloss, fragment.texcoord[0], texture[2], 2D;
 TEX stored, fragment.texcoord[3], texture[3], CUBE;
 
 MAD normal.xyz, normal, 2.0, -1.0;
@@ -42,7 +41,7 @@ MUL halfway.xyz, halfway, halfway.w;
 DP3_SAT terms.x, normal, light;
 DP3_SAT terms.y, normal, halfway;
 POW terms.y, terms.y, constants.x;
-MUL terms.y, terms.y, gloss.x;
+MUL terms.y, terms.y, base.w;
 # A bump never lights what faces away from the light: fade both terms out
 # as the light sinks to the polygon's plane.
 MUL_SAT lit.x, light.z, 4.0;

@@ -124,7 +124,7 @@ Vec4 mapLightColor(float hue, float saturation, float brightness)
 }
 
 LightingApp::LightingApp()
-    : baseTexture(-1), bumpTexture(-1), glossTexture(-1), shadowMap(-1), lightSprite(-1),
+    : baseTexture(-1), bumpTexture(-1), shadowMap(-1), lightSprite(-1),
       lightingProgram(-1), distanceProgram(-1), boundsLow(HOME_BOUNDS_LOW),
       boundsHigh(HOME_BOUNDS_HIGH), startPosition(-800.0f, -40.0f, 0.0f),
       pathScale(1.0f, 1.0f, 1.0f), pathOffset(0.0f, 0.0f, 0.0f), worldScale(1.0f),
@@ -253,9 +253,15 @@ bool LightingApp::load()
             reportProblem(Image::getLastError());
         return id;
     };
-    baseTexture = texture("../Textures/Oxidated.jpg", 0);
+    // The gloss rides in the base texture's alpha: one fetch of the lighting
+    // program reads both.
+    std::string glossyError;
+    Image *glossy = loadGlossyImage("../Textures/Oxidated.jpg", "../Textures/OxidatedGloss.png",
+                                    renderer->rgbOrder, glossyError);
+    baseTexture = glossy ? renderer->addTexture(glossy, 0) : -1;
+    if (baseTexture == -1)
+        reportProblem(glossy ? std::string(Image::getLastError()) : glossyError);
     bumpTexture = texture("../Textures/OxidatedBump.png", TEX_NORMAL_MAP);
-    glossTexture = texture("../Textures/OxidatedGloss.png", 0);
     lightSprite = renderer->addFalloffTexture(64, 0);
     fontTexture = texture("../Textures/font2.dds", 0);
 
@@ -288,10 +294,9 @@ bool LightingApp::loadLevel(const char *path, String &error)
     Array<Polygon *> newPolygons;
     Array<TextureID> newTextures;
     Material *bundled = new Material();
-    bundled->textures[0] = baseTexture;
-    bundled->textures[1] = bumpTexture;
-    bundled->textures[2] = glossTexture;
-    bundled->count = 3;
+    bundled->textures[MATERIAL_BASE] = baseTexture;
+    bundled->textures[MATERIAL_NORMAL] = bumpTexture;
+    bundled->count = MATERIAL_SLOTS;
     newMaterials.add("Demwall", 256, 256, bundled, 0);
     MaterialLibrary library(*renderer, newMaterials, newTextures,
                             MaterialLibrary::foldersForMap(path));

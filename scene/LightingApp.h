@@ -57,7 +57,8 @@ public:
     // vertex buffer; smaller ones (the bundled level) in immediate mode.
     enum { STATIC_GEOMETRY_POLYGONS = 1000 };
 
-    TextureID baseTexture, bumpTexture, glossTexture;
+    TextureID baseTexture; // the gloss in its alpha
+    TextureID bumpTexture;
     TextureID shadowMap; // also its RenderTargetID
     TextureID lightSprite;
     ShaderID lightingProgram, distanceProgram;

@@ -5,6 +5,7 @@
 
 #include "render/Extensions.h"
 #include "render/Renderer.h"
+#include "scene/MaterialLibrary.h"
 
 namespace {
 
@@ -60,9 +61,8 @@ void MapPolygon::drawLighting(Renderer &renderer, const Vec3 &eye, const Vec3 &l
     if (plane.distance(light) < 0.0f)
         return;
     renderer.setShader(LIGHTING_PROGRAM);
-    renderer.setTexture(0, materialTexture(material, 0));
-    renderer.setTexture(1, materialTexture(material, 1));
-    renderer.setTexture(2, materialTexture(material, 2));
+    renderer.setTexture(0, materialTexture(material, MATERIAL_BASE));
+    renderer.setTexture(1, materialTexture(material, MATERIAL_NORMAL));
     renderer.setTexture(3, SHADOW_CUBE_MAP);
     if (lit)
         renderer.setBlending(BLEND_ONE, BLEND_ONE, BLENDEQ_ADD);
@@ -91,7 +91,7 @@ void MapPolygon::drawLighting(Renderer &renderer, const Vec3 &eye, const Vec3 &l
 void MapPolygon::drawAmbient(Renderer &renderer) const {
     if (lit)
         return;
-    renderer.setTexture(0, materialTexture(material, 0));
+    renderer.setTexture(0, materialTexture(material, MATERIAL_BASE));
     renderer.apply();
     glBegin(GL_TRIANGLE_FAN);
     for (int i = 0; i < count; i++) {

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
 namespace {
@@ -55,7 +56,118 @@ Image *makeImage(int size, int format, int bytesPerPixel, Fill fill) {
     return image;
 }
 
+// The 8-bit colour of every level of image, in place: DXT decoded, 5-6-5
+// widened by repeating its top bits, as the driver widens it. False for
+// formats without one.
+bool toByteColour(Image &image) {
+    if (!image.decompress())
+        return false;
+    if (image.format == FORMAT_I8 || image.format == FORMAT_RGB8 || image.format == FORMAT_RGBA8)
+        return true;
+    if (image.format != FORMAT_RGB565)
+        return false;
+    const int levels = image.mipCount > 0 ? image.mipCount : 1;
+    const int pixelCount = image.getPixelCount(0, levels);
+    unsigned char *rgb = static_cast<unsigned char *>(std::malloc(size_t(pixelCount) * 3));
+    if (!rgb)
+        return false;
+    const unsigned char *word = image.getPixels(0);
+    for (int i = 0; i < pixelCount; i++, word += 2) {
+        const unsigned v = unsigned(word[0]) | unsigned(word[1]) << 8;
+        const unsigned r = v >> 11, g = (v >> 5) & 63, b = v & 31;
+        rgb[3 * i + 0] = (unsigned char)(r << 3 | r >> 2);
+        rgb[3 * i + 1] = (unsigned char)(g << 2 | g >> 4);
+        rgb[3 * i + 2] = (unsigned char)(b << 3 | b >> 2);
+    }
+    image.setPixels(rgb, image.width, image.height, FORMAT_RGB8, true, levels > 1);
+    image.mipCount = levels;
+    return true;
+}
+
 } // namespace
+
+Image *withGlossInAlpha(Image *baseImage, Image *glossImage, std::string &error) {
+    std::unique_ptr<Image> base(baseImage), gloss(glossImage);
+    error.clear();
+    if (!base || !toByteColour(*base)) {
+        error = "the picture has no 8-bit colour to keep the gloss beside";
+        return nullptr;
+    }
+    if (gloss && !toByteColour(*gloss))
+        gloss.reset();
+    const int levels = base->mipCount > 0 ? base->mipCount : 1;
+    // A gloss map of another size or chain is brought to base's: its first
+    // channel alone, resized, with a chain of its own.
+    if (gloss && (gloss->width != base->width || gloss->height != base->height ||
+                  gloss->mipCount < levels)) {
+        const int n = getBytesPerPixel(gloss->format);
+        const size_t count = size_t(gloss->width) * size_t(gloss->height);
+        unsigned char *grey = static_cast<unsigned char *>(std::malloc(count));
+        if (!grey) {
+            error = "out of memory for the gloss map";
+            return nullptr;
+        }
+        for (size_t i = 0; i < count; i++)
+            grey[i] = gloss->getPixels(0)[i * size_t(n)];
+        std::unique_ptr<Image> resized(new Image());
+        resized->setPixels(grey, gloss->width, gloss->height, FORMAT_I8, true, false);
+        if (!resized->resize(base->width, base->height, RESIZE_BILINEAR) ||
+            !resized->createMipMaps()) {
+            error = "out of memory for the gloss map";
+            return nullptr;
+        }
+        gloss = std::move(resized);
+    }
+
+    Image sized; // for the chain's size in RGBA8
+    sized.setPixels(nullptr, base->width, base->height, FORMAT_RGBA8, false, levels > 1);
+    sized.mipCount = levels;
+    unsigned char *pixels =
+        static_cast<unsigned char *>(std::malloc(size_t(sized.getMipMappedSize(0, levels))));
+    if (!pixels) {
+        error = "out of memory for the texture";
+        return nullptr;
+    }
+    const int baseBytes = getBytesPerPixel(base->format);
+    const int glossBytes = gloss ? getBytesPerPixel(gloss->format) : 0;
+    unsigned char *out = pixels;
+    for (int level = 0; level < levels; level++) {
+        const unsigned char *colour = base->getPixels(level);
+        const unsigned char *shine = gloss ? gloss->getPixels(level) : nullptr;
+        const int count = base->getWidth(level) * base->getHeight(level);
+        for (int i = 0; i < count; i++, out += 4) {
+            const unsigned char *c = colour + size_t(i) * size_t(baseBytes);
+            out[0] = c[0];
+            out[1] = baseBytes >= 3 ? c[1] : c[0];
+            out[2] = baseBytes >= 3 ? c[2] : c[0];
+            out[3] = shine ? shine[size_t(i) * size_t(glossBytes)] : DEFAULT_GLOSS;
+        }
+    }
+    Image *result = new Image();
+    result->setPixels(pixels, base->width, base->height, FORMAT_RGBA8, true, levels > 1);
+    result->mipCount = levels;
+    return result;
+}
+
+Image *loadGlossyImage(const char *baseFile, const char *glossFile, bool rgbOrder,
+                       std::string &error) {
+    std::unique_ptr<Image> base(new Image()), gloss;
+    if (!base->loadImage(baseFile, rgbOrder, MIPMAPS_GENERATE)) {
+        error = Image::getLastError();
+        return nullptr;
+    }
+    if (glossFile) {
+        gloss.reset(new Image());
+        if (!gloss->loadImage(glossFile, rgbOrder, MIPMAPS_GENERATE)) {
+            error = Image::getLastError();
+            return nullptr;
+        }
+    }
+    Image *combined = withGlossInAlpha(base.release(), gloss.release(), error);
+    if (!combined)
+        error = std::string(baseFile) + ": " + error;
+    return combined;
+}
 
 MaterialLibrary::MaterialLibrary(Renderer &renderer, MaterialTable &table,
                                  Array<TextureID> &textures, std::vector<std::string> paths)
@@ -113,25 +225,17 @@ TextureID MaterialLibrary::flatNormalMap() {
     return flatNormal;
 }
 
-TextureID MaterialLibrary::greyGloss() {
-    if (grey == -1)
-        grey = addOwned(renderer.addTexture(
-            makeImage(4, FORMAT_RGB8, 3,
-                      [](int, int, unsigned char *t) { t[0] = t[1] = t[2] = 128; }),
-            0));
-    return grey;
-}
-
 TextureID MaterialLibrary::checker() {
-    // Magenta and dark grey: a missing texture is seen at once.
+    // Magenta and dark grey: a missing texture is seen at once. Half glossy.
     if (checkerTexture == -1)
         checkerTexture = addOwned(renderer.addTexture(
-            makeImage(CHECKER_SIZE, FORMAT_RGB8, 3,
+            makeImage(CHECKER_SIZE, FORMAT_RGBA8, 4,
                       [](int x, int y, unsigned char *t) {
                           bool odd = ((x / CHECKER_SQUARE) + (y / CHECKER_SQUARE)) % 2 != 0;
                           t[0] = odd ? 255 : 48;
                           t[1] = odd ? 0 : 48;
                           t[2] = odd ? 255 : 48;
+                          t[3] = DEFAULT_GLOSS;
                       }),
             0));
     return checkerTexture;
@@ -147,7 +251,7 @@ bool MaterialLibrary::addMaterial(const char *name) {
 
     Material *material = new Material();
     std::memset(material->textures, -1, sizeof material->textures);
-    material->count = 3;
+    material->count = MATERIAL_SLOTS;
     int width = CHECKER_SIZE, height = CHECKER_SIZE;
     bool found = false;
     for (size_t f = 0; f < folders.size() && !found; f++) {
@@ -155,38 +259,48 @@ bool MaterialLibrary::addMaterial(const char *name) {
             std::string base = whole.empty() ? std::string() : findFile(folders[f], stem);
             if (base.empty())
                 continue;
-            TextureID texture = renderer.addTexture(base.c_str(), 0);
-            if (texture == -1) {
+            std::unique_ptr<Image> baseImage(new Image());
+            if (!baseImage->loadImage(base.c_str(), renderer.rgbOrder, MIPMAPS_GENERATE)) {
                 // Present but unreadable: said, then shown as missing.
                 unreadable.push_back(Image::getLastError());
+                continue;
+            }
+            // An unreadable gloss map is said; the surface stays, half glossy.
+            std::string gloss = findFile(folders[f], stem + "_gloss");
+            std::unique_ptr<Image> glossImage;
+            if (!gloss.empty()) {
+                glossImage.reset(new Image());
+                if (!glossImage->loadImage(gloss.c_str(), renderer.rgbOrder, MIPMAPS_GENERATE)) {
+                    unreadable.push_back(Image::getLastError());
+                    glossImage.reset();
+                }
+            }
+            std::string error;
+            Image *glossy = withGlossInAlpha(baseImage.release(), glossImage.release(), error);
+            const TextureID texture = glossy ? renderer.addTexture(glossy, 0) : -1;
+            if (texture == -1) {
+                unreadable.push_back(glossy ? std::string(Image::getLastError()) : base + ": " + error);
                 continue;
             }
             addOwned(texture);
             const Image *image = renderer.textures[unsigned(texture)].image(0);
             width = image->getWidth(0);
             height = image->getHeight(0);
-            material->textures[0] = texture;
+            material->textures[MATERIAL_BASE] = texture;
             std::string bump = findFile(folders[f], stem + "_bump");
-            std::string gloss = findFile(folders[f], stem + "_gloss");
             TextureID bumpTexture =
                 bump.empty() ? -1 : addOwned(renderer.addTexture(bump.c_str(), TEX_NORMAL_MAP));
-            TextureID glossTexture =
-                gloss.empty() ? -1 : addOwned(renderer.addTexture(gloss.c_str(), 0));
             if (bumpTexture == -1 && !bump.empty())
                 unreadable.push_back(Image::getLastError());
-            if (glossTexture == -1 && !gloss.empty())
-                unreadable.push_back(Image::getLastError());
-            material->textures[1] = bumpTexture != -1 ? bumpTexture : flatNormalMap();
-            material->textures[2] = glossTexture != -1 ? glossTexture : greyGloss();
+            material->textures[MATERIAL_NORMAL] = bumpTexture != -1 ? bumpTexture : flatNormalMap();
             found = true;
             break;
         }
     }
     if (!found) {
         missing.push_back(whole);
-        material->textures[0] = checker();
-        material->textures[1] = flatNormalMap();
-        material->textures[2] = greyGloss();
+        material->textures[MATERIAL_BASE] = checker();
+        material->textures[MATERIAL_NORMAL] = flatNormalMap();
     }
     table.add(whole.c_str(), width, height, material, 0);
     return true;

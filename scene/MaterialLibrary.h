@@ -4,8 +4,9 @@
 // name, in each folder in order, file names compared without letter case, in
 // any of the image formats the image library reads. NAME is the base texture,
 // NAME_bump an optional height map (made into a normal map), NAME_gloss an
-// optional gloss map; without them a flat normal map and a mid-grey gloss
-// stand in. A name found nowhere gets a checker texture and is listed.
+// optional gloss map, kept in the base texture's alpha; without them a flat
+// normal map and a mid-grey gloss stand in. A name found nowhere gets a
+// checker texture and is listed.
 #pragma once
 
 #include "core/Array.h"
@@ -15,7 +16,32 @@
 #include <string>
 #include <vector>
 
+class Image;
 class Renderer;
+
+// The material slots the lighting passes read.
+enum {
+    MATERIAL_BASE = 0,   // base colour, the gloss in its alpha
+    MATERIAL_NORMAL = 1, // normal map
+    MATERIAL_SLOTS = 2,
+};
+
+// The gloss of a surface without a gloss map: half glossy.
+const unsigned char DEFAULT_GLOSS = 128;
+
+// The base colour with the gloss in its alpha, an RGBA8 image of base's
+// size and levels, so the lighting program reads both with one fetch. Both
+// come with their mipmap chains; gloss's first channel is taken level by
+// level when its size and chain match base's (the very texels a texture of
+// its own would give), else from its level 0 resized to base's size. A null
+// gloss gives DEFAULT_GLOSS. Takes ownership of both. Null, with error set
+// to the reason, when base's format has no 8-bit colour (float pictures) or
+// memory runs out.
+Image *withGlossInAlpha(Image *base, Image *gloss, std::string &error);
+// The same from files, loaded with their whole chains (glossFile may be
+// null). Null, with error set to "file: reason", when one cannot be read.
+Image *loadGlossyImage(const char *baseFile, const char *glossFile, bool rgbOrder,
+                       std::string &error);
 
 class MaterialLibrary : public MaterialSource {
   public:
@@ -49,7 +75,6 @@ class MaterialLibrary : public MaterialSource {
     TextureID addOwned(TextureID texture);
     // The shared stand-ins, made on first use.
     TextureID flatNormalMap();
-    TextureID greyGloss();
     TextureID checker();
 
     Renderer &renderer;
@@ -58,5 +83,5 @@ class MaterialLibrary : public MaterialSource {
     std::vector<Folder> folders;
     std::vector<std::string> missing;
     std::vector<std::string> unreadable;
-    TextureID flatNormal = -1, grey = -1, checkerTexture = -1;
+    TextureID flatNormal = -1, checkerTexture = -1;
 };

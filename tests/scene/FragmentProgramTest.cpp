@@ -116,10 +116,10 @@ class LightingProgram : public FragmentPrograms {
     void SetUp() override {
         FragmentPrograms::SetUp();
         ASSERT_EQ(load("Phong.fsh"), -1);
-        const unsigned char white[3] = {255, 255, 255}, flat[3] = {128, 128, 255};
-        texture2D(0, white);
+        // The base colour carries the gloss in its alpha: none here.
+        const unsigned char dullWhite[4] = {255, 255, 255, 0}, flat[4] = {128, 128, 255, 255};
+        texture2D(0, dullWhite);
         texture2D(1, flat);
-        texture2D(2, gloss);
         glActiveTextureARB(GL_TEXTURE3_ARB);
         glGenTextures(1, &cube);
         glBindTexture(GL_TEXTURE_CUBE_MAP_ARB, cube);
@@ -129,14 +129,14 @@ class LightingProgram : public FragmentPrograms {
         glProgramLocalParameter4fARB(GL_FRAGMENT_PROGRAM_ARB, 1, 1, 1, 0, 1);
     }
 
-    void texture2D(int unit, const unsigned char rgb[3]) {
+    void texture2D(int unit, const unsigned char rgba[4]) {
         glActiveTextureARB(GL_TEXTURE0_ARB + unit);
         GLuint id;
         glGenTextures(1, &id);
         glBindTexture(GL_TEXTURE_2D, id);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, 1, 1, 0, GL_RGB, GL_UNSIGNED_BYTE, rgb);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
     }
 
     // Every texel of the cube map holds the stored distance.
@@ -155,7 +155,6 @@ class LightingProgram : public FragmentPrograms {
         drawQuad(sets);
     }
 
-    unsigned char gloss[3] = {0, 0, 0};
     GLuint cube = 0;
 };
 
@@ -193,8 +192,8 @@ TEST_F(LightingProgram, GlossScalesTheHighlight) {
     drawQuad(sets);
     unsigned char dull[4];
     readCentre(dull);
-    const unsigned char shiny[3] = {128, 128, 128};
-    texture2D(2, shiny);
+    const unsigned char shinyWhite[4] = {255, 255, 255, 128};
+    texture2D(0, shinyWhite);
     drawQuad(sets);
     unsigned char bright[4];
     readCentre(bright);

@@ -177,7 +177,7 @@ TEST_F(LoadedDemo, LoadCreatesTheIdentifiersThePassesUse)
     EXPECT_TRUE(renderer->textures[unsigned(app.shadowMap)].isRenderTarget);
     EXPECT_EQ(LIGHTING_PROGRAM, app.lightingProgram);
     EXPECT_EQ(DISTANCE_PROGRAM, app.distanceProgram);
-    const TextureID textures[] = {app.baseTexture, app.bumpTexture, app.glossTexture,
+    const TextureID textures[] = {app.baseTexture, app.bumpTexture,
                                   app.lightSprite, app.fontTexture};
     for (TextureID texture : textures)
         EXPECT_NE(-1, texture);
@@ -364,14 +364,22 @@ TEST_F(OwnLevel, MaterialsFoundFallenBackAndMissingListedOnce)
     ASSERT_TRUE(stone);
     EXPECT_EQ(64, width) << "the texture's own size scales its coordinates";
     EXPECT_EQ(32, height);
-    const Image *base = image(stone->textures[0]);
+    const Image *base = image(stone->textures[MATERIAL_BASE]);
     ASSERT_TRUE(base);
+    ASSERT_EQ(FORMAT_RGBA8, base->format) << "the gloss in the alpha";
     EXPECT_EQ(0, base->getPixels(0)[0]);
     EXPECT_EQ(255, base->getPixels(0)[1]);
-    const Image *gloss = image(stone->textures[2]);
-    ASSERT_TRUE(gloss);
-    EXPECT_EQ(8, gloss->width) << "Stone_gloss.png beside it";
-    const Image *bump = image(stone->textures[1]);
+    // Stone_gloss.png beside it, 8 x 8 white, brought to the base's 64 x 32
+    // in every level.
+    for (int level = 0; level < base->mipCount; level++) {
+        const unsigned char *texel = base->getPixels(level);
+        const int count = base->getWidth(level) * base->getHeight(level);
+        int glossy = 0;
+        for (int i = 0; i < count; i++)
+            glossy += texel[4 * i + 3] == 255;
+        EXPECT_EQ(count, glossy) << "level " << level;
+    }
+    const Image *bump = image(stone->textures[MATERIAL_NORMAL]);
     ASSERT_TRUE(bump) << "no Stone_bump: a flat normal map";
     const unsigned char *normal = bump->getPixels(0);
     EXPECT_NEAR(128, normal[0], 1);
@@ -381,18 +389,18 @@ TEST_F(OwnLevel, MaterialsFoundFallenBackAndMissingListedOnce)
     const Material *wall = material("Missing.Wall", width, height);
     ASSERT_TRUE(wall);
     EXPECT_EQ(int(MaterialLibrary::CHECKER_SIZE), width);
-    const Image *checker = image(wall->textures[0]);
+    const Image *checker = image(wall->textures[MATERIAL_BASE]);
     ASSERT_TRUE(checker);
+    ASSERT_EQ(FORMAT_RGBA8, checker->format);
     const unsigned char *first = checker->getPixels(0);
-    const unsigned char *next = first + 3 * MaterialLibrary::CHECKER_SQUARE;
+    const unsigned char *next = first + 4 * MaterialLibrary::CHECKER_SQUARE;
     EXPECT_NE(0, std::memcmp(first, next, 3)) << "neighbouring squares differ";
-    EXPECT_EQ(stone->textures[1], wall->textures[1]) << "one flat normal map for all";
-    const Image *grey = image(wall->textures[2]);
-    ASSERT_TRUE(grey);
-    EXPECT_EQ(128, grey->getPixels(0)[0]);
-    // The textures made for the level: Stone, its gloss, the flat normal
-    // map, the grey gloss and the checker, each once.
-    EXPECT_EQ(5u, app.levelTextures.getCount());
+    EXPECT_EQ(DEFAULT_GLOSS, first[3]) << "no gloss map: half glossy";
+    EXPECT_EQ(stone->textures[MATERIAL_NORMAL], wall->textures[MATERIAL_NORMAL])
+        << "one flat normal map for all";
+    // The textures made for the level: Stone with its gloss, the flat
+    // normal map and the checker, each once.
+    EXPECT_EQ(3u, app.levelTextures.getCount());
 
     // One line, naming the missing texture once (five polygons use it).
     EXPECT_EQ(1, std::count(said.begin(), said.end(), '\n')) << said;

@@ -81,9 +81,10 @@ TEST_F(RestartTest, AHundredRestartsLeaveObjectsAndMemoryWhereTheyWere)
     EXPECT_EQ(restarts + 1, demo.frame);
 
     // The shadow map (a colour texture, six face framebuffers, a depth
-    // renderbuffer), the five textures and the two programs; the menu's
-    // font may be there too, once the menu has been drawn.
-    EXPECT_GE(first.textures, 6);
+    // renderbuffer), the four textures (the base colour holds the gloss)
+    // and the two programs; the menu's font may be there too, once the menu
+    // has been drawn.
+    EXPECT_GE(first.textures, 5);
     EXPECT_EQ(6, first.framebuffers);
     EXPECT_EQ(1, first.renderbuffers);
     EXPECT_EQ(2, first.programs);
