@@ -15,11 +15,16 @@ PARAM unpack = { 1.0, 0.00392156862745, 0.0000153787004998, 0.0 };
 # x: shininess; y, z: depth bias over the radius, proportional to the distance
 # and growing as the light grazes the surface; w: constant bias (2 units of 1800).
 PARAM constants = { 24.0, 0.004, 0.003, 0.0011 };
+# The shadow is filtered over four taps around the lookup vector, offset by
+# half a cube texel on each side across any face (1 texel = 2 / 512 of the
+# distance to the face), in the corners of a tetrahedron so that every face
+# sees them as a square; the mean of the four comparisons is the lit part.
+PARAM tapSpread = { 0.0017, -0.0017, 0.25, 0.0 };
 TEMP base, normal, stored, light, eye, halfway, terms, dist, bias, lit, colour;
+TEMP tap, offset, shade;
 
 TEX base, fragment.texcoord[0], texture[0], 2D;
 TEX normal, fragment.texcoord[0], texture[1], 2D;
-TEX stored, fragment.texcoord[3], texture[3], CUBE;
 
 MAD normal.xyz, normal, 2.0, -1.0;
 DP3 normal.w, normal, normal;
@@ -55,17 +60,31 @@ MAX dist.x, dist.x, 1e-12;
 RSQ dist.y, dist.x;
 MUL dist.x, dist.x, dist.y;
 
-# Shadow: lit when no surface nearer the light was stored in this direction.
-# The bias covers the spread of distances across one cube texel, which grows
-# with the distance and with the slope of the surface seen from the light.
+# Shadow: a tap is lit when no surface nearer the light was stored in its
+# direction. The bias covers the spread of distances across one cube texel,
+# which grows with the distance and with the slope of the surface seen from
+# the light.
+MUL offset, dist.x, tapSpread;
+ADD tap.xyz, fragment.texcoord[3], offset.xxxx;
+TEX stored, tap, texture[3], CUBE;
+DP3 shade.x, stored, unpack;
+ADD tap.xyz, fragment.texcoord[3], offset.xyyy;
+TEX stored, tap, texture[3], CUBE;
+DP3 shade.y, stored, unpack;
+ADD tap.xyz, fragment.texcoord[3], offset.yxyy;
+TEX stored, tap, texture[3], CUBE;
+DP3 shade.z, stored, unpack;
+ADD tap.xyz, fragment.texcoord[3], offset.yyxy;
+TEX stored, tap, texture[3], CUBE;
+DP3 shade.w, stored, unpack;
 MAX bias.x, light.z, 0.12;
 RCP bias.x, bias.x;
 MAD bias.x, bias.x, constants.z, constants.y;
 MAD bias.x, dist.x, bias.x, constants.w;
-DP3 stored.x, stored, unpack;
-ADD stored.x, stored.x, bias.x;
-SUB stored.x, stored.x, dist.x;
-CMP terms.w, stored.x, 0.0, 1.0;
+ADD shade, shade, bias.x;
+SUB shade, shade, dist.x;
+CMP shade, shade, 0.0, 1.0;
+DP4 terms.w, shade, tapSpread.z;
 
 # colour = base * (ambient + light * diffuse) + light * specular, where light
 # is the light colour attenuated and shadowed.

@@ -1,7 +1,8 @@
 // The demo's fragment programs in a real OpenGL context: both assemble within
 // the driver's native limits; the distance program's packing survives an
 // 8-bit target; the lighting program's ambient, colour, attenuation, gloss and
-// shadow comparison give the expected pixels.
+// shadow comparison give the expected pixels, and its shadow edges are
+// filtered.
 #include "render/Extensions.h"
 #include "tests/support/GLTestContext.h"
 
@@ -9,9 +10,11 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -182,6 +185,45 @@ TEST_F(LightingProgram, AmbientColourAttenuationAndShadow) {
         EXPECT_NEAR(rgba[0], c.r, 2);
         EXPECT_NEAR(rgba[1], c.g, 2);
         EXPECT_NEAR(rgba[2], c.b, 2);
+    }
+}
+
+TEST_F(LightingProgram, ShadowEdgeIsFilteredAcrossTexels) {
+    // The +Y face, where the lookup vector (x, d, 0) points, split down the
+    // middle: an occluder at 0.3 left of it, nothing nearer than 0.9 right.
+    // The fragment is at d = 0.5 on the light's axis, lit 0.27 + 0.5625.
+    const int size = 512;
+    std::vector<unsigned char> texels(size_t(size) * size * 3);
+    unsigned char near[3], far[3];
+    packDistance(0.3f, near);
+    packDistance(0.9f, far);
+    for (int face = 0; face < 6; face++) {
+        for (int i = 0; i < size * size; i++)
+            std::memcpy(&texels[size_t(i) * 3], face == 2 && i % size < size / 2 ? near : far, 3);
+        glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X_ARB + face, 0, GL_RGB8, size, size, 0, GL_RGB,
+                     GL_UNSIGNED_BYTE, texels.data());
+    }
+    struct Case {
+        const char *name;
+        float texels; // from the split, across it
+        int red;      // expected, with tolerance
+        int tolerance;
+    } cases[] = {
+        {"well inside the shadow", -3.0f, 69, 2},
+        {"well outside it", 3.0f, 212, 2},
+        // Unfiltered, the lookup falls on one side: 69 or 212, nothing between.
+        {"on the split: half the taps shadowed", 0.0f, 141, 3},
+    };
+    const float d = 0.5f;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const float x = d * 2.0f * c.texels / float(size);
+        float sets[4][3] = {{0.5f, 0.5f, 0}, {0, 0, d * 1800}, {0, 30, 500}, {x, d, 0}};
+        drawQuad(sets);
+        unsigned char rgba[4];
+        readCentre(rgba);
+        EXPECT_NEAR(rgba[0], c.red, c.tolerance);
+        EXPECT_NEAR(rgba[2], 69, 2) << "the yellow light adds no blue";
     }
 }
 
