@@ -14,6 +14,10 @@
 #include <memory>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 using imagedetail::fail;
 using imagedetail::readU16;
 using imagedetail::readU32;
@@ -1004,58 +1008,247 @@ bool imagedetail::decodeBMP(Image &image, StreamCursor &in, const char *name, bo
 
 namespace {
 
-// Decodes one plane line of a 3-plane PCX: bytesPerLine bytes, of which the
-// first width land in out, stride bytes apart; a run is cut at the end of the
-// line. Returns how many bytes of the line the data supplied (all of them
-// unless the data end first).
-int decodePcxPlane(StreamCursor &in, unsigned char *out, int stride, int width, int bytesPerLine)
+// The chunk loop reads a 64-byte chunk, the value byte of a count in its
+// last byte and 16-byte literal copies that begin in it: at most 79 bytes.
+// Its stores reach up to 15 bytes past the span it fills, so every span has
+// PCX_SLACK bytes of room after it.
+constexpr size_t PCX_READ_AHEAD = 80;
+constexpr size_t PCX_SLACK = 16;
+
+// A run that reaches past the span being filled: the 256-colour stream goes
+// on with it in the next row; the other layouts cut it at the line's end.
+struct PcxRun {
+    unsigned value = 0;
+    size_t left = 0;
+};
+
+inline void store32(unsigned char *p, uint32_t v)
 {
-    int col = 0;
-    while (col < bytesPerLine) {
-        // The fast path, for contiguous output while no packet can reach the
-        // end of the visible line: eight bytes at a time, every byte below
-        // 0xC0 a literal. Stores may run ahead of col with bytes that later
-        // packets overwrite.
-        if (stride == 1 && col + 72 <= width && in.ensure(StreamCursor::MIN_WINDOW) >= StreamCursor::MIN_WINDOW) {
-            const unsigned char *s = in.at, *stop = in.end - StreamCursor::MIN_WINDOW;
-            const int limit = width - 72; // 7 literals, then a run of up to 64 stored bytes
-            while (s <= stop && col <= limit) {
-                uint64_t x = load64(s);
-                uint64_t escapes = x & x << 1 & 0x8080808080808080ull; // bytes of 0xC0 and above
-                store64(out + col, x);
-                if (!escapes) {
-                    col += 8;
-                    s += 8;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    v = __builtin_bswap32(v);
+#endif
+    std::memcpy(p, &v, 4);
+}
+
+// Bit i set for each byte i of the 64 at s that is 0xC0 or above.
+inline uint64_t pcxHighBytes(const unsigned char *s)
+{
+#if defined(__SSE2__)
+    const __m128i top = _mm_set1_epi8(char(0xC0));
+    uint64_t mask = 0;
+    for (int i = 0; i < 4; i++) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + 16 * i));
+        mask |= uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(x, top), top)))) << (16 * i);
+    }
+    return mask;
+#else
+    uint64_t mask = 0;
+    for (int i = 0; i < 8; i++) {
+        const uint64_t x = load64(s + 8 * i);
+        const uint64_t high = x & x << 1 & 0x8080808080808080ull;
+        // Gathers the eight flags into the top byte: no two partial
+        // products of the multiplication fall on the same bit.
+        mask |= ((high >> 7) * 0x0102040810204080ull >> 56) << (8 * i);
+    }
+    return mask;
+#endif
+}
+
+// The count bytes among 64 bytes that begin at a packet, given those of
+// 0xC0 and above: in an unbroken row of such bytes the first is a count, the
+// next its value, and so on, so the counts are the bytes of the row's
+// starting parity. Adding the first bits of the rows that start at even
+// bytes carries through exactly those rows and clears them.
+inline uint64_t pcxCounts(uint64_t high)
+{
+    const uint64_t even = 0x5555555555555555ull;
+    const uint64_t starts = high & ~(high << 1);
+    const uint64_t evenRows = high & ~(high + (starts & even));
+    return (evenRows & even) | (high & ~evenRows & ~even);
+}
+
+// How many bytes the eight packets at s write, when each is a run of at
+// most 8; SIZE_MAX when one is longer.
+inline size_t pcxShortRunsLength(const unsigned char *s)
+{
+    // The count bytes are the even ones, one in the low byte of each 16-bit
+    // lane; adding 0x37 carries out of a lane that holds more than 0xC8.
+    const uint64_t low = 0x00FF00FF00FF00FFull, lanes = 0x0001000100010001ull;
+    const uint64_t a = load64(s) & low, b = load64(s + 8) & low;
+    if (((a + 0x37 * lanes) | (b + 0x37 * lanes)) & 0x100 * lanes)
+        return SIZE_MAX;
+    // Two counts in each lane of a + b, and the four lanes added up in the
+    // top lane of the product.
+    return size_t(((a + b) * lanes) >> 48) - 8 * 0xC0u;
+}
+
+// Copies n literals 16 bytes at a time: up to 15 bytes past n are written.
+inline void copyPcxLiterals(unsigned char *o, const unsigned char *s, size_t n)
+{
+    std::memcpy(o, s, 16);
+    for (size_t i = 16; i < n; i += 16)
+        std::memcpy(o + i, s + i, 16);
+}
+
+// The packets of whole 64-byte chunks while the window holds PCX_READ_AHEAD
+// bytes past them, from out + col towards out + count; returns where it
+// stopped: at count, or before a packet that passes it or that the chunks
+// did not reach (both left to the careful loop). Knowing every count byte of
+// a chunk at once breaks the chain from one packet's length to the next
+// packet's place: each count is the next set bit, the literals before it
+// one copy and its run one store, and no branch depends on the data but the
+// rare run longer than 8. The next chunk, which begins one byte later when
+// this one ends in a count, is scanned before this one is decoded, so that
+// its scan overlaps the decoding.
+size_t decodePcxChunks(StreamCursor &in, unsigned char *out, size_t col, size_t count)
+{
+    const unsigned char *s = in.at;
+    unsigned char *o = out + col;
+    size_t room = count - col; // bytes from o to the span's end
+    if (size_t(in.end - s) < PCX_READ_AHEAD)
+        return col;
+    uint64_t next = pcxCounts(pcxHighBytes(s));
+    for (bool more = true; more;) {
+        uint64_t counts = next;
+        const size_t chunk = 64 + size_t(counts >> 63);
+        more = size_t(in.end - s) >= chunk + PCX_READ_AHEAD;
+        if (more)
+            next = pcxCounts(pcxHighBytes(s + chunk));
+        size_t pos = 0; // the chunk's next packet
+        while (counts) {
+            const size_t k = unsigned(__builtin_ctzll(counts));
+            const size_t n = s[k] - 0xC0u;
+            size_t literals = k - pos;
+            if (literals + n > room) {
+                const size_t m = std::min(literals, room);
+                std::memcpy(o, s + pos, m);
+                in.at = s + pos + m;
+                return count - room + m;
+            }
+            copyPcxLiterals(o, s + pos, literals);
+            o += literals;
+            if ((counts >> k & 0xFFFF) == 0x5555) {
+                // Eight packets in a row, and maybe more eights after them,
+                // as in a stretch of bytes of 0xC0 and above written as runs
+                // of 1: with no literals between them, and runs of at most
+                // 8, each is one store.
+                size_t at = k;
+                do {
+                    const size_t total = pcxShortRunsLength(s + at);
+                    if (total > room - literals) // literals <= room here
+                        break;
+                    room -= literals + total;
+                    literals = 0;
+                    for (size_t i = 0; i < 16; i += 2) {
+                        store64(o, 0x0101010101010101ull * s[at + i + 1]);
+                        o += s[at + i] - 0xC0u;
+                    }
+                    at += 16;
+                } while (at <= 48 && (counts >> at & 0xFFFF) == 0x5555);
+                if (at != k) {
+                    pos = at;
+                    counts &= at < 64 ? ~uint64_t(0) << at : 0;
                     continue;
                 }
-                int k = __builtin_ctzll(escapes) >> 3;
-                col += k;
-                int n = s[k] - 0xC0;
-                unsigned char v = s[k + 1];
-                s += k + 2;
-                if (n <= 8)
-                    store64(out + col, 0x0101010101010101ull * v);
-                else
-                    std::memset(out + col, v, 64);
-                col += n;
             }
-            in.at = s;
-            continue;
+            room -= literals + n;
+            const unsigned char v = s[k + 1];
+            store64(o, 0x0101010101010101ull * v);
+            if (n > 8)
+                std::memset(o + 8, v, n - 8);
+            o += n;
+            pos = k + 2;
+            counts &= counts - 1;
         }
+        // The literals after the last count.
+        if (pos < 64) {
+            const size_t literals = 64 - pos;
+            if (literals > room) {
+                std::memcpy(o, s + pos, room);
+                in.at = s + pos + room;
+                return count;
+            }
+            room -= literals;
+            copyPcxLiterals(o, s + pos, literals);
+            o += literals;
+        }
+        s += chunk;
+    }
+    in.at = s;
+    return count - room;
+}
+
+// Fills out[0, count) from the packets at in, going on first with run; out
+// has PCX_SLACK bytes of room past count. Returns how many bytes the data
+// supplied (count unless they end first); a run reaching past count is left
+// in run.
+size_t decodePcxSpan(StreamCursor &in, unsigned char *out, size_t count, PcxRun &run)
+{
+    size_t col = std::min(run.left, count);
+    std::memset(out, int(run.value), col);
+    run.left -= col;
+    while (col < count) {
+        if (in.ensure(PCX_READ_AHEAD) >= PCX_READ_AHEAD) {
+            col = decodePcxChunks(in, out, col, count);
+            if (col == count)
+                break;
+        }
+        // The careful loop, one packet: near the end of the window or of
+        // the data, or a run that passes count. A count byte that ends the
+        // data takes 0 for its value, as every missing byte reads.
         if (in.atEnd())
-            return col;
+            break;
         unsigned b = in.get8();
-        int n = 1;
+        size_t n = 1;
         if (b >= 0xC0) {
-            n = int(b - 0xC0);
+            n = b - 0xC0;
             b = in.get8();
         }
-        n = std::min(n, bytesPerLine - col);
-        for (int i = col; i < std::min(col + n, width); i++)
-            out[i * stride] = (unsigned char)b;
-        col += n;
+        const size_t k = std::min(n, count - col);
+        std::memset(out + col, int(b), k);
+        col += k;
+        run.value = b;
+        run.left = n - k;
     }
     return col;
+}
+
+// Interleaves n pixels of three planes into 3-byte pixels.
+void interleavePcxPlanes(const unsigned char *first, const unsigned char *second, const unsigned char *third,
+                         unsigned char *o, size_t n)
+{
+    size_t x = 0;
+#if defined(__SSE2__)
+    // Sixteen pixels at a time: unpacking makes 4-byte pixels, which are
+    // packed to 3 bytes within each 64-bit half and then across the halves.
+    // Each store's last 4 bytes are garbage that the next store (or the
+    // plain loop, which takes at least the final two pixels) overwrites.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i low24 = _mm_set_epi32(0, 0xFFFFFF, 0, 0xFFFFFF);
+    const __m128i high24 = _mm_set_epi32(0xFFFF, 0xFF000000, 0xFFFF, 0xFF000000);
+    const __m128i first6 = _mm_set_epi32(0, 0, 0xFFFF, -1), next6 = _mm_set_epi32(0, -1, 0xFFFF0000, 0);
+    for (; x + 18 <= n; x += 16, o += 48) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(first + x));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(second + x));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(third + x));
+        const __m128i abLow = _mm_unpacklo_epi8(a, b), abHigh = _mm_unpackhi_epi8(a, b);
+        const __m128i cLow = _mm_unpacklo_epi8(c, zero), cHigh = _mm_unpackhi_epi8(c, zero);
+        const __m128i quads[4] = {_mm_unpacklo_epi16(abLow, cLow), _mm_unpackhi_epi16(abLow, cLow),
+                                  _mm_unpacklo_epi16(abHigh, cHigh), _mm_unpackhi_epi16(abHigh, cHigh)};
+        for (int i = 0; i < 4; i++) {
+            const __m128i halves = _mm_or_si128(_mm_and_si128(quads[i], low24),
+                                                _mm_and_si128(_mm_srli_epi64(quads[i], 8), high24));
+            const __m128i packed = _mm_or_si128(_mm_and_si128(halves, first6),
+                                                _mm_and_si128(_mm_srli_si128(halves, 2), next6));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(o + 12 * i), packed);
+        }
+    }
+#endif
+    for (; x < n; x++, o += 3) {
+        o[0] = first[x];
+        o[1] = second[x];
+        o[2] = third[x];
+    }
 }
 
 } // namespace
@@ -1106,10 +1299,15 @@ bool imagedetail::decodePCX(Image &image, StreamCursor &in, const char *name, bo
         return false;
 
     const int w = image.width, h = image.height;
-    const int bpl = int(bytesPerLine);
+    const size_t bpl = size_t(bytesPerLine);
     const size_t outBpp = size_t(getBytesPerPixel(format));
     const size_t rowBytes = size_t(w) * outBpp;
     unsigned char *const level0End = image.pixels + size_t(h) * rowBytes;
+    // One scan line, every plane of it, with the decoder's room after it.
+    const size_t lineBytes = bpl * size_t(planes);
+    std::unique_ptr<unsigned char[]> line(new (std::nothrow) unsigned char[lineBytes + PCX_SLACK]);
+    if (!line)
+        return fail(name, "out of memory");
 
     if (lowBits) {
         // The header's 16 colours (red first); a 1-bit picture is black and
@@ -1123,13 +1321,10 @@ bool imagedetail::decodePCX(Image &image, StreamCursor &in, const char *name, bo
             std::memset(palette + 3, 255, 3);
         }
         // One scan line holds every plane; runs end at its end.
-        const size_t lineBytes = size_t(bpl) * size_t(planes);
-        std::unique_ptr<unsigned char[]> line(new (std::nothrow) unsigned char[lineBytes]);
-        if (!line)
-            return fail(name, "out of memory");
         for (int row = 0; row < h; row++) {
-            const int got = decodePcxPlane(in, line.get(), 1, int(lineBytes), int(lineBytes));
-            std::memset(line.get() + got, 0, lineBytes - size_t(got));
+            PcxRun run;
+            const size_t got = decodePcxSpan(in, line.get(), lineBytes, run);
+            std::memset(line.get() + got, 0, lineBytes - got);
             // Pixels whose bits all arrived; the rest of the picture is black.
             const int64_t lastPlane = int64_t(got) - int64_t(bpl) * (planes - 1);
             const int covered = int(std::min<int64_t>(w, lastPlane <= 0 ? 0 : lastPlane * 8 / bits));
@@ -1139,7 +1334,7 @@ bool imagedetail::decodePCX(Image &image, StreamCursor &in, const char *name, bo
                 if (planes == 4) {
                     index = 0;
                     for (int p = 0; p < 4; p++)
-                        index |= unsigned(line[size_t(p) * size_t(bpl) + size_t(x >> 3)] >> (7 - (x & 7)) & 1) << p;
+                        index |= unsigned(line[size_t(p) * bpl + size_t(x >> 3)] >> (7 - (x & 7)) & 1) << p;
                 } else if (bits == 1) {
                     index = line[size_t(x >> 3)] >> (7 - (x & 7)) & 1;
                 } else {
@@ -1157,89 +1352,68 @@ bool imagedetail::decodePCX(Image &image, StreamCursor &in, const char *name, bo
 
     if (planes == 1) {
         // The palette is the last 768 bytes of the file; the indices end
-        // before its marker.
-        unsigned char palette[256 * 3];
+        // before its marker. Its colours as little-endian words of the
+        // output's byte order.
+        uint32_t colours[256];
         if (!grey) {
-            for (int k = 0; k < 256; k++) {
-                palette[3 * k + 0] = file[3 * k + (rgbOrder ? 0 : 2)];
-                palette[3 * k + 1] = file[3 * k + 1];
-                palette[3 * k + 2] = file[3 * k + (rgbOrder ? 2 : 0)];
-            }
+            for (int k = 0; k < 256; k++)
+                colours[k] = uint32_t(file[3 * k + (rgbOrder ? 0 : 2)]) | uint32_t(file[3 * k + 1]) << 8 |
+                             uint32_t(file[3 * k + (rgbOrder ? 2 : 0)]) << 16;
             in.truncate(size - 769);
         }
         // One stream of indices, bytesPerLine per row; runs may go on into
-        // the next row and end at the end of the picture.
-        int row = 0, col = 0;
-        unsigned char *o = image.pixels;
-        while (row < h && !in.atEnd()) {
-            unsigned b = in.get8();
-            unsigned n = 1;
-            if (b >= 0xC0) {
-                n = b - 0xC0;
-                b = in.get8();
+        // the next row and end at the end of the picture. Grey rows without
+        // padding are decoded in place while the rows after them hold the
+        // decoder's room.
+        PcxRun run;
+        for (int row = 0; row < h; row++) {
+            unsigned char *o = image.pixels + size_t(row) * rowBytes;
+            const bool inPlace = grey && bpl == size_t(w) && size_t(level0End - o) >= rowBytes + PCX_SLACK;
+            unsigned char *indices = inPlace ? o : line.get();
+            const size_t got = decodePcxSpan(in, indices, bpl, run);
+            const size_t visible = std::min(got, size_t(w));
+            if (grey) {
+                if (!inPlace)
+                    std::memcpy(o, indices, visible);
+                o += visible;
+            } else if (visible > 0) {
+                // 4-byte stores, each rewritten in its last byte by the next.
+                for (size_t x = 0; x + 1 < visible; x++, o += 3)
+                    store32(o, colours[indices[x]]);
+                unsigned char last[4];
+                store32(last, colours[indices[visible - 1]]);
+                std::memcpy(o, last, 3);
+                o += 3;
             }
-            const unsigned char *c = palette + 3 * b;
-            while (n > 0 && row < h) {
-                unsigned k = std::min(unsigned(bpl - col), n);
-                unsigned visible = col < w ? std::min(k, unsigned(w - col)) : 0;
-                if (grey) {
-                    std::memset(o, int(b), visible);
-                    o += visible;
-                } else {
-                    for (unsigned i = 0; i < visible; i++, o += 3) {
-                        o[0] = c[0];
-                        o[1] = c[1];
-                        o[2] = c[2];
-                    }
-                }
-                col += int(k);
-                n -= k;
-                if (col == bpl) {
-                    col = 0;
-                    row++;
-                }
+            if (got < bpl) {
+                std::memset(o, 0, size_t(level0End - o));
+                return true;
             }
         }
-        std::memset(o, 0, size_t(level0End - o));
         return true;
     }
 
-    // Three planes per scan line (red, green, blue), each bytesPerLine long.
-    // A line's planes are decoded side by side into the next row, which is
-    // still free, and then interleaved; the last row is decoded in place.
-    const int channel0 = rgbOrder ? 0 : 2;
+    // Three planes per scan line (red, green, blue), each bytesPerLine long
+    // and decoded side by side into the line, then interleaved.
+    const unsigned char *first = line.get() + (rgbOrder ? 0 : 2 * bpl), *second = line.get() + bpl,
+                        *third = line.get() + (rgbOrder ? 2 * bpl : 0);
     for (int row = 0; row < h; row++) {
-        unsigned char *line = image.pixels + size_t(row) * rowBytes;
-        const bool inPlace = row == h - 1;
-        unsigned char *planes3 = inPlace ? line : line + rowBytes;
-        for (int plane = 0; plane < 3; plane++) {
-            const int channel = rgbOrder ? plane : 2 - plane;
-            unsigned char *out = inPlace ? line + channel : planes3 + size_t(plane) * size_t(w);
-            const int stride = inPlace ? 3 : 1;
-            int got = decodePcxPlane(in, out, stride, w, bpl);
+        bool ended = false;
+        for (int plane = 0; plane < 3 && !ended; plane++) {
+            PcxRun run;
+            unsigned char *out = line.get() + size_t(plane) * bpl;
+            const size_t got = decodePcxSpan(in, out, bpl, run);
             if (got < bpl) {
                 // The data end here: what this plane and the later ones lack
                 // is black, and so is every later row.
-                for (int p = plane; p < 3; p++) {
-                    unsigned char *o = inPlace ? line + (rgbOrder ? p : 2 - p) : planes3 + size_t(p) * size_t(w);
-                    for (int x = p == plane ? std::min(got, w) : 0; x < w; x++)
-                        o[x * stride] = 0;
-                }
-                break;
+                std::memset(out + got, 0, lineBytes - size_t(plane) * bpl - got);
+                ended = true;
             }
         }
-        if (!inPlace) {
-            const unsigned char *first = planes3 + (channel0 == 0 ? 0 : 2 * size_t(w)), *green = planes3 + w,
-                                *third = planes3 + (channel0 == 0 ? 2 * size_t(w) : 0);
-            unsigned char *o = line;
-            for (int x = 0; x < w; x++, o += 3) {
-                o[0] = first[x];
-                o[1] = green[x];
-                o[2] = third[x];
-            }
-        }
-        if (in.atEnd()) {
-            std::memset(line + rowBytes, 0, size_t(level0End - line) - rowBytes);
+        unsigned char *o = image.pixels + size_t(row) * rowBytes;
+        interleavePcxPlanes(first, second, third, o, size_t(w));
+        if (ended || in.atEnd()) {
+            std::memset(o + rowBytes, 0, size_t(level0End - o) - rowBytes);
             return true;
         }
     }

@@ -78,8 +78,9 @@ public:
 
     unsigned get8() { return at < end || fill(1) ? *at++ : 0u; }
     bool atEnd() { return at >= end && !fill(1); }
-    // Makes at least n (at most MIN_WINDOW) bytes available at `at` unless
-    // the data end first; returns how many are available.
+    // Makes at least n bytes available at `at` unless the data end first or
+    // n is more than the window holds (MIN_WINDOW always fits); returns how
+    // many are available.
     size_t ensure(size_t n) { return size_t(end - at) >= n ? size_t(end - at) : fill(n); }
     // Copies up to n bytes to out; returns how many there were.
     size_t read(unsigned char *out, size_t n);
