@@ -316,7 +316,7 @@ bool LightingApp::loadLevel(const char *path, String &error)
         removeTextures(renderer, newTextures);
         return false;
     }
-    fixTJunction(newPolygons);
+    fixTJunctions(newPolygons);
 
     for (const std::string &problem : library.unreadableFiles())
         reportProblem(problem);

@@ -66,3 +66,10 @@ Polygon *createMapPolygon(int vertexCount);
 // edge from the last vertex to vertex 0 first), then B's vertices. Returns
 // whether a vertex was inserted. A's plane and texture frame stay.
 bool fixTJunction(Array<Polygon *> &polygons);
+// The complete repair, as a level is loaded with it: every position of
+// another polygon that lies inside an edge of a polygon (within sqrt(0.05) of
+// it, and farther than that from both ends) is inserted into that edge, in
+// order along it, so every pair of polygons meeting along a line shares its
+// vertices there and the rasteriser leaves no gap or double pixel on it.
+// Returns the number of vertices inserted.
+unsigned fixTJunctions(Array<Polygon *> &polygons);

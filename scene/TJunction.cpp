@@ -1,5 +1,6 @@
 // fixTJunction: finds the first vertex of one polygon that lies inside an edge
-// of another, in the order (A, B, edge of A, vertex of B), and inserts it.
+// of another, in the order (A, B, edge of A, vertex of B), and inserts it;
+// fixTJunctions inserts every such vertex in one pass.
 // Whether a vertex matches an edge depends only on its position, so the
 // distinct vertex positions are indexed once in a uniform grid, each with the
 // sorted list of polygons that have it. For each A its edges query the grid
@@ -46,6 +47,22 @@ bool findInEdges(const Polygon &a, const Polygon &b, int &edge, Vec3 &vertex) {
         }
     }
     return false;
+}
+
+// The test of the complete repair: q within sqrt(0.05) of the edge's line
+// and strictly between its ends, more than that distance from either; t is
+// where along the edge it lies.
+inline bool liesWithinEdge(const Vec3 &p0, const Vec3 &p1, const Vec3 &q, float &t) {
+    const Vec3 d = p1 - p0;
+    const float dd = dot(d, d);
+    if (!(dd > 0.0f) || !std::isfinite(dd))
+        return false;
+    t = dot(q - p0, d) / dd;
+    const float along = t * std::sqrt(dd), left = (1.0f - t) * std::sqrt(dd);
+    if (!(along * along > 0.05f && left * left > 0.05f && t > 0.0f && t < 1.0f))
+        return false;
+    const Vec3 off = p0 + t * d - q;
+    return dot(off, off) < 0.05f;
 }
 
 bool isFinite(const Vec3 &p) {
@@ -126,17 +143,7 @@ class VertexIndex {
     // The smallest polygon other than a that has a vertex inside edge p0-p1,
     // if smaller than best; best is returned unchanged otherwise.
     unsigned closestPolygonOnEdge(const Vec3 &p0, const Vec3 &p1, unsigned a, unsigned best) {
-        if (!isFinite(p0) || !isFinite(p1))
-            return best;
-        const Vec3 d = p1 - p0;
-        const float edgeLength = length(d);
-        if (!(edgeLength > 0.0f) || !std::isfinite(edgeLength))
-            return best;
-        currentStamp++;
-        auto consider = [&](unsigned position) {
-            if (stamp[position] == currentStamp)
-                return;
-            stamp[position] = currentStamp;
+        forCandidates(p0, p1, [&](unsigned position) {
             const Position &candidate = positions[position];
             // The lists are ascending: the first polygon other than a is the
             // smallest; nothing here can beat best unless it is smaller.
@@ -146,8 +153,44 @@ class VertexIndex {
                                                              : best;
             if (smallest < best && liesInsideEdge(p0, p1, candidate.point))
                 best = smallest;
-        };
+        });
+        return best;
+    }
 
+    // Every position inside edge p0-p1 (liesWithinEdge) that a polygon
+    // other than a has, with where along the edge, appended to found.
+    void positionsWithinEdge(const Vec3 &p0, const Vec3 &p1, unsigned a,
+                             std::vector<std::pair<float, Vec3>> &found) {
+        forCandidates(p0, p1, [&](unsigned position) {
+            const Position &candidate = positions[position];
+            const unsigned *list = &polygonLists[candidate.firstPolygon];
+            if (candidate.polygonCount == 1 && list[0] == a)
+                return;
+            float t = 0.0f;
+            if (liesWithinEdge(p0, p1, candidate.point, t))
+                found.push_back({t, candidate.point});
+        });
+    }
+
+  private:
+    // Calls visit once for every position that may lie within reach of the
+    // edge p0-p1: those of the cells along it, or all of them when that is
+    // cheaper.
+    template <typename Visit>
+    void forCandidates(const Vec3 &p0, const Vec3 &p1, Visit visit) {
+        if (!isFinite(p0) || !isFinite(p1))
+            return;
+        const Vec3 d = p1 - p0;
+        const float edgeLength = length(d);
+        if (!(edgeLength > 0.0f) || !std::isfinite(edgeLength))
+            return;
+        currentStamp++;
+        auto consider = [&](unsigned position) {
+            if (stamp[position] == currentStamp)
+                return;
+            stamp[position] = currentStamp;
+            visit(position);
+        };
         // sqrt(0.05) = 0.224 from the edge, plus room for the rounding of the
         // point on the edge, which grows with the size of the coordinates.
         float magnitude = 0.0f;
@@ -170,7 +213,7 @@ class VertexIndex {
         if (cells > double(positions.size())) {
             for (unsigned i = 0; i < positions.size(); i++)
                 consider(i);
-            return best;
+            return;
         }
         for (int piece = 0; piece < pieceCount; piece++) {
             const CellBox box = pieceBox(p0, d, piece, pieceCount, reach);
@@ -183,10 +226,8 @@ class VertexIndex {
                             consider(byCell[unsigned(it - cellKeys.begin())]);
                     }
         }
-        return best;
     }
 
-  private:
     struct Position {
         Vec3 point;
         unsigned firstPolygon; // into polygonLists
@@ -257,4 +298,36 @@ bool fixTJunction(Array<Polygon *> &polygons) {
         }
     }
     return false;
+}
+
+unsigned fixTJunctions(Array<Polygon *> &polygons) {
+    const unsigned n = polygons.getCount();
+    if (n < 2)
+        return 0;
+    // Inserting a vertex adds no position (it is another polygon's), so one
+    // index and one pass over every edge find them all.
+    VertexIndex index(polygons);
+    unsigned inserted = 0;
+    std::vector<std::pair<float, Vec3>> found;
+    for (unsigned a = 0; a < n; a++) {
+        Polygon *pa = polygons[a];
+        if (!pa || pa->count < 2)
+            continue;
+        // From the last edge down, so the indices of the edges still to come
+        // stay; edge 0 (last vertex to vertex 0) inserts at the front.
+        for (int e = pa->count - 1; e >= 0; e--) {
+            const Vec3 p0 = pa->vertices[e == 0 ? pa->count - 1 : e - 1];
+            const Vec3 p1 = pa->vertices[e];
+            found.clear();
+            index.positionsWithinEdge(p0, p1, a, found);
+            std::sort(found.begin(), found.end(),
+                      [](const std::pair<float, Vec3> &x, const std::pair<float, Vec3> &y) {
+                          return x.first < y.first;
+                      });
+            for (size_t i = 0; i < found.size(); i++)
+                pa->insertVertex(e + int(i), found[i].second);
+            inserted += unsigned(found.size());
+        }
+    }
+    return inserted;
 }

@@ -189,7 +189,15 @@ TEST_F(LoadedDemo, LoadCreatesTheIdentifiersThePassesUse)
     EXPECT_EQ(mapPolygonCount(mapVertices), app.polygons.getCount());
     for (unsigned i = 0; i < app.polygons.getCount(); i++)
         loadedVertices += unsigned(app.polygons[i]->count);
-    EXPECT_EQ(mapVertices + 1, loadedVertices) << "the T-junction repair adds one vertex";
+    // The bundled level has 44 corners of polygons inside another's edge
+    // (the floors' and walls' edges where steps, the platform and the
+    // corridors meet them); the repair puts every one into that edge.
+    EXPECT_EQ(mapVertices + 44, loadedVertices) << "the T-junction repair";
+    Array<Polygon *> again;
+    for (unsigned i = 0; i < app.polygons.getCount(); i++)
+        again.add(app.polygons[i]);
+    EXPECT_EQ(0u, fixTJunctions(again)) << "nothing left to repair";
+    again.reset();
 }
 
 TEST_F(LoadedDemo, ReloadingDuplicatesNothing)

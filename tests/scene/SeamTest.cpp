@@ -153,6 +153,11 @@ struct SplitRoom {
         }
         writeFace(out, {0, 0, z0}, {at, 0, z0}, {at, 0, z1}, {0, 0, z1}, {0, 1, 0});
         splits.push_back({Vec3(at, 0, z0), Vec3(at, 0, z1)});
+        // The walls' lower edges meet the floor's corners inside them: the
+        // east wall the strips', the south and north walls the piece's.
+        splits.push_back({Vec3(x1, 0, z0), Vec3(x1, 0, z1)});
+        splits.push_back({Vec3(0, 0, z0), Vec3(x1, 0, z0)});
+        splits.push_back({Vec3(0, 0, z1), Vec3(x1, 0, z1)});
         for (int i = 0; i < 4; i++) {
             const float a = z0 + 200.0f * float(i), b = a + 200.0f;
             writeFace(out, {at, 0, a}, {x1, 0, a}, {x1, 0, b}, {at, 0, b}, {0, 1, 0});

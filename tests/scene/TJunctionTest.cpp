@@ -1,6 +1,6 @@
 // fixTJunction: the thresholds, the edge that receives the vertex, one
 // insertion per call, and the first match agreeing with a plain walk over
-// every pair on random levels.
+// every pair on random levels. fixTJunctions: every corner in one pass.
 #include "scene/MapPolygon.h"
 
 #include <gtest/gtest.h>
@@ -255,4 +255,87 @@ TEST(TJunction, VertexJustOffAnEdgeIsFoundWhereverTheCellsFall) {
             << "round " << round;
     }
     EXPECT_GT(found, 50);
+}
+
+// The complete repair: every other polygon's corner inside an edge goes into
+// it, in order along it, wherever along it; nothing else changes.
+TEST(TJunctions, EveryCornerInsideAnEdgeGoesIntoItInOrder) {
+    struct Case {
+        const char *name;
+        std::vector<std::vector<Vec3>> others; // polygons beside the square A
+        std::vector<Vec3> expected;            // A afterwards
+    } cases[] = {
+        {"three strips along edge 2, each corner once, in order",
+         {{Vec3(10, 0, 0), Vec3(20, 0, 0), Vec3(20, 2.5f, 0), Vec3(10, 2.5f, 0)},
+          {Vec3(10, 2.5f, 0), Vec3(20, 2.5f, 0), Vec3(20, 7, 0), Vec3(10, 7, 0)},
+          {Vec3(10, 7, 0), Vec3(20, 7, 0), Vec3(20, 10, 0), Vec3(10, 10, 0)}},
+         {Vec3(0, 0, 0), Vec3(10, 0, 0), Vec3(10, 2.5f, 0), Vec3(10, 7, 0), Vec3(10, 10, 0),
+          Vec3(0, 10, 0)}},
+        {"near an end too (t = 0.05), where the single repair stops",
+         {{Vec3(10, 0.5f, 0), Vec3(20, 0, 0), Vec3(20, 10, 0)}},
+         {Vec3(0, 0, 0), Vec3(10, 0, 0), Vec3(10, 0.5f, 0), Vec3(10, 10, 0), Vec3(0, 10, 0)}},
+        {"the closing edge (last vertex to vertex 0) inserts at the front",
+         {{Vec3(0, 6, 0), Vec3(-5, 0, 0), Vec3(0, 3, 0)}},
+         {Vec3(0, 6, 0), Vec3(0, 3, 0), Vec3(0, 0, 0), Vec3(10, 0, 0), Vec3(10, 10, 0),
+          Vec3(0, 10, 0)}},
+        {"shared corners, far points and points within 0.2 of an end stay out",
+         {{Vec3(10, 10, 0), Vec3(20, 10, 0), Vec3(10, 0.1f, 0)},
+          {Vec3(10.5f, 5, 0), Vec3(30, 5, 0), Vec3(30, 6, 0)}},
+         {Vec3(0, 0, 0), Vec3(10, 0, 0), Vec3(10, 10, 0), Vec3(0, 10, 0)}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Level level;
+        level.add({Vec3(0, 0, 0), Vec3(10, 0, 0), Vec3(10, 10, 0), Vec3(0, 10, 0)});
+        for (const auto &other : c.others)
+            level.add(other);
+        const Plane before = level.list[0]->plane;
+        const unsigned inserted = fixTJunctions(level.list);
+        const Polygon &a = *level.list[0];
+        ASSERT_EQ(int(c.expected.size()), a.count);
+        EXPECT_LE(unsigned(a.count - 4), inserted);
+        for (int i = 0; i < a.count; i++) {
+            EXPECT_FLOAT_EQ(c.expected[size_t(i)].x, a.vertices[i].x) << "vertex " << i;
+            EXPECT_FLOAT_EQ(c.expected[size_t(i)].y, a.vertices[i].y) << "vertex " << i;
+        }
+        EXPECT_EQ(0, memcmp(&before, &a.plane, sizeof before)) << "the plane stays";
+        EXPECT_EQ(0u, fixTJunctions(level.list)) << "nothing left after one pass";
+    }
+}
+
+// Random levels of touching and overlapping polygons: one pass leaves no
+// corner inside any other polygon's edge (the plain walk finds none, even
+// with the single repair's thresholds), and every polygon keeps its own
+// corners in their order.
+TEST(TJunctions, OnePassLeavesNothingForThePlainWalk) {
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> grid(0, 12);
+    for (int round = 0; round < 20; round++) {
+        Level level;
+        std::vector<std::vector<Vec3>> original;
+        const int n = 10 + 20 * round;
+        for (int i = 0; i < n; i++) {
+            const float x = float(grid(random)), y = float(grid(random));
+            const float w = float(1 + grid(random) % 4), h = float(1 + grid(random) % 4);
+            original.push_back(
+                {Vec3(x, y, 0), Vec3(x + w, y, 0), Vec3(x + w, y + h, 0), Vec3(x, y + h, 0)});
+            level.add(original.back());
+        }
+        fixTJunctions(level.list);
+        unsigned a = 0;
+        int edge = 0;
+        Vec3 vertex;
+        EXPECT_FALSE(naiveFirstMatch(level.list, a, edge, vertex))
+            << "round " << round << ": polygon " << a << " edge " << edge << " holds ("
+            << vertex.x << ", " << vertex.y << ") inside";
+        for (int i = 0; i < n; i++) {
+            const Polygon &p = *level.list[unsigned(i)];
+            size_t next = 0;
+            for (int v = 0; v < p.count && next < 4; v++)
+                if (p.vertices[v].x == original[size_t(i)][next].x &&
+                    p.vertices[v].y == original[size_t(i)][next].y)
+                    next++;
+            EXPECT_EQ(4u, next) << "round " << round << ", polygon " << i << " lost a corner";
+        }
+    }
 }
