@@ -249,12 +249,14 @@ void decompressSquish(benchmark::State &state, int format)
 
 // The block decoders alone, into a buffer allocated once: no page faults of
 // a fresh 4 MB buffer in the measurement, for us or for libsquish.
-void decodeBlocksOurs(benchmark::State &state, int format)
+// DXT1 into RGB8 (as Image::decompress does) or, with rgba, into RGBA8 as
+// libsquish writes it.
+void decodeBlocksOurs(benchmark::State &state, int format, bool rgba = false)
 {
     std::vector<unsigned char> blocks = makeBlocks(format);
-    const int n = format == FORMAT_DXT1 ? 3 : 4, stride = side * n, blockBytes = getBytesPerBlock(format);
+    const int n = format == FORMAT_DXT1 && !rgba ? 3 : 4, stride = side * n, blockBytes = getBytesPerBlock(format);
     std::vector<unsigned char> out(size_t(side) * side * size_t(n));
-    auto decode = format == FORMAT_DXT1 ? imagedetail::decodeDxt1Block
+    auto decode = format == FORMAT_DXT1 ? (rgba ? imagedetail::decodeDxt1BlockRgba : imagedetail::decodeDxt1Block)
                   : format == FORMAT_DXT3 ? imagedetail::decodeDxt3Block
                                           : imagedetail::decodeDxt5Block;
     for (auto _ : state) {
@@ -280,6 +282,7 @@ void decodeBlocksSquish(benchmark::State &state, int format)
 }
 
 void BM_DXT1Blocks_Ours(benchmark::State &s) { decodeBlocksOurs(s, FORMAT_DXT1); }
+void BM_DXT1BlocksRgba_Ours(benchmark::State &s) { decodeBlocksOurs(s, FORMAT_DXT1, true); }
 void BM_DXT1Blocks_Squish(benchmark::State &s) { decodeBlocksSquish(s, FORMAT_DXT1); }
 void BM_DXT3Blocks_Ours(benchmark::State &s) { decodeBlocksOurs(s, FORMAT_DXT3); }
 void BM_DXT3Blocks_Squish(benchmark::State &s) { decodeBlocksSquish(s, FORMAT_DXT3); }
@@ -335,6 +338,7 @@ BENCHMARK(BM_DXT3_Squish)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DXT5_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DXT5_Squish)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DXT1Blocks_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DXT1BlocksRgba_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DXT1Blocks_Squish)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DXT3Blocks_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DXT3Blocks_Squish)->Unit(benchmark::kMillisecond);

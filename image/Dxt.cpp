@@ -8,6 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 using imagedetail::fail;
 
 namespace {
@@ -16,26 +20,48 @@ static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
               "the block decoders store packed pixels as little-endian words");
 
 // The four colours of a colour block as little-endian words red, green,
-// blue, 255. Endpoints expand without filling the low bits (31 -> 248,
-// 63 -> 252).
+// blue, 0. Endpoints expand without filling the low bits (31 -> 248,
+// 63 -> 252). Both modes are worked out and one chosen without a branch,
+// which blocks of either mode in any mix would mispredict.
 inline void colourPalette(const unsigned char *block, bool alwaysFourColours, uint32_t palette[4])
 {
     const unsigned c0 = block[0] | block[1] << 8, c1 = block[2] | block[3] << 8;
+    const bool four = alwaysFourColours || c0 > c1;
+#if defined(__SSE2__)
+    // Sixteen-bit lanes: red, green, blue, 0 of c0 in the low half and of c1
+    // in the high half; every channel of every colour at once. The lanes of
+    // c0 and c1 are taken apart with shifts made of multiplications (high
+    // words for the right shifts of red and green, low words for blue's left
+    // shift), and (x * 21846) >> 16 is x / 3 for every sum here (at most 766).
+    __m128i c = _mm_cvtsi32_si128(int(c0 | c1 << 16));
+    c = _mm_unpacklo_epi16(c, c);
+    c = _mm_unpacklo_epi32(c, c);
+    const __m128i ends = _mm_and_si128(_mm_or_si128(_mm_mulhi_epu16(c, _mm_set_epi16(0, 0, 8192, 256, 0, 0, 8192, 256)),
+                                                    _mm_mullo_epi16(c, _mm_set_epi16(0, 8, 0, 0, 0, 8, 0, 0))),
+                                       _mm_set_epi16(0, 0xF8, 0xFC, 0xF8, 0, 0xF8, 0xFC, 0xF8));
+    const __m128i swapped = _mm_shuffle_epi32(ends, 0x4E), ones = _mm_set1_epi16(1);
+    const __m128i sum = _mm_add_epi16(_mm_add_epi16(ends, swapped), ones);
+    const __m128i thirds = _mm_mulhi_epu16(_mm_add_epi16(sum, ends), _mm_set1_epi16(21846));
+    const __m128i half = _mm_and_si128(_mm_srli_epi16(sum, 1), _mm_set_epi32(0, 0, -1, -1)); // colour 3 black
+    const __m128i mode = _mm_set1_epi32(four ? -1 : 0);
+    const __m128i inner = _mm_or_si128(_mm_and_si128(thirds, mode), _mm_andnot_si128(mode, half));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(palette), _mm_packus_epi16(ends, inner));
+#else
     const unsigned r0 = (c0 >> 11 & 31) << 3, g0 = (c0 >> 5 & 63) << 2, b0 = (c0 & 31) << 3;
     const unsigned r1 = (c1 >> 11 & 31) << 3, g1 = (c1 >> 5 & 63) << 2, b1 = (c1 & 31) << 3;
-    palette[0] = r0 | g0 << 8 | b0 << 16 | 0xFF000000u;
-    palette[1] = r1 | g1 << 8 | b1 << 16 | 0xFF000000u;
-    if (alwaysFourColours || c0 > c1) {
-        palette[2] = (2 * r0 + r1 + 1) / 3 | (2 * g0 + g1 + 1) / 3 << 8 | (2 * b0 + b1 + 1) / 3 << 16 | 0xFF000000u;
-        palette[3] = (r0 + 2 * r1 + 1) / 3 | (g0 + 2 * g1 + 1) / 3 << 8 | (b0 + 2 * b1 + 1) / 3 << 16 | 0xFF000000u;
-    } else {
-        palette[2] = (r0 + r1 + 1) >> 1 | ((g0 + g1 + 1) >> 1) << 8 | ((b0 + b1 + 1) >> 1) << 16 | 0xFF000000u;
-        palette[3] = 0xFF000000u;
-    }
+    const uint32_t mode = four ? ~0u : 0u;
+    palette[0] = r0 | g0 << 8 | b0 << 16;
+    palette[1] = r1 | g1 << 8 | b1 << 16;
+    const uint32_t third0 = (2 * r0 + r1 + 1) / 3 | (2 * g0 + g1 + 1) / 3 << 8 | (2 * b0 + b1 + 1) / 3 << 16;
+    const uint32_t third1 = (r0 + 2 * r1 + 1) / 3 | (g0 + 2 * g1 + 1) / 3 << 8 | (b0 + 2 * b1 + 1) / 3 << 16;
+    const uint32_t half = (r0 + r1 + 1) >> 1 | ((g0 + g1 + 1) >> 1) << 8 | ((b0 + b1 + 1) >> 1) << 16;
+    palette[2] = (third0 & mode) | (half & ~mode);
+    palette[3] = third1 & mode; // black in the three-colour mode
+#endif
 }
 
 // Writes the pixels of a block: N bytes each (3 drops alpha); alpha(i) gives
-// the alpha byte of pixel i of the block, or nothing when Alpha is false.
+// the alpha byte of pixel i of the block, or 255 when Alpha is false.
 template <int N, bool Alpha, class AlphaOf>
 inline void writeBlock(const uint32_t palette[4], const unsigned char *indices, unsigned char *dst, int stride,
                        int cols, int rows, AlphaOf alpha)
@@ -44,9 +70,7 @@ inline void writeBlock(const uint32_t palette[4], const unsigned char *indices, 
         unsigned bits = indices[r];
         unsigned char *o = dst;
         for (int c = 0; c < cols; c++, o += N, bits >>= 2) {
-            uint32_t v = palette[bits & 3];
-            if (Alpha)
-                v = (v & 0x00FFFFFFu) | uint32_t(alpha(4 * r + c)) << 24;
+            const uint32_t v = palette[bits & 3] | (Alpha ? uint32_t(alpha(4 * r + c)) : 255u) << 24;
             std::memcpy(o, &v, N);
         }
     }
@@ -61,6 +85,43 @@ inline void writeBlockAnySize(const uint32_t palette[4], const unsigned char *in
         writeBlock<N, Alpha>(palette, indices, dst, stride, 4, 4, alpha);
     else
         writeBlock<N, Alpha>(palette, indices, dst, stride, cols, rows, alpha);
+}
+
+inline void store32(unsigned char *p, uint32_t v) { std::memcpy(p, &v, 4); }
+inline void store64(unsigned char *p, uint64_t v) { std::memcpy(p, &v, 8); }
+
+// A whole DXT1 block, a row of four pixels in two stores: 16 bytes of RGBA
+// or 12 of RGB (8 bytes of pixels 0, 1 and the start of 2, then 4).
+template <int N>
+inline void writeDxt1Rows(const uint32_t palette[4], const unsigned char *indices, unsigned char *dst, int stride)
+{
+    for (int r = 0; r < 4; r++, dst += stride) {
+        const unsigned bits = indices[r];
+        const uint64_t p0 = palette[bits & 3], p1 = palette[bits >> 2 & 3], p2 = palette[bits >> 4 & 3],
+                       p3 = palette[bits >> 6];
+        if (N == 4) {
+            store64(dst, p0 | p1 << 32);
+            store64(dst + 8, p2 | p3 << 32);
+        } else {
+            store64(dst, p0 | p1 << 24 | p2 << 48);
+            store32(dst + 8, uint32_t(p2 >> 16 | p3 << 8));
+        }
+    }
+}
+
+template <int N>
+inline void decodeDxt1(const unsigned char *block, unsigned char *dst, int stride, int cols, int rows)
+{
+    uint32_t palette[4];
+    colourPalette(block, false, palette);
+    if (cols == 4 && rows == 4) {
+        if (N == 4)
+            for (uint32_t &colour : palette)
+                colour |= 0xFF000000u;
+        writeDxt1Rows<N>(palette, block + 4, dst, stride);
+    } else {
+        writeBlock<N, false>(palette, block + 4, dst, stride, cols, rows, [](int) { return 255; });
+    }
 }
 
 // Tint masks: bytes 0..3 of an 8-bit pixel, and the 5-6-5 word.
@@ -99,9 +160,12 @@ void tintColourBlock(unsigned char *block, unsigned mask)
 
 void imagedetail::decodeDxt1Block(const unsigned char *block, unsigned char *dst, int stride, int cols, int rows)
 {
-    uint32_t palette[4];
-    colourPalette(block, false, palette);
-    writeBlockAnySize<3, false>(palette, block + 4, dst, stride, cols, rows, [](int) { return 0; });
+    decodeDxt1<3>(block, dst, stride, cols, rows);
+}
+
+void imagedetail::decodeDxt1BlockRgba(const unsigned char *block, unsigned char *dst, int stride, int cols, int rows)
+{
+    decodeDxt1<4>(block, dst, stride, cols, rows);
 }
 
 void imagedetail::decodeDxt3Block(const unsigned char *block, unsigned char *dst, int stride, int cols, int rows)

@@ -122,7 +122,10 @@ FILE *createFile(const char *fileName);
 
 // DXT block decoding into rows of pixels (dst points at the block's top-left
 // pixel, stride bytes per row); cols and rows are the block's visible size.
+// DXT1 gives RGB8, or RGBA8 with alpha 255 from decodeDxt1BlockRgba; DXT3 and
+// DXT5 give RGBA8.
 void decodeDxt1Block(const unsigned char *block, unsigned char *dst, int stride, int cols, int rows);
+void decodeDxt1BlockRgba(const unsigned char *block, unsigned char *dst, int stride, int cols, int rows);
 void decodeDxt3Block(const unsigned char *block, unsigned char *dst, int stride, int cols, int rows);
 void decodeDxt5Block(const unsigned char *block, unsigned char *dst, int stride, int cols, int rows);
 

@@ -1,10 +1,12 @@
 // The fast decoders against plain ones written from the format's rules:
 // PCX run-length streams of every kind of packet mix, cut anywhere and read
-// through windows of every size, and DXT1 colour blocks in both modes.
+// through windows of every size, and DXT blocks of both colour modes, whole
+// and cut at the picture's edge.
 #include "ImageTestUtil.h"
 
 #include "image/detail/ImageInternal.h"
 
+#include <array>
 #include <cstdio>
 #include <memory>
 #include <random>
@@ -12,6 +14,12 @@
 using namespace imagetest;
 
 namespace {
+
+void putU16Into(unsigned char *p, unsigned v)
+{
+    p[0] = (unsigned char)v;
+    p[1] = (unsigned char)(v >> 8);
+}
 
 // ---------------------------------------------------------------- PCX
 
@@ -173,6 +181,92 @@ TEST(PcxReference, RandomStreamsDecodeAsPacketByPacket)
                                                        << " x " << h << ", bytes per line " << bytesPerLine
                                                        << ", cut at " << cut << ", window " << window;
             }
+        }
+    }
+}
+
+// ---------------------------------------------------------------- DXT
+
+// Pixel i (row-major) of a DXT block as red, green, blue, alpha. The colour
+// block is the whole of a DXT1 block and the second half of the others.
+std::array<int, 4> referenceDxtPixel(const unsigned char *block, int format, int i)
+{
+    const unsigned char *colours = format == FORMAT_DXT1 ? block : block + 8;
+    const unsigned c0 = colours[0] | colours[1] << 8, c1 = colours[2] | colours[3] << 8;
+    auto expand = [](unsigned c) { return std::array<int, 3>{int(c >> 11 & 31) << 3, int(c >> 5 & 63) << 2, int(c & 31) << 3}; };
+    const std::array<int, 3> e0 = expand(c0), e1 = expand(c1);
+    const bool four = format == FORMAT_DXT5 || c0 > c1;
+    const int index = colours[4 + i / 4] >> (2 * (i % 4)) & 3;
+    std::array<int, 4> p{0, 0, 0, 255};
+    for (int c = 0; c < 3; c++) {
+        if (index == 0)
+            p[c] = e0[c];
+        else if (index == 1)
+            p[c] = e1[c];
+        else if (index == 2)
+            p[c] = four ? (2 * e0[c] + e1[c] + 1) / 3 : (e0[c] + e1[c] + 1) >> 1;
+        else
+            p[c] = four ? (e0[c] + 2 * e1[c] + 1) / 3 : 0;
+    }
+    if (format == FORMAT_DXT3) {
+        p[3] = (block[i / 2] >> (4 * (i % 2)) & 15) << 4;
+    } else if (format == FORMAT_DXT5) {
+        const int a0 = block[0], a1 = block[1];
+        uint64_t codes = 0;
+        for (int k = 0; k < 6; k++)
+            codes |= uint64_t(block[2 + k]) << (8 * k);
+        const int code = int(codes >> (3 * i) & 7);
+        if (code <= 1)
+            p[3] = code == 0 ? a0 : a1;
+        else if (a0 > a1)
+            p[3] = ((8 - code) * a0 + (code - 1) * a1) / 7;
+        else
+            p[3] = code == 6 ? 0 : code == 7 ? 255 : ((6 - code) * a0 + (code - 1) * a1) / 5;
+    }
+    return p;
+}
+
+TEST(DxtReference, RandomBlocksOfBothModesWholeAndCut)
+{
+    struct Decoder {
+        const char *name;
+        void (*decode)(const unsigned char *, unsigned char *, int, int, int);
+        int format, bytes;
+    };
+    const Decoder decoders[] = {
+        {"DXT1 to RGB8", imagedetail::decodeDxt1Block, FORMAT_DXT1, 3},
+        {"DXT1 to RGBA8", imagedetail::decodeDxt1BlockRgba, FORMAT_DXT1, 4},
+        {"DXT3", imagedetail::decodeDxt3Block, FORMAT_DXT3, 4},
+        {"DXT5", imagedetail::decodeDxt5Block, FORMAT_DXT5, 4},
+    };
+    std::mt19937 random(4444);
+    for (const Decoder &d : decoders) {
+        const int blockBytes = d.format == FORMAT_DXT1 ? 8 : 16;
+        for (int round = 0; round < 400; round++) {
+            unsigned char block[16];
+            for (unsigned char &b : block)
+                b = (unsigned char)random();
+            // Endpoints in either order, equal, and at the ends of the range.
+            unsigned char *colours = block + blockBytes - 8;
+            unsigned c0 = colours[0] | colours[1] << 8, c1 = colours[2] | colours[3] << 8;
+            const unsigned pairs[][2] = {{c0, c1}, {c1, c0}, {c0, c0}, {0xFFFF, 0}, {0, 0xFFFF}, {0xF800, 0x07E0}};
+            c0 = pairs[round % 6][0], c1 = pairs[round % 6][1];
+            putU16Into(colours, c0);
+            putU16Into(colours + 2, c1);
+            // The whole block, and the parts the last column or row of a
+            // picture leaves, in rows with room after them that must stay.
+            const int cols = round % 3 == 0 ? 1 + round / 3 % 4 : 4, rows = round % 5 == 0 ? 1 + round / 5 % 4 : 4;
+            const int stride = 4 * d.bytes + 5;
+            Bytes out(size_t(stride) * 4, 0xA5);
+            d.decode(block, out.data(), stride, cols, rows);
+            for (int y = 0; y < 4; y++)
+                for (int x = 0; x < stride; x++) {
+                    const int c = x / d.bytes, channel = x % d.bytes;
+                    const int expected = y < rows && c < cols ? referenceDxtPixel(block, d.format, 4 * y + c)[channel] : 0xA5;
+                    ASSERT_EQ(out[size_t(y) * stride + x], expected)
+                        << d.name << ", endpoints " << std::hex << c0 << " " << c1 << std::dec << ", " << cols << " x "
+                        << rows << ", row " << y << " byte " << x;
+                }
         }
     }
 }
