@@ -90,16 +90,43 @@ Renderer::~Renderer() = default;
 
 TextureID Renderer::addTexture(const char *fileName, unsigned flags)
 {
+    return addPreparedTexture(readTextureFile(fileName, flags, rgbOrder), flags);
+}
+
+TextureID Renderer::addTexture(Image *image, unsigned flags)
+{
+    if (!image)
+        return -1;
+    prepareImage(*image, flags, rgbOrder);
+    return addPreparedTexture(image, flags);
+}
+
+Image *Renderer::readTextureFile(const char *fileName, unsigned flags, bool rgbOrder)
+{
     Image *image = new Image();
     const int mipMapMode = (flags & TEX_NORMAL_MAP) ? MIPMAPS_RESERVE : MIPMAPS_GENERATE;
     if (!fileName || !image->loadImage(fileName, rgbOrder, mipMapMode)) {
         delete image;
-        return -1;
+        return nullptr;
     }
-    return addTexture(image, flags);
+    prepareImage(*image, flags, rgbOrder);
+    return image;
 }
 
-TextureID Renderer::addTexture(Image *image, unsigned flags)
+void Renderer::prepareImage(Image &image, unsigned flags, bool rgbOrder)
+{
+    // A conversion that does not suit the image's format leaves it unchanged.
+    if (flags & TEX_NORMAL_MAP) {
+        if (image.format != FORMAT_I8)
+            image.toGreyscale(rgbOrder, false);
+        image.toNormalMap(rgbOrder);
+        image.createMipMaps();
+    }
+    if (flags & TEX_MIPMAP_ALPHA_FADE)
+        image.alphaFromMipLevel();
+}
+
+TextureID Renderer::addPreparedTexture(Image *image, unsigned flags)
 {
     if (!image)
         return -1;
@@ -115,16 +142,6 @@ TextureID Renderer::addTexture(Image *image, unsigned flags)
     record.clampS = (flags & TEX_CLAMP_S) != 0;
     record.clampT = (flags & TEX_CLAMP_T) != 0;
     record.nearest = (flags & TEX_NEAREST) != 0;
-
-    // A conversion that does not suit the image's format leaves it unchanged.
-    if (flags & TEX_NORMAL_MAP) {
-        if (image->format != FORMAT_I8)
-            image->toGreyscale(rgbOrder, false);
-        image->toNormalMap(rgbOrder);
-        image->createMipMaps();
-    }
-    if (flags & TEX_MIPMAP_ALPHA_FADE)
-        image->alphaFromMipLevel();
 
     record.type = Texture2D;
     record.images[0] = image;

@@ -197,9 +197,20 @@ public:
     virtual void commitActiveUnit() = 0;
 
     // Texture from a file: the image is loaded with its whole mipmap chain.
+    // The same as addPreparedTexture (readTextureFile (...), flags).
     TextureID addTexture(const char *fileName, unsigned flags);
     // Takes ownership of image, also when it fails.
     TextureID addTexture(Image *image, unsigned flags);
+    // The picture addTexture (fileName, flags) uploads: the file read with
+    // its whole chain, then changed as flags ask (normal map, alpha fade).
+    // Null when the file cannot be read (Image::getLastError says why). It
+    // touches no renderer or API state, so a worker thread may call it.
+    static Image *readTextureFile(const char *fileName, unsigned flags, bool rgbOrder);
+    // The picture addTexture (image, flags) uploads: image changed as flags ask.
+    static void prepareImage(Image &image, unsigned flags, bool rgbOrder);
+    // Uploads an image readTextureFile or prepareImage made with the same
+    // flags, unchanged; takes ownership of it, also when it fails.
+    TextureID addPreparedTexture(Image *image, unsigned flags);
     // A radial intensity ramp, 1 at the centre of the square and 0 from
     // (size - 1) / 2 texels away from it outwards (so 0 in the corners).
     TextureID addFalloffTexture(int size, unsigned flags);

@@ -17,10 +17,27 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <future>
+#include <string>
+#include <system_error>
 
 namespace {
 
 const float HALF_PI = 1.5707964f;
+
+// The bundled textures: the wall's base with its gloss, its height map, and
+// the overlay font.
+const char *const BASE_FILE = "../Textures/Oxidated.jpg";
+const char *const GLOSS_FILE = "../Textures/OxidatedGloss.png";
+const char *const BUMP_FILE = "../Textures/OxidatedBump.png";
+const char *const FONT_FILE = "../Textures/font2.dds";
+
+std::string workingDirectory()
+{
+    std::error_code error;
+    return std::filesystem::current_path(error).string();
+}
 
 MapPolygon &mapPolygon(Polygon *polygon)
 {
@@ -123,6 +140,64 @@ Vec4 mapLightColor(float hue, float saturation, float brightness)
     return Vec4(rgb[0], rgb[1], rgb[2], 1.0f);
 }
 
+// Each picture, or why it could not be made ("file: reason").
+struct LightingApp::BundledPictures {
+    std::unique_ptr<Image> glossy, bump, font;
+    std::string glossyError, bumpError, fontError;
+};
+
+LightingApp::BundledPictures LightingApp::readBundledPictures(bool rgbOrder,
+                                                              const std::string &folder)
+{
+    // In folder (when given) whatever the working directory is meanwhile;
+    // the reasons name the files as load names them.
+    const auto path = [&folder](const char *file) {
+        return folder.empty() ? std::string(file) : folder + "/" + file;
+    };
+    const auto named = [&](std::string error) {
+        for (const char *file : {BASE_FILE, GLOSS_FILE, BUMP_FILE, FONT_FILE}) {
+            const std::string full = path(file);
+            if (error.compare(0, full.size() + 1, full + ":") == 0)
+                return file + error.substr(full.size());
+        }
+        return error;
+    };
+    BundledPictures pictures;
+    pictures.glossy.reset(loadGlossyImage(path(BASE_FILE).c_str(), path(GLOSS_FILE).c_str(),
+                                          rgbOrder, pictures.glossyError));
+    pictures.glossyError = named(pictures.glossyError);
+    pictures.bump.reset(Renderer::readTextureFile(path(BUMP_FILE).c_str(), TEX_NORMAL_MAP, rgbOrder));
+    if (!pictures.bump)
+        pictures.bumpError = named(Image::getLastError());
+    pictures.font.reset(Renderer::readTextureFile(path(FONT_FILE).c_str(), 0, rgbOrder));
+    if (!pictures.font)
+        pictures.fontError = named(Image::getLastError());
+    return pictures;
+}
+
+// The pictures read by a worker thread (the image library's errors are its
+// own on each thread), for a load in the same working directory with the
+// same channel order; any other load reads them itself.
+class LightingApp::BundledReadAhead {
+public:
+    explicit BundledReadAhead(bool rgbOrder)
+        : rgbOrder(rgbOrder), folder(workingDirectory()),
+          pictures(std::async(std::launch::async, readBundledPictures, rgbOrder, folder))
+    {
+    }
+    // Waits for the worker; false when its pictures are not what load would read.
+    bool take(bool order, BundledPictures &out)
+    {
+        out = pictures.get();
+        return order == rgbOrder && folder == workingDirectory();
+    }
+
+private:
+    bool rgbOrder;
+    std::string folder;
+    std::future<BundledPictures> pictures;
+};
+
 LightingApp::LightingApp()
     : baseTexture(-1), bumpTexture(-1), shadowMap(-1), lightSprite(-1),
       lightingProgram(-1), distanceProgram(-1), boundsLow(HOME_BOUNDS_LOW),
@@ -166,6 +241,13 @@ bool LightingApp::init()
 {
     // Not changed on resizes: the view keeps its 4:3 shape in any window.
     projection.setPerspective(HALF_PI, 0.75f, 1.0f, 4000.0f);
+    // In the OpenGL renderer's channel order. Without a thread to spare the
+    // first load reads them itself.
+    try {
+        readAhead.reset(new BundledReadAhead(true));
+    } catch (const std::system_error &) {
+        readAhead.reset();
+    }
     return true;
 }
 
@@ -245,25 +327,31 @@ bool LightingApp::load()
         platform::showMessageBox("Error", text.data, platform::MESSAGEBOX_ERROR);
     }
 
+    // The bundled pictures: read ahead since init at the first start, else now.
+    BundledPictures pictures;
+    if (!readAhead || !readAhead->take(renderer->rgbOrder, pictures))
+        pictures = readBundledPictures(renderer->rgbOrder, std::string());
+    readAhead.reset();
+
     // A texture that cannot be read leaves its surfaces, or the overlays,
     // without it; the demo goes on and says which file and why.
-    const auto texture = [this](const char *file, unsigned flags) {
-        const TextureID id = renderer->addTexture(file, flags);
+    const auto texture = [this](std::unique_ptr<Image> &image, const std::string &readError,
+                                unsigned flags) {
+        if (!image) {
+            reportProblem(readError);
+            return TextureID(-1);
+        }
+        const TextureID id = renderer->addPreparedTexture(image.release(), flags);
         if (id == -1)
             reportProblem(Image::getLastError());
         return id;
     };
     // The gloss rides in the base texture's alpha: one fetch of the lighting
     // program reads both.
-    std::string glossyError;
-    Image *glossy = loadGlossyImage("../Textures/Oxidated.jpg", "../Textures/OxidatedGloss.png",
-                                    renderer->rgbOrder, glossyError);
-    baseTexture = glossy ? renderer->addTexture(glossy, 0) : -1;
-    if (baseTexture == -1)
-        reportProblem(glossy ? std::string(Image::getLastError()) : glossyError);
-    bumpTexture = texture("../Textures/OxidatedBump.png", TEX_NORMAL_MAP);
+    baseTexture = texture(pictures.glossy, pictures.glossyError, 0);
+    bumpTexture = texture(pictures.bump, pictures.bumpError, TEX_NORMAL_MAP);
     lightSprite = renderer->addFalloffTexture(64, 0);
-    fontTexture = texture("../Textures/font2.dds", 0);
+    fontTexture = texture(pictures.font, pictures.fontError, 0);
 
     // The first start's level is the command line's; a restart reloads the
     // level that was current, which the console may have changed.

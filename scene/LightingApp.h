@@ -16,6 +16,9 @@
 #include "scene/Polygon.h"
 #include "scene/StaticGeometry.h"
 
+#include <memory>
+#include <string>
+
 class LightingApp : public GLApp {
 public:
     LightingApp();
@@ -24,6 +27,9 @@ public:
 
     PixelFormatRequest selectPixelFormat() override;
     void resetCamera() override;
+    // Sets the projection and starts reading the bundled textures on a worker
+    // thread, so that their decoding overlaps the window's and the driver's
+    // start; the first load takes them.
     bool init() override;
     // Extension check, shadow cube map, fragment programs, textures, material
     // and map, in this order: the order fixes the identifiers the passes use.
@@ -87,6 +93,15 @@ public:
     Vec4 fixedLightColors[LIGHT_COUNT];
     StaticGeometry staticGeometry;
     bool useStaticGeometry;
+
+    // The bundled textures' pictures, ready for upload (LightingApp.cpp).
+    struct BundledPictures;
+    class BundledReadAhead;
+    // The pictures load uploads, read in folder (empty: the working directory).
+    static BundledPictures readBundledPictures(bool rgbOrder, const std::string &folder);
+
+private:
+    std::unique_ptr<BundledReadAhead> readAhead; // from init to the first load
 };
 
 // Fixed values of the demonstration.

@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <fstream>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <new>
@@ -554,6 +555,136 @@ TEST_F(LoadedDemo, StaticGeometryDrawsTheImmediateModePicture)
         frame(1.5f + 0.1f * float(i));
     EXPECT_EQ(0, stopCountingAllocations().calls);
     glFinish();
+}
+
+// The bundled textures' pictures as uploaded: sizes, format and every level.
+std::vector<unsigned char> uploadedPictures(GLRenderer &renderer, const LightingApp &app)
+{
+    std::vector<unsigned char> bytes;
+    for (TextureID texture : {app.baseTexture, app.bumpTexture, app.fontTexture}) {
+        const Image *image = texture < 0 ? nullptr : renderer.textures[unsigned(texture)].image(0);
+        const int header[4] = {image ? image->width : -1, image ? image->height : -1,
+                               image ? image->format : -1, image ? image->mipCount : -1};
+        const unsigned char *h = reinterpret_cast<const unsigned char *>(header);
+        bytes.insert(bytes.end(), h, h + sizeof header);
+        if (image) {
+            const unsigned char *pixels = image->getPixels(0);
+            bytes.insert(bytes.end(), pixels, pixels + image->getMipMappedSize(0, image->mipCount));
+        }
+    }
+    return bytes;
+}
+
+// init reads the bundled textures ahead on a worker thread for the first
+// load; a restart's load reads them itself. The pictures are the same.
+TEST_F(LoadedDemo, TexturesReadAheadAreTheOnesALoadReadsItself)
+{
+    const std::vector<unsigned char> readAhead = uploadedPictures(*renderer, app);
+    ASSERT_GT(readAhead.size(), size_t(3) * 512 * 512) << "three 512 x 512 pictures with chains";
+    ASSERT_TRUE(app.unload());
+    renderer->releaseAll();
+    renderer.reset(new GLRenderer(context.window(), context.context()));
+    app.renderer = renderer.get();
+    ASSERT_TRUE(app.load());
+    EXPECT_TRUE(readAhead == uploadedPictures(*renderer, app));
+}
+
+// The demo's start with init and load apart, in a window as the main window
+// makes it: for where the working directory is at each.
+class DemoStart : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(getcwd(previousDirectory, sizeof previousDirectory));
+        ASSERT_TRUE(context.create(64, 64)) << context.error();
+        int major = 0;
+        std::sscanf(reinterpret_cast<const char *>(glGetString(GL_VERSION)), "%d", &major);
+        loadExtensionsFrom(reinterpret_cast<const char *>(glGetString(GL_EXTENSIONS)),
+                           "WGL_ARB_pbuffer WGL_ARB_render_texture", major,
+                           platform::GLTestContext::procAddress);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glFrontFace(GL_CW);
+        renderer.reset(new GLRenderer(context.window(), context.context()));
+        app.renderer = renderer.get();
+    }
+
+    void TearDown() override
+    {
+        app.unload();
+        renderer->releaseAll();
+        app.renderer = nullptr;
+        renderer.reset();
+        context.destroy();
+        EXPECT_EQ(0, chdir(previousDirectory));
+    }
+
+    // A data folder with the bundled map and programs and no Textures beside it.
+    static std::string bareDataFolder()
+    {
+        const std::string folder = std::string(VELTRA_BINARY_DIR) + "/tests/scene/read-ahead/data";
+        std::filesystem::create_directories(folder);
+        for (const char *file : {"map.t3d", "Phong.fsh", "Distance.fsh"})
+            std::filesystem::copy_file(binFolder + "/" + file, folder + "/" + file,
+                                       std::filesystem::copy_options::overwrite_existing);
+        return folder;
+    }
+
+    // load, returning what it wrote on standard error.
+    std::string load()
+    {
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(app.load());
+        return testing::internal::GetCapturedStderr();
+    }
+
+    void restart()
+    {
+        ASSERT_TRUE(app.unload());
+        renderer->releaseAll();
+        renderer.reset(new GLRenderer(context.window(), context.context()));
+        app.renderer = renderer.get();
+    }
+
+    static const std::string binFolder;
+    char previousDirectory[4096];
+    platform::GLTestContext context;
+    std::unique_ptr<GLRenderer> renderer;
+    LightingApp app;
+};
+
+const std::string DemoStart::binFolder = std::string(VELTRA_BINARY_DIR) + "/bin";
+
+// Pictures read ahead in another working directory are not the ones load
+// would read: load reads its own.
+TEST_F(DemoStart, TexturesReadAheadElsewhereAreNotUsed)
+{
+    ASSERT_EQ(0, chdir(bareDataFolder().c_str()));
+    app.init();
+    ASSERT_EQ(0, chdir(binFolder.c_str()));
+    EXPECT_EQ("", load());
+    for (TextureID texture : {app.baseTexture, app.bumpTexture, app.fontTexture})
+        EXPECT_NE(-1, texture);
+}
+
+// Bundled textures that cannot be read are named with the reason, once each,
+// whether they were read ahead or by a restart's load; the demo goes on.
+TEST_F(DemoStart, UnreadableBundledTexturesAreNamedAsWithoutReadAhead)
+{
+    ASSERT_EQ(0, chdir(bareDataFolder().c_str()));
+    app.init();
+    const std::string readAhead = load();
+    for (const char *file : {"../Textures/Oxidated.jpg: ", "../Textures/OxidatedBump.png: ",
+                             "../Textures/font2.dds: "}) {
+        const size_t at = readAhead.find(file);
+        EXPECT_NE(std::string::npos, at) << file << " in " << readAhead;
+        EXPECT_EQ(std::string::npos, readAhead.find(file, at + 1)) << file << " twice";
+    }
+    EXPECT_EQ(-1, app.baseTexture);
+    EXPECT_EQ(-1, app.bumpTexture);
+    EXPECT_EQ(-1, app.fontTexture);
+    EXPECT_GT(app.polygons.getCount(), 0u) << "the level is shown without them";
+    restart();
+    EXPECT_EQ(readAhead, load());
 }
 
 } // namespace
