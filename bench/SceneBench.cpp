@@ -1,6 +1,6 @@
 // Loading the real maps of the corpus as the demo loads its level: the T3D
 // reader with MapPolygons and the demo's flag filter, then the T-junction
-// repair. The largest, DM-Deck17 (4 419 polygon blocks), must take well under
+// repair it runs (fixTJunctions, every junction). The largest, DM-Deck17 (4 419 polygon blocks), must take well under
 // a second. Made-up levels of 1k, 4k and 16k quads show how the load grows:
 // coincident quads (every pair overlaps) and a floor of quads sharing edges.
 #include "scene/MapPolygon.h"
@@ -30,7 +30,7 @@ void loadMap(benchmark::State &state, const char *name, bool repair) {
         T3DReader reader;
         reader.read(path.c_str(), list, materials, createMapPolygon, acceptDemo, Vec3(0, 0, 0));
         if (repair)
-            fixTJunction(list);
+            fixTJunctions(list);
         polygons = list.getCount();
         for (unsigned i = 0; i < list.getCount(); i++)
             delete list[i];
@@ -40,8 +40,8 @@ void loadMap(benchmark::State &state, const char *name, bool repair) {
     state.counters["polygons"] = polygons;
 }
 
-// Only the repair, on a list loaded once (the call does not change it when it
-// finds nothing, and inserts one vertex otherwise: the cost is the search).
+// Only the repair, on a list loaded once (the first call repairs every
+// junction and later ones find none left: the cost is the search).
 void repairOnly(benchmark::State &state, const char *name) {
     std::string corpus = VELTRA_CORPUS_DIR;
     if (corpus.empty()) {
@@ -55,7 +55,7 @@ void repairOnly(benchmark::State &state, const char *name) {
     T3DReader reader;
     reader.read(path.c_str(), list, materials, createMapPolygon, acceptDemo, Vec3(0, 0, 0));
     for (auto _ : state)
-        benchmark::DoNotOptimize(fixTJunction(list));
+        benchmark::DoNotOptimize(fixTJunctions(list));
     for (unsigned i = 0; i < list.getCount(); i++)
         delete list[i];
 }
@@ -103,7 +103,7 @@ void loadMadeUp(benchmark::State &state, bool coincident) {
         T3DReader reader;
         reader.setString(text.c_str());
         reader.readText(list, materials, createMapPolygon, acceptDemo, Vec3(0, 0, 0));
-        fixTJunction(list);
+        fixTJunctions(list);
         polygons = list.getCount();
         for (unsigned i = 0; i < list.getCount(); i++)
             delete list[i];
