@@ -1,5 +1,6 @@
-// libFuzzer target for the T3D map reader and the T-junction repair that runs
-// on a loaded level. The input is the map text: its first MAX_MAP_BYTES
+// libFuzzer target for the T3D map reader and the T-junction repairs: the
+// complete one a loaded level gets, then a few rounds of the single-vertex
+// one on its result. The input is the map text: its first MAX_MAP_BYTES
 // bytes, so that one input stays fast (a NUL ends the text, as it ends a
 // loaded file's). An odd-sized input is read with the demo's flag filter, an
 // even-sized one takes every polygon.
@@ -14,8 +15,8 @@
 namespace {
 
 const size_t MAX_MAP_BYTES = 8 * 1024;
-// Each repair inserts one vertex; a few more rounds than the load's one.
-const int MAX_REPAIRS = 8;
+// Rounds of the single-vertex repair after the complete one; each inserts one.
+const int MAX_REPAIRS = 4;
 
 bool acceptAll(int) { return true; }
 
@@ -49,6 +50,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                     size % 2 ? LightingApp::acceptPolygonFlags : acceptAll, Vec3(16.0f, -8.0f, 4.0f));
 
     long vertices = vertexCount(polygons);
+    const unsigned inserted = fixTJunctions(polygons);
+    const long repaired = vertexCount(polygons);
+    if (repaired != vertices + long(inserted))
+        abort(); // the count returned is the vertices inserted
+    vertices = repaired;
     for (int round = 0; round < MAX_REPAIRS && fixTJunction(polygons); round++) {
         const long repaired = vertexCount(polygons);
         if (repaired != vertices + 1)
