@@ -318,7 +318,7 @@ bool loadFloor(Floor &floor, const Size &size, bool report)
     T3DReader reader;
     reader.read(mapFile.c_str(), polygons, materials, createMapPolygon, LightingApp::acceptPolygonFlags,
                 Vec3(0, 0, 0));
-    fixTJunction(polygons);
+    fixTJunctions(polygons);
     const unsigned count = polygons.getCount();
     for (unsigned i = 0; i < count; i++)
         delete polygons[i];
