@@ -1121,7 +1121,7 @@ size_t decodePcxChunks(StreamCursor &in, unsigned char *out, size_t col, size_t 
             size_t literals = k - pos;
             if (literals + n > room) {
                 const size_t m = std::min(literals, room);
-                std::memcpy(o, s + pos, m);
+                copyPcxLiterals(o, s + pos, m);
                 in.at = s + pos + m;
                 return count - room + m;
             }
@@ -1164,7 +1164,7 @@ size_t decodePcxChunks(StreamCursor &in, unsigned char *out, size_t col, size_t 
         if (pos < 64) {
             const size_t literals = 64 - pos;
             if (literals > room) {
-                std::memcpy(o, s + pos, room);
+                copyPcxLiterals(o, s + pos, room);
                 in.at = s + pos + room;
                 return count;
             }
