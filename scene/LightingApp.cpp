@@ -199,7 +199,7 @@ private:
 };
 
 LightingApp::LightingApp()
-    : baseTexture(-1), bumpTexture(-1), shadowMap(-1), lightSprite(-1),
+    : baseTexture(-1), bumpTexture(-1), shadowMap(-1), secondShadowMap(-1), lightSprite(-1),
       lightingProgram(-1), distanceProgram(-1), boundsLow(HOME_BOUNDS_LOW),
       boundsHigh(HOME_BOUNDS_HIGH), startPosition(-800.0f, -40.0f, 0.0f),
       pathScale(1.0f, 1.0f, 1.0f), pathOffset(0.0f, 0.0f, 0.0f), worldScale(1.0f),
@@ -352,6 +352,11 @@ bool LightingApp::load()
     bumpTexture = texture(pictures.bump, pictures.bumpError, TEX_NORMAL_MAP);
     lightSprite = renderer->addFalloffTexture(64, 0);
     fontTexture = texture(pictures.font, pictures.fontError, 0);
+    // The second light's cube map, after every fixed identifier: with it
+    // both maps are drawn before the window's passes (see drawLights).
+    secondShadowMap = renderer->addRenderTarget(SHADOW_MAP_SIZE, SHADOW_MAP_SIZE, false, true, 0);
+    if (secondShadowMap != -1)
+        sampleNearest(renderer->textures[unsigned(secondShadowMap)].handle);
 
     // The first start's level is the command line's; a restart reloads the
     // level that was current, which the console may have changed.
@@ -588,11 +593,66 @@ bool LightingApp::drawFrame()
     return true;
 }
 
+void LightingApp::drawShadowMap(const Vec3 &light, RenderTargetID target)
+{
+    // The render target keeps the window's matrices, viewport, front face
+    // and enables for the return.
+    renderer->changeRenderTarget(target);
+    Mat4 cubeProjection;
+    cubeProjection.setPerspective(HALF_PI, 1.0f, 1.0f, 3000.0f * worldScale);
+    glMatrixMode(GL_PROJECTION);
+    glLoadMatrixf(cubeProjection.m);
+    glDepthFunc(GL_LEQUAL);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CW);
+    glMatrixMode(GL_MODELVIEW);
+    if (useStaticGeometry) {
+        staticGeometry.setLight(light, lightRadius);
+        staticGeometry.beginShadow();
+    }
+    const unsigned count = polygons.getCount();
+    for (int face = 0; face < 6; face++) {
+        renderer->setCubeFace(target, face);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        Mat4 faceView;
+        faceView.setCubeFaceView(face);
+        glLoadMatrixf(faceView.m);
+        glTranslatef(-light.x, -light.y, -light.z);
+        if (useStaticGeometry) {
+            staticGeometry.drawShadow(*renderer);
+            continue;
+        }
+        for (unsigned i = 0; i < count; i++)
+            mapPolygon(polygons[i]).drawShadow(*renderer, light, lightRadius);
+    }
+    if (useStaticGeometry)
+        staticGeometry.endShadow();
+}
+
 void LightingApp::drawLights()
 {
     const unsigned count = polygons.getCount();
     for (unsigned i = 0; i < count; i++)
         mapPolygon(polygons[i]).lit = false;
+
+    // Both lights' distance cube maps first, then all the window shows: the
+    // driver takes each run of drawing into one surface as one piece of
+    // work, so the window's passes become one pass over its tiles instead of
+    // one per light between the cube maps. With one cube map (the driver
+    // refused the second) each light's is drawn right before its pass.
+    // Without any there is nothing to draw distances into: they must not
+    // land in the window.
+    const bool grouped = shadowMap != -1 && secondShadowMap != -1;
+    const TextureID cubes[LIGHT_COUNT] = {
+        shadowMap != -1 ? shadowMap : TextureID(SHADOW_CUBE_MAP),
+        grouped ? secondShadowMap : shadowMap != -1 ? shadowMap : TextureID(SHADOW_CUBE_MAP)};
+    if (grouped) {
+        for (int k = 0; k < LIGHT_COUNT; k++)
+            drawShadowMap(lightPositions[k], cubes[k]);
+        renderer->changeRenderTarget(-1);
+    }
 
     // Depth first, colour off: the lighting program, the frame's costliest
     // work, then runs once per visible pixel rather than once per fragment
@@ -610,57 +670,22 @@ void LightingApp::drawLights()
     }
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 
-    Mat4 cubeProjection;
-    cubeProjection.setPerspective(HALF_PI, 1.0f, 1.0f, 3000.0f * worldScale);
     for (int k = 0; k < LIGHT_COUNT; k++) {
         const Vec3 &light = lightPositions[k];
-
-        // The distance cube map of this light. The render target keeps the
-        // window's matrices, viewport, front face and enables for the return.
-        // Without a target (the driver refused it) there is nothing to draw
-        // into: distances must not land in the window.
-        if (shadowMap != -1) {
-            renderer->changeRenderTarget(shadowMap);
-            glMatrixMode(GL_PROJECTION);
-            glLoadMatrixf(cubeProjection.m);
-            glDepthFunc(GL_LEQUAL);
-            glEnable(GL_DEPTH_TEST);
-            glEnable(GL_CULL_FACE);
-            glCullFace(GL_BACK);
-            glFrontFace(GL_CW);
-            glMatrixMode(GL_MODELVIEW);
-            if (useStaticGeometry) {
-                staticGeometry.setLight(light, lightRadius);
-                staticGeometry.beginShadow();
-            }
-            for (int face = 0; face < 6; face++) {
-                renderer->setCubeFace(shadowMap, face);
-                glClear(GL_DEPTH_BUFFER_BIT);
-                Mat4 faceView;
-                faceView.setCubeFaceView(face);
-                glLoadMatrixf(faceView.m);
-                glTranslatef(-light.x, -light.y, -light.z);
-                if (useStaticGeometry) {
-                    staticGeometry.drawShadow(*renderer);
-                    continue;
-                }
-                for (unsigned i = 0; i < count; i++)
-                    mapPolygon(polygons[i]).drawShadow(*renderer, light, lightRadius);
-            }
-            if (useStaticGeometry)
-                staticGeometry.endShadow();
+        if (!grouped && shadowMap != -1) {
+            drawShadowMap(light, shadowMap);
             renderer->changeRenderTarget(-1);
         }
 
-        // Local parameters go to the bound program: the distance program is
-        // still bound from the cube map, so bind the lighting program first.
+        // Local parameters go to the bound program: the distance program may
+        // still be bound from a cube map, so bind the lighting program first.
         renderer->setShader(lightingProgram);
         renderer->apply();
         if (glProgramLocalParameter4fvARB)
             glProgramLocalParameter4fvARB(GL_FRAGMENT_PROGRAM_ARB, 1, &lightColors[k].x);
 
         for (unsigned i = 0; i < count; i++)
-            mapPolygon(polygons[i]).drawLighting(*renderer, position, light, lightRadius);
+            mapPolygon(polygons[i]).drawLighting(*renderer, position, light, lightRadius, cubes[k]);
     }
 
     MapPolygon::beginAmbientPass();

@@ -49,6 +49,9 @@ public:
 
     // The shadow and lighting passes of both lights, then the ambient pass.
     void drawLights();
+    // The six faces of the distance cube map target for a light there; the
+    // target stays current.
+    void drawShadowMap(const Vec3 &light, RenderTargetID target);
     // The lights' positions and colours at time t (seconds).
     void placeLights(float t);
 
@@ -66,6 +69,7 @@ public:
     TextureID baseTexture; // the gloss in its alpha
     TextureID bumpTexture;
     TextureID shadowMap; // also its RenderTargetID
+    TextureID secondShadowMap; // the second light's, -1 when the driver refused it
     TextureID lightSprite;
     ShaderID lightingProgram, distanceProgram;
     MaterialTable materials;

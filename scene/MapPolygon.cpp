@@ -57,13 +57,13 @@ void MapPolygon::drawShadow(Renderer &renderer, const Vec3 &light, float radius)
 }
 
 void MapPolygon::drawLighting(Renderer &renderer, const Vec3 &eye, const Vec3 &light,
-                              float radius) {
+                              float radius, TextureID shadowCube) {
     if (plane.distance(light) < 0.0f)
         return;
     renderer.setShader(LIGHTING_PROGRAM);
     renderer.setTexture(0, materialTexture(material, MATERIAL_BASE));
     renderer.setTexture(1, materialTexture(material, MATERIAL_NORMAL));
-    renderer.setTexture(3, SHADOW_CUBE_MAP);
+    renderer.setTexture(3, shadowCube);
     if (lit)
         renderer.setBlending(BLEND_ONE, BLEND_ONE, BLENDEQ_ADD);
     renderer.apply();

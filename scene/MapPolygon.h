@@ -14,7 +14,7 @@ class Renderer;
 enum {
     LIGHTING_PROGRAM = 0, // ShaderID of the lighting program (Phong.fsh)
     DISTANCE_PROGRAM = 1, // ShaderID of the distance program (Distance.fsh)
-    SHADOW_CUBE_MAP = 0,  // TextureID of the light's distance cube map
+    SHADOW_CUBE_MAP = 0,  // TextureID of the first light's distance cube map
 };
 
 // The ambient level of the first pass that draws a polygon in a frame.
@@ -30,9 +30,11 @@ class MapPolygon : public Polygon {
     // texture coordinate set 0 = (L - P) / radius. Drawn from either side.
     void drawShadow(Renderer &renderer, const Vec3 &light, float radius) const;
     // The lighting program's pass when the light is on the polygon's front
-    // side (or on its plane); the first pass of a frame carries the ambient
-    // term, later ones add. Sets lit.
-    void drawLighting(Renderer &renderer, const Vec3 &eye, const Vec3 &light, float radius);
+    // side (or on its plane), with the light's distance cube map shadowCube;
+    // the first pass of a frame carries the ambient term, later ones add.
+    // Sets lit.
+    void drawLighting(Renderer &renderer, const Vec3 &eye, const Vec3 &light, float radius,
+                      TextureID shadowCube = SHADOW_CUBE_MAP);
     // The base texture at the ambient level, for polygons no light has lit.
     // The colour is the pass's: beginAmbientPass sets it once for all.
     void drawAmbient(Renderer &renderer) const;

@@ -262,9 +262,10 @@ TEST_F(LoadedDemo, FramesIssueTheSameStateChanges)
         ASSERT_STREQ(first[i].function, second[i].function) << "call " << i;
         counts[first[i].function]++;
     }
-    // Per light the distance and then the lighting program; nothing for the
+    // The distance program per cube map (both are drawn first), then the
+    // lighting program once for both lights' passes; nothing for the
     // sprites, which switch programs off.
-    EXPECT_EQ(2 * LightingApp::LIGHT_COUNT, counts["glBindProgramARB"]);
+    EXPECT_EQ(LightingApp::LIGHT_COUNT + 1, counts["glBindProgramARB"]);
     // A unit is selected only for a change on it: never twice in a row,
     // never as the last call.
     for (size_t i = 0; i < second.size(); i++) {

@@ -80,13 +80,13 @@ TEST_F(RestartTest, AHundredRestartsLeaveObjectsAndMemoryWhereTheyWere)
     ASSERT_TRUE(drewAfterLast) << "restarts done: " << restarted << ", frames " << demo.frame;
     EXPECT_EQ(restarts + 1, demo.frame);
 
-    // The shadow map (a colour texture, six face framebuffers, a depth
-    // renderbuffer), the four textures (the base colour holds the gloss)
-    // and the two programs; the menu's font may be there too, once the menu
-    // has been drawn.
-    EXPECT_GE(first.textures, 5);
-    EXPECT_EQ(6, first.framebuffers);
-    EXPECT_EQ(1, first.renderbuffers);
+    // The two shadow maps (each a colour texture, six face framebuffers, a
+    // depth renderbuffer), the four textures (the base colour holds the
+    // gloss) and the two programs; the menu's font may be there too, once
+    // the menu has been drawn.
+    EXPECT_GE(first.textures, 6);
+    EXPECT_EQ(12, first.framebuffers);
+    EXPECT_EQ(2, first.renderbuffers);
     EXPECT_EQ(2, first.programs);
     EXPECT_TRUE(first == tenth) << "after restart 1: " << first << "; after 10: " << tenth;
     EXPECT_TRUE(first == last) << "after restart 1: " << first << "; after 100: " << last;
