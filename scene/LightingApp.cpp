@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <future>
 #include <string>
@@ -185,10 +186,15 @@ public:
           pictures(std::async(std::launch::async, readBundledPictures, rgbOrder, folder))
     {
     }
-    // Waits for the worker; false when its pictures are not what load would read.
+    // Waits for the worker; false when its pictures are not what load would
+    // read, or it could not finish (out of memory).
     bool take(bool order, BundledPictures &out)
     {
-        out = pictures.get();
+        try {
+            out = pictures.get();
+        } catch (const std::exception &) {
+            return false;
+        }
         return order == rgbOrder && folder == workingDirectory();
     }
 
