@@ -1096,10 +1096,10 @@ inline void copyPcxLiterals(unsigned char *o, const unsigned char *s, size_t n)
 // did not reach (both left to the careful loop). Knowing every count byte of
 // a chunk at once breaks the chain from one packet's length to the next
 // packet's place: each count is the next set bit, the literals before it
-// one copy and its run one store, and no branch depends on the data but the
-// rare run longer than 8. The next chunk, which begins one byte later when
-// this one ends in a count, is scanned before this one is decoded, so that
-// its scan overlaps the decoding.
+// one copy (16 bytes, rarely more) and its run one store (8 bytes, rarely
+// more). The next chunk, which begins one byte later when this one ends in a
+// count, is scanned before this one is decoded, so that its scan overlaps
+// the decoding.
 size_t decodePcxChunks(StreamCursor &in, unsigned char *out, size_t col, size_t count)
 {
     const unsigned char *s = in.at;
