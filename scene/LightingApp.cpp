@@ -552,7 +552,6 @@ bool LightingApp::drawFrame()
     if (!renderer)
         return false;
 
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glDepthFunc(GL_LEQUAL);
     glEnable(GL_DEPTH_TEST);
 
@@ -577,7 +576,8 @@ bool LightingApp::drawFrame()
     renderer->setBlending(BLEND_ONE, BLEND_ONE, BLENDEQ_ADD);
     renderer->setTexture(0, lightSprite);
     renderer->apply();
-    glDepthMask(GL_FALSE);
+    // Depth writes are still off from the lighting passes: the sprites are
+    // tested against the level, and write no depth.
     glBegin(GL_QUADS);
     for (int k = 0; k < LIGHT_COUNT; k++) {
         const Vec3 &light = lightPositions[k];
@@ -660,11 +660,16 @@ void LightingApp::drawLights()
         renderer->changeRenderTarget(-1);
     }
 
+    // The window's clear opens its run of drawing, which the driver can then
+    // fold into its first pass over each tile.
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
     // Depth first, colour off: the lighting program, the frame's costliest
     // work, then runs once per visible pixel rather than once per fragment
     // drawn. Every polygon is drawn by a later pass (lit or ambient) with the
     // same vertices, so the depth buffer holds what those passes would leave
-    // and each of them passes LEQUAL exactly where its result stays seen.
+    // and each of them passes LEQUAL exactly where its result stays seen;
+    // they need not write it again.
     renderer->resetState();
     renderer->apply();
     glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
@@ -675,12 +680,16 @@ void LightingApp::drawLights()
             mapPolygon(polygons[i]).drawDepth();
     }
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthMask(GL_FALSE);
 
     for (int k = 0; k < LIGHT_COUNT; k++) {
         const Vec3 &light = lightPositions[k];
         if (!grouped && shadowMap != -1) {
+            // The cube map writes depth; the target keeps the window's mask.
+            glDepthMask(GL_TRUE);
             drawShadowMap(light, shadowMap);
             renderer->changeRenderTarget(-1);
+            glDepthMask(GL_FALSE);
         }
 
         // Local parameters go to the bound program: the distance program may

@@ -49,8 +49,8 @@ public:
 
     // The shadow and lighting passes of both lights, then the ambient pass.
     void drawLights();
-    // The six faces of the distance cube map target for a light there; the
-    // target stays current.
+    // The six faces of the distance cube map target for a light there; needs
+    // depth writes on, and leaves the target current.
     void drawShadowMap(const Vec3 &light, RenderTargetID target);
     // The lights' positions and colours at time t (seconds).
     void placeLights(float t);
