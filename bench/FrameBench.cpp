@@ -29,6 +29,7 @@
 #include "render/GLRenderer.h"
 #include "scene/LightingApp.h"
 #include "scene/MapPolygon.h"
+#include "scene/MaterialLibrary.h"
 #include "scene/T3DReader.h"
 #include "tests/support/GLTestContext.h"
 
@@ -142,7 +143,8 @@ GLuint uploadTexture(const Image &image)
 // The bare floor: its own programs, textures and cube-map target.
 struct Floor {
     GLuint lighting = 0, distance = 0;
-    GLuint textures[3] = {0, 0, 0}; // base, normal map, gloss
+    // Base colour with the gloss in its alpha, normal map; unit 2 holds nothing.
+    GLuint textures[3] = {0, 0, 0};
     GLuint cube = 0, depth = 0, framebuffer = 0;
     int width = 0, height = 0;
 
@@ -268,10 +270,13 @@ void endFrame()
 
 std::string mapFile = "map.t3d";
 
-// The texture files the demo loads, in its order; the floor binds the first
-// three (the font is the overlays', which the demo's frame does not draw).
-const char *const textureFiles[4] = {"../Textures/Oxidated.jpg", "../Textures/OxidatedBump.png",
-                                     "../Textures/OxidatedGloss.png", "../Textures/font2.dds"};
+// The texture files the demo loads: the base colour and its gloss, which
+// make one texture (the gloss in its alpha), the height map and the font (the
+// overlays', which the demo's frame does not draw).
+const char *const baseFile = "../Textures/Oxidated.jpg";
+const char *const glossFile = "../Textures/OxidatedGloss.png";
+const char *const bumpFile = "../Textures/OxidatedBump.png";
+const char *const fontFile = "../Textures/font2.dds";
 
 // The floor's resources; with timings (a first-frame run), each step is
 // printed and the programs get no warm-up draw: a bare program has none.
@@ -301,16 +306,21 @@ bool loadFloor(Floor &floor, const Size &size, bool report)
     glFinish();
     done("program upload, cube-map target");
 
-    Image images[4];
-    for (int i = 0; i < 4; i++)
-        if (!readTexture(textureFiles[i], i == 1, images[i]))
-            return false;
+    std::string error;
+    std::unique_ptr<Image> glossy(loadGlossyImage(baseFile, glossFile, true, error));
+    if (!glossy) {
+        std::fprintf(stderr, "frame_bench: %s\n", error.c_str());
+        return false;
+    }
+    Image bump, font;
+    if (!readTexture(bumpFile, true, bump) || !readTexture(fontFile, false, font))
+        return false;
     done("texture read with mipmaps (4 files)");
-    GLuint font = 0;
-    for (int i = 0; i < 4; i++)
-        (i < 3 ? floor.textures[i] : font) = uploadTexture(images[i]);
+    floor.textures[0] = uploadTexture(*glossy);
+    floor.textures[1] = uploadTexture(bump);
+    uploadTexture(font);
     glFinish();
-    done("texture upload (4 files, every level)");
+    done("texture upload (3 textures, every level)");
 
     MaterialTable materials;
     materials.add("Demwall", 256, 256, new Material(), 0);
