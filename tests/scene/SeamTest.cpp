@@ -54,8 +54,13 @@ struct Camera {
 
     bool project(const Vec3 &p, int width, int height, float &x, float &y) const
     {
-        LightingApp app;
-        app.init();
+        // The projection a started demo has, taken once: init() also starts
+        // reading the bundled textures ahead, too much for every point.
+        static const Mat4 projection = [] {
+            LightingApp app;
+            app.init();
+            return app.projection;
+        }();
         Mat4 modelview;
         modelview.setRotation(-wx, -wy, 0.0f);
         modelview.translate(-position);
@@ -64,8 +69,8 @@ struct Camera {
             eye[r] = modelview.m[r] * p.x + modelview.m[4 + r] * p.y + modelview.m[8 + r] * p.z +
                      modelview.m[12 + r];
         for (int r = 0; r < 4; r++)
-            clip[r] = app.projection.m[r] * eye[0] + app.projection.m[4 + r] * eye[1] +
-                      app.projection.m[8 + r] * eye[2] + app.projection.m[12 + r] * eye[3];
+            clip[r] = projection.m[r] * eye[0] + projection.m[4 + r] * eye[1] +
+                      projection.m[8 + r] * eye[2] + projection.m[12 + r] * eye[3];
         if (clip[3] <= 1.0f)
             return false;
         x = (clip[0] / clip[3] + 1) * 0.5f * float(width);
