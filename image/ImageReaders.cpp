@@ -17,6 +17,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <tmmintrin.h>
+#define VELTRA_PCX_SSSE3 1
+#endif
 
 using imagedetail::fail;
 using imagedetail::readU16;
@@ -1178,6 +1182,142 @@ size_t decodePcxChunks(StreamCursor &in, unsigned char *out, size_t col, size_t 
     return count - room;
 }
 
+#if defined(VELTRA_PCX_SSSE3)
+// For each mask of 8 bytes to leave out, the places of the others in order,
+// then 0x80 (the shuffle writes 0 there).
+struct PcxKeepTable {
+    unsigned char entries[256][8];
+    constexpr PcxKeepTable() : entries()
+    {
+        for (int m = 0; m < 256; m++) {
+            int n = 0;
+            for (int i = 0; i < 8; i++)
+                if (!(m >> i & 1))
+                    entries[m][n++] = (unsigned char)i;
+            for (; n < 8; n++)
+                entries[m][n] = 0x80;
+        }
+    }
+};
+constexpr PcxKeepTable pcxKeep;
+
+// Stores the bytes of the low 8 of group that outside does not mark, in
+// order; returns the end of them. 8 bytes are written.
+__attribute__((target("ssse3,popcnt"), always_inline)) inline unsigned char *pcxKeepBytes(unsigned char *o,
+                                                                                         __m128i group,
+                                                                                         unsigned outside)
+{
+    const __m128i order = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(pcxKeep.entries[outside]));
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(o), _mm_shuffle_epi8(group, order));
+    return o + 8 - __builtin_popcount(outside);
+}
+
+// pcxKeepBytes for 8 bytes at g with the counts of longer runs at the bits
+// of runs (their counts and values are marked in drop): each run ends a
+// stretch of kept bytes and is stored after it, a 16-byte store or more.
+__attribute__((target("ssse3,popcnt"))) unsigned char *pcxKeepBytesAndRuns(unsigned char *o, __m128i group,
+                                                                          unsigned drop, unsigned runs,
+                                                                          const unsigned char *g)
+{
+    unsigned start = 0; // the bytes from start on are still to go out
+    for (; runs; runs &= runs - 1) {
+        const unsigned k = unsigned(__builtin_ctz(runs));
+        o = pcxKeepBytes(o, group, (drop | ~0u << k | ((1u << start) - 1)) & 0xFF);
+        const size_t n = g[k] - 0xC0u;
+        const unsigned char v = g[k + 1];
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm_set1_epi8(char(v)));
+        if (n > 16)
+            std::memset(o + 16, v, n - 16);
+        o += n;
+        start = k + 2;
+    }
+    return pcxKeepBytes(o, group, (drop | ((1u << start) - 1)) & 0xFF);
+}
+
+// The packets of whole chunks from out + col towards out + count, with few
+// branches: most packets of a photograph's planes are runs of 1 (a value
+// of 0xC0 or above, escaped) or 2, and there a run of 2 is its value twice
+// (its count byte replaced by the value after it) and a run of 1 its value
+// alone (its count byte left out). So a chunk's runs of 1 and 2 and its
+// literals are its bytes with those counts replaced or left out, one
+// shuffle per 8 bytes from a table of which bytes to keep, into a buffer;
+// its longer runs (counts from bit masks, as in decodePcxChunks) are left
+// out of that too and stored between the buffer's stretches. A chunk that
+// ends in a count takes its value, the chunk's 65th byte, as its last. A
+// chunk is done only if the span holds its whole output. Returns where it
+// stopped, as decodePcxChunks does.
+__attribute__((target("ssse3,popcnt"))) size_t decodePcxPieces(StreamCursor &in, unsigned char *out, size_t col,
+                                                         size_t count)
+{
+    const unsigned char *s = in.at;
+    unsigned char *o = out + col;
+    size_t room = count - col;
+    const __m128i c1 = _mm_set1_epi8(char(0xC1)), c2 = _mm_set1_epi8(char(0xC2));
+    const __m128i top = _mm_set1_epi8(char(0xC0));
+    const __m128i halves = _mm_set_epi8(1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0);
+    const __m128i bits = _mm_set_epi8(-128, 64, 32, 16, 8, 4, 2, 1, -128, 64, 32, 16, 8, 4, 2, 1);
+    while (size_t(in.end - s) >= PCX_READ_AHEAD && room >= 65) {
+        __m128i x[4];
+        uint64_t high = 0, ones = 0, twos = 0;
+        for (int i = 0; i < 4; i++) {
+            x[i] = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + 16 * i));
+            const uint64_t shift = 16 * i;
+            high |= uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(x[i], top), top)))) << shift;
+            ones |= uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(x[i], c1)))) << shift;
+            twos |= uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(x[i], c2)))) << shift;
+        }
+        const uint64_t counts = pcxCounts(high);
+        const uint64_t longer = counts & ~(ones | twos), doubled = counts & twos;
+        // Left out of kept: the counts of runs of 1, and both bytes of the
+        // longer runs (the value of one in the last byte is the 65th).
+        const uint64_t dropped = (counts & ones) | longer | longer << 1;
+        const size_t chunk = 64 + size_t(counts >> 63);
+        if (longer) {
+            // Whether the span holds the chunk's output: the kept bytes and
+            // the longer runs.
+            size_t total = 65;
+            for (uint64_t r = longer; r; r &= r - 1)
+                total += s[__builtin_ctzll(r)] - 0xC0u;
+            if (total > room)
+                break;
+        }
+        for (int i = 0; i < 4; i++) {
+            const unsigned d = unsigned(doubled >> (16 * i)) & 0xFFFF;
+            const __m128i twice = _mm_cmpeq_epi8(
+                _mm_and_si128(_mm_shuffle_epi8(_mm_cvtsi32_si128(int(d)), halves), bits), bits);
+            const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + 16 * i + 1));
+            const __m128i values = _mm_or_si128(_mm_andnot_si128(twice, x[i]), _mm_and_si128(twice, after));
+            const int first = 16 * i;
+            const unsigned runs = unsigned(longer >> first) & 0xFFFF;
+            if (runs == 0) {
+                o = pcxKeepBytes(o, values, unsigned(dropped >> first) & 0xFF);
+                o = pcxKeepBytes(o, _mm_srli_si128(values, 8), unsigned(dropped >> (first + 8)) & 0xFF);
+            } else {
+                o = pcxKeepBytesAndRuns(o, values, unsigned(dropped >> first) & 0xFF, runs & 0xFF, s + first);
+                o = pcxKeepBytesAndRuns(o, _mm_srli_si128(values, 8), unsigned(dropped >> (first + 8)) & 0xFF,
+                                        runs >> 8, s + first + 8);
+            }
+        }
+        // A run of 1 or 2 in the last byte: its value is the 65th.
+        *o = s[64];
+        o += counts >> 63 & ~longer >> 63;
+        room = count - size_t(o - out);
+        s += chunk;
+    }
+    in.at = s;
+    return count - room;
+}
+
+// Whether this processor has what decodePcxPieces uses, SSSE3's shuffle and
+// a popcount instruction; x86-64 promises only SSE2.
+bool pcxHasPieces()
+{
+    static const bool has =
+        (__builtin_cpu_init(), __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt"));
+    return has;
+}
+#endif
+
 // Fills out[0, count) from the packets at in, going on first with run; out
 // has PCX_SLACK bytes of room past count. Returns how many bytes the data
 // supplied (count unless they end first); a run reaching past count is left
@@ -1188,6 +1328,13 @@ size_t decodePcxSpan(StreamCursor &in, unsigned char *out, size_t count, PcxRun 
     std::memset(out, int(run.value), col);
     run.left -= col;
     while (col < count) {
+#if defined(VELTRA_PCX_SSSE3)
+        if (count - col >= 65 && pcxHasPieces() && in.ensure(PCX_READ_AHEAD) >= PCX_READ_AHEAD) {
+            col = decodePcxPieces(in, out, col, count);
+            if (col == count)
+                break;
+        }
+#endif
         if (in.ensure(PCX_READ_AHEAD) >= PCX_READ_AHEAD) {
             col = decodePcxChunks(in, out, col, count);
             if (col == count)
@@ -1250,6 +1397,38 @@ void interleavePcxPlanes(const unsigned char *first, const unsigned char *second
         o[2] = third[x];
     }
 }
+
+#if defined(VELTRA_PCX_SSSE3)
+// interleavePcxPlanes with SSSE3: each 16 bytes of output are three
+// shuffles, one of each plane, put together.
+__attribute__((target("ssse3"))) void interleavePcxPlanesSsse3(const unsigned char *first,
+                                                              const unsigned char *second,
+                                                              const unsigned char *third, unsigned char *o,
+                                                              size_t n)
+{
+    // For output vector k and plane p, the pixel whose byte of plane p goes
+    // to each place (0x80: none).
+    const __m128i m[3][3] = {{_mm_setr_epi8(0, -128, -128, 1, -128, -128, 2, -128, -128, 3, -128, -128, 4, -128, -128, 5), _mm_setr_epi8(-128, 0, -128, -128, 1, -128, -128, 2, -128, -128, 3, -128, -128, 4, -128, -128), _mm_setr_epi8(-128, -128, 0, -128, -128, 1, -128, -128, 2, -128, -128, 3, -128, -128, 4, -128)},
+                             {_mm_setr_epi8(-128, -128, 6, -128, -128, 7, -128, -128, 8, -128, -128, 9, -128, -128, 10, -128), _mm_setr_epi8(5, -128, -128, 6, -128, -128, 7, -128, -128, 8, -128, -128, 9, -128, -128, 10), _mm_setr_epi8(-128, 5, -128, -128, 6, -128, -128, 7, -128, -128, 8, -128, -128, 9, -128, -128)},
+                             {_mm_setr_epi8(-128, 11, -128, -128, 12, -128, -128, 13, -128, -128, 14, -128, -128, 15, -128, -128), _mm_setr_epi8(-128, -128, 11, -128, -128, 12, -128, -128, 13, -128, -128, 14, -128, -128, 15, -128), _mm_setr_epi8(10, -128, -128, 11, -128, -128, 12, -128, -128, 13, -128, -128, 14, -128, -128, 15)}};
+    size_t x = 0;
+    for (; x + 16 <= n; x += 16, o += 48) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(first + x));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(second + x));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(third + x));
+        for (int k = 0; k < 3; k++) {
+            const __m128i v = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(a, m[k][0]), _mm_shuffle_epi8(b, m[k][1])),
+                                           _mm_shuffle_epi8(c, m[k][2]));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(o + 16 * k), v);
+        }
+    }
+    for (; x < n; x++, o += 3) {
+        o[0] = first[x];
+        o[1] = second[x];
+        o[2] = third[x];
+    }
+}
+#endif
 
 } // namespace
 
@@ -1411,7 +1590,12 @@ bool imagedetail::decodePCX(Image &image, StreamCursor &in, const char *name, bo
             }
         }
         unsigned char *o = image.pixels + size_t(row) * rowBytes;
-        interleavePcxPlanes(first, second, third, o, size_t(w));
+#if defined(VELTRA_PCX_SSSE3)
+        if (pcxHasPieces())
+            interleavePcxPlanesSsse3(first, second, third, o, size_t(w));
+        else
+#endif
+            interleavePcxPlanes(first, second, third, o, size_t(w));
         if (ended || in.atEnd()) {
             std::memset(o + rowBytes, 0, size_t(level0End - o) - rowBytes);
             return true;
