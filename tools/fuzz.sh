@@ -84,19 +84,19 @@ fuzz_target() {
     # shared corpus, which the others reload. The first crash, timeout or
     # memory overrun ends the target's run: it is the one to fix, and more
     # inputs of the same fault would say no more.
-    local pids=() worker start=$SECONDS stopped=0
+    local pids=() worker start=$SECONDS first="" done
+    local -A logOf=()
     for ((worker = 0; worker < workers; worker++)); do
         "$binary" -max_total_time="$seconds" -max_len="$maxLength" -timeout=10 -rss_limit_mb=4096 \
             -artifact_prefix="$artifacts/" -print_final_stats=1 "${inputs[@]}" \
             >"$work/$name.$worker.log" 2>&1 &
         pids+=($!)
+        logOf[$!]="$work/$name.$worker.log"
     done
     for ((worker = 0; worker < workers; worker++)); do
-        if ! wait -n; then
-            if [ "$stopped" -eq 0 ]; then
-                kill "${pids[@]}" 2>/dev/null || true
-            fi
-            stopped=$((stopped + 1))
+        if ! wait -n -p done && [ -z "$first" ]; then
+            first="${logOf[$done]}"
+            kill "${pids[@]}" 2>/dev/null || true
         fi
     done
     local elapsed=$((SECONDS - start))
@@ -129,12 +129,11 @@ fuzz_target() {
         esac
         echo "$name: saved $saved" >>"$messages"
     done
-    if [ "$stopped" -gt 0 ]; then
-        # The log of the worker that found something, else the first one.
-        log="$(grep -l -E '^(==[0-9]+==ERROR|SUMMARY|.*ERROR: libFuzzer)' "$work/$name".*.log 2>/dev/null | head -n 1)"
+    if [ -n "$first" ]; then
+        # The log of the worker that stopped first: the others were stopped.
         {
             echo "$name: the fuzzer stopped:"
-            grep -v -E '^#[0-9]+[[:space:]]|^INFO:|^\s*NEW_FUNC|^stat::' "${log:-$work/$name.0.log}" | tail -n 40
+            grep -v -E '^#[0-9]+[[:space:]]|^INFO:|^\s*NEW_FUNC|^stat::' "$first" | tail -n 40
         } >>"$messages"
         # A stop without an input to show is a finding too.
         [ "$findings" -gt 0 ] || findings=1
