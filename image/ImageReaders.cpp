@@ -1287,15 +1287,11 @@ __attribute__((target("ssse3,popcnt"))) size_t decodePcxPieces(StreamCursor &in,
                 _mm_and_si128(_mm_shuffle_epi8(_mm_cvtsi32_si128(int(d)), halves), bits), bits);
             const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + 16 * i + 1));
             const __m128i values = _mm_or_si128(_mm_andnot_si128(twice, x[i]), _mm_and_si128(twice, after));
-            const int first = 16 * i;
-            const unsigned runs = unsigned(longer >> first) & 0xFFFF;
-            if (runs == 0) {
-                o = pcxKeepBytes(o, values, unsigned(dropped >> first) & 0xFF);
-                o = pcxKeepBytes(o, _mm_srli_si128(values, 8), unsigned(dropped >> (first + 8)) & 0xFF);
-            } else {
-                o = pcxKeepBytesAndRuns(o, values, unsigned(dropped >> first) & 0xFF, runs & 0xFF, s + first);
-                o = pcxKeepBytesAndRuns(o, _mm_srli_si128(values, 8), unsigned(dropped >> (first + 8)) & 0xFF,
-                                        runs >> 8, s + first + 8);
+            for (int half = 0; half < 2; half++) {
+                const int first = 16 * i + 8 * half;
+                const __m128i group = half ? _mm_srli_si128(values, 8) : values;
+                const unsigned drop = unsigned(dropped >> first) & 0xFF, runs = unsigned(longer >> first) & 0xFF;
+                o = runs ? pcxKeepBytesAndRuns(o, group, drop, runs, s + first) : pcxKeepBytes(o, group, drop);
             }
         }
         // A run of 1 or 2 in the last byte: its value is the 65th.

@@ -61,7 +61,7 @@ Bytes pcxStream(std::mt19937 &random, size_t bytes)
 
 Bytes pcxFile(int planes, int w, int h, int bytesPerLine, const Bytes &stream)
 {
-    Bytes b(128, 0);
+    Bytes b(128 + stream.size(), 0);
     b[0] = 10;
     b[1] = 5;
     b[2] = 1;
@@ -70,7 +70,7 @@ Bytes pcxFile(int planes, int w, int h, int bytesPerLine, const Bytes &stream)
     putU16(b, 10, unsigned(h - 1));
     b[65] = (unsigned char)planes;
     putU16(b, 66, unsigned(bytesPerLine));
-    b.insert(b.end(), stream.begin(), stream.end());
+    std::copy(stream.begin(), stream.end(), b.begin() + 128);
     return b;
 }
 
@@ -180,6 +180,58 @@ TEST(PcxReference, RandomStreamsDecodeAsPacketByPacket)
                 ASSERT_EQ(levelBytes(image), expected) << "round " << round << ", " << planes << " planes, " << w
                                                        << " x " << h << ", bytes per line " << bytesPerLine
                                                        << ", cut at " << cut << ", window " << window;
+            }
+        }
+    }
+}
+
+// place bytes of runs of 1 and 2 (and a literal for an odd place), then
+// packet, then more of the same mix.
+Bytes streamWithPacketAt(const Bytes &packet, size_t place)
+{
+    Bytes stream;
+    for (size_t i = 0; i + 1 < place; i += 2) {
+        stream.push_back(i % 6 == 4 ? 0xC2 : 0xC1);
+        stream.push_back((unsigned char)(0xC0 + i % 64));
+    }
+    if (place % 2)
+        stream.push_back(0x10);
+    stream.insert(stream.end(), packet.begin(), packet.end());
+    for (size_t i = 0; i < 200; i++) {
+        stream.push_back(i % 5 == 3 ? 0xC2 : i % 7 == 6 ? 0x30 : 0xC1);
+        if (i % 7 != 6)
+            stream.push_back((unsigned char)(0xC0 + i % 61));
+    }
+    return stream;
+}
+
+// Each kind of packet at every place of the first two 64-byte chunks of a
+// stream of escaped bytes and runs of 2, as the decoder takes the stream a
+// chunk at a time: a chunk that ends in a count is one byte longer, and
+// runs longer than 2 (0, 3, one just past a 16-byte store, 63) are stored
+// between the chunk's other bytes.
+TEST(PcxReference, EveryPacketAtEveryPlaceOfAChunk)
+{
+    using imagedetail::StreamCursor;
+    const std::string path = testFile("places.pcx");
+    const Bytes kinds[] = {{0xC1, 0xF0}, {0xC2, 0xC2}, {0xC3, 0x21}, {0xC0, 0x99}, {0xD1, 0xC1}, {0xFF, 0x07}, {0x42}};
+    for (const Bytes &kind : kinds) {
+        for (size_t place = 0; place < 140; place++) {
+            const int w = 800;
+            const Bytes file = pcxFile(1, w, 1, w, streamWithPacketAt(kind, place));
+            writeFile(path, file);
+            int format;
+            const Bytes expected = referencePcx(file, true, format);
+            for (size_t window : {size_t(81), StreamCursor::WINDOW_SIZE}) {
+                FILE *f = std::fopen(path.c_str(), "rb");
+                ASSERT_NE(f, nullptr);
+                auto in = std::make_unique<StreamCursor>(f, file.size(), window);
+                Image image;
+                const bool ok = imagedetail::decodePCX(image, *in, "places", true, false);
+                std::fclose(f);
+                ASSERT_TRUE(ok) << Image::getLastError();
+                ASSERT_EQ(levelBytes(image), expected)
+                    << "packet " << int(kind[0]) << " at " << place << ", window " << window;
             }
         }
     }
