@@ -1256,7 +1256,7 @@ __attribute__((target("ssse3,popcnt"))) size_t decodePcxPieces(StreamCursor &in,
     const __m128i top = _mm_set1_epi8(char(0xC0));
     const __m128i halves = _mm_set_epi8(1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0);
     const __m128i bits = _mm_set_epi8(-128, 64, 32, 16, 8, 4, 2, 1, -128, 64, 32, 16, 8, 4, 2, 1);
-    while (size_t(in.end - s) >= PCX_READ_AHEAD && room >= 65) {
+    while (size_t(in.end - s) >= PCX_READ_AHEAD) {
         __m128i x[4];
         uint64_t high = 0, ones = 0, twos = 0;
         for (int i = 0; i < 4; i++) {
@@ -1272,10 +1272,11 @@ __attribute__((target("ssse3,popcnt"))) size_t decodePcxPieces(StreamCursor &in,
         // longer runs (the value of one in the last byte is the 65th).
         const uint64_t dropped = (counts & ones) | longer | longer << 1;
         const size_t chunk = 64 + size_t(counts >> 63);
-        if (longer) {
+        const size_t last = size_t(counts >> 63 & ~longer >> 63); // 1 for a 65th byte to keep
+        if (room < 65 + 63 * size_t(__builtin_popcountll(longer))) {
             // Whether the span holds the chunk's output: the kept bytes and
             // the longer runs.
-            size_t total = 65;
+            size_t total = 64 - size_t(__builtin_popcountll(dropped)) + last;
             for (uint64_t r = longer; r; r &= r - 1)
                 total += s[__builtin_ctzll(r)] - 0xC0u;
             if (total > room)
@@ -1296,7 +1297,7 @@ __attribute__((target("ssse3,popcnt"))) size_t decodePcxPieces(StreamCursor &in,
         }
         // A run of 1 or 2 in the last byte: its value is the 65th.
         *o = s[64];
-        o += counts >> 63 & ~longer >> 63;
+        o += last;
         room = count - size_t(o - out);
         s += chunk;
     }
@@ -1325,7 +1326,7 @@ size_t decodePcxSpan(StreamCursor &in, unsigned char *out, size_t count, PcxRun 
     run.left -= col;
     while (col < count) {
 #if defined(VELTRA_PCX_SSSE3)
-        if (count - col >= 65 && pcxHasPieces() && in.ensure(PCX_READ_AHEAD) >= PCX_READ_AHEAD) {
+        if (count - col >= 32 && pcxHasPieces() && in.ensure(PCX_READ_AHEAD) >= PCX_READ_AHEAD) {
             col = decodePcxPieces(in, out, col, count);
             if (col == count)
                 break;
