@@ -481,9 +481,8 @@ bool LightingApp::loadLevel(const char *path, String &error)
         }
     }
 
-    useStaticGeometry = polygons.getCount() >= STATIC_GEOMETRY_POLYGONS;
-    if (useStaticGeometry)
-        staticGeometry.build(polygons);
+    staticGeometry.build(polygons);
+    useStaticGeometry = staticGeometry.built();
     return true;
 }
 
@@ -704,7 +703,7 @@ void LightingApp::drawLights()
     }
 
     MapPolygon::beginAmbientPass();
-    if (useStaticGeometry) {
+    if (useStaticGeometry && count >= STATIC_GEOMETRY_POLYGONS) {
         staticGeometry.beginAmbient();
         for (unsigned i = 0; i < count; i++) {
             if (!mapPolygon(polygons[i]).lit)

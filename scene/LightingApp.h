@@ -62,8 +62,12 @@ public:
     static String missingExtensionsText(bool fragmentProgram, bool renderTexture);
 
     enum { LIGHT_COUNT = 2 };
-    // Levels of at least this many polygons draw their static passes from a
-    // vertex buffer; smaller ones (the bundled level) in immediate mode.
+    // Every level draws its distance and depth passes from a vertex buffer
+    // (useStaticGeometry): a dozen array draws a frame instead of a fan per
+    // polygon and face. Levels of at least this many polygons draw their
+    // ambient pass from it too; in smaller ones (the bundled level) the few
+    // ambient fans stay in immediate mode, where the driver builds that
+    // pass's code once rather than again on the second frame.
     enum { STATIC_GEOMETRY_POLYGONS = 1000 };
 
     TextureID baseTexture; // the gloss in its alpha

@@ -1,4 +1,4 @@
-// StaticGeometry: a big level's polygons as triangles in one vertex buffer
+// StaticGeometry: a level's polygons as triangles in one vertex buffer
 // (a client-side array where the driver has no buffer objects), for the
 // passes whose vertex values do not change within a light: the distance pass
 // (positions, plus the vector to the light computed once per light instead of

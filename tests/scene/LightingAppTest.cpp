@@ -531,15 +531,15 @@ TEST_F(OwnLevel, BadMapsKeepTheCurrentLevel)
     EXPECT_FLOAT_EQ(tinylevel::startX, app.position.x) << "the camera goes to the new start";
 }
 
-// The vertex-buffer passes of big levels draw what immediate mode draws.
+// The vertex-buffer passes draw what immediate mode draws.
 TEST_F(LoadedDemo, StaticGeometryDrawsTheImmediateModePicture)
 {
     std::vector<unsigned char> immediate(size_t(width) * height * 3), buffered(immediate.size());
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    ASSERT_FALSE(app.useStaticGeometry) << "the bundled level is drawn in immediate mode";
+    ASSERT_TRUE(app.useStaticGeometry) << "the bundled level's distance and depth passes use the buffer";
+    app.useStaticGeometry = false;
     frame(1.0f);
     glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, immediate.data());
-    app.staticGeometry.build(app.polygons);
     app.useStaticGeometry = true;
     frame(1.0f);
     glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, buffered.data());
