@@ -1183,6 +1183,12 @@ size_t decodePcxChunks(StreamCursor &in, unsigned char *out, size_t col, size_t 
 }
 
 #if defined(VELTRA_PCX_SSSE3)
+// The most runs longer than 2 a chunk may hold for decodePcxPieces to take
+// it: with 4 to 10 a photograph written mostly as runs of 2 to 15 loads as
+// fast as with decodePcxChunks alone, and escaped bytes still go by
+// shuffles; with no limit it loads 8 % slower.
+constexpr int PCX_MOST_LONGER_RUNS = 6;
+
 // For each mask of 8 bytes to leave out, the places of the others in order,
 // then 0x80 (the shuffle writes 0 there).
 struct PcxKeepTable {
@@ -1272,6 +1278,11 @@ __attribute__((target("ssse3,popcnt"))) size_t decodePcxPieces(StreamCursor &in,
         // longer runs (the value of one in the last byte is the 65th).
         const uint64_t dropped = (counts & ones) | longer | longer << 1;
         const size_t chunk = 64 + size_t(counts >> 63);
+        // Runs longer than 2 cost this loop more than decodePcxChunks,
+        // which takes a picture of mostly such runs a packet at a time at
+        // a few cycles each: it does the rest of the span.
+        if (__builtin_popcountll(longer) > PCX_MOST_LONGER_RUNS)
+            break;
         const size_t last = size_t(counts >> 63 & ~longer >> 63); // 1 for a 65th byte to keep
         if (room < 65 + 63 * size_t(__builtin_popcountll(longer))) {
             // Whether the span holds the chunk's output: the kept bytes and
