@@ -15,6 +15,8 @@
 #include <fstream>
 #include <string>
 
+#include <unistd.h>
+
 namespace tinylevel {
 
 // File coordinates of the PlayerStart, and its yaw (a quarter turn: +Y).
@@ -32,7 +34,12 @@ inline bool writePicture(const std::string &file, int width, int height, unsigne
     }
     Image image;
     image.setPixels(pixels, width, height, FORMAT_RGB8, true, false);
-    return image.savePNG(file.c_str(), true);
+    // Renamed into place whole: see write.
+    const std::string scratch = file + "." + std::to_string(getpid());
+    if (!image.savePNG(scratch.c_str(), true))
+        return false;
+    std::filesystem::rename(scratch, file);
+    return true;
 }
 
 // One face of the room: centre c, inward normal n = a x b, half sizes ha, hb.
@@ -93,8 +100,13 @@ inline std::string write(const std::string &folder)
     for (const Face &f : faces)
         text += face(f.texture, f.c, f.a, f.b, f.ha, f.hb);
     text += "End PolyList\nEnd Brush\nEnd Actor\nEnd Map\n";
+    // Tests in other processes read the same level while this one writes it:
+    // a whole file is renamed into place (the pictures too), so no reader sees
+    // one cut short.
     const std::string path = folder + "/tiny.t3d";
-    std::ofstream(path, std::ios::trunc) << text;
+    const std::string scratch = path + "." + std::to_string(getpid());
+    std::ofstream(scratch, std::ios::trunc) << text;
+    std::filesystem::rename(scratch, path);
     return path;
 }
 
