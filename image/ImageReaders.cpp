@@ -1183,7 +1183,7 @@ size_t decodePcxChunks(StreamCursor &in, unsigned char *out, size_t col, size_t 
 }
 
 #if defined(VELTRA_PCX_SSSE3)
-// The most runs longer than 2 a chunk may hold for decodePcxPieces to take
+// The most runs longer than 2 a chunk may hold for decodePcxShuffled to take
 // it: with 4 to 10 a photograph written mostly as runs of 2 to 15 loads as
 // fast as with decodePcxChunks alone, and escaped bytes still go by
 // shuffles; with no limit it loads 8 % slower.
@@ -1245,14 +1245,15 @@ __attribute__((target("ssse3,popcnt"))) unsigned char *pcxKeepBytesAndRuns(unsig
 // of 0xC0 or above, escaped) or 2, and there a run of 2 is its value twice
 // (its count byte replaced by the value after it) and a run of 1 its value
 // alone (its count byte left out). So a chunk's runs of 1 and 2 and its
-// literals are its bytes with those counts replaced or left out, one
-// shuffle per 8 bytes from a table of which bytes to keep, into a buffer;
-// its longer runs (counts from bit masks, as in decodePcxChunks) are left
-// out of that too and stored between the buffer's stretches. A chunk that
-// ends in a count takes its value, the chunk's 65th byte, as its last. A
-// chunk is done only if the span holds its whole output. Returns where it
-// stopped, as decodePcxChunks does.
-__attribute__((target("ssse3,popcnt"))) size_t decodePcxPieces(StreamCursor &in, unsigned char *out, size_t col,
+// literals are its bytes with those counts replaced or left out: one
+// shuffle and one 8-byte store per 8 bytes, from a table of which bytes to
+// keep. Its longer runs (counts from bit masks, as in decodePcxChunks) are
+// left out too and stored between the stretches of kept bytes. A chunk
+// that ends in a count takes its value, the chunk's 65th byte, as its
+// last. A chunk is done only if the span holds its whole output, so the
+// stores reach at most 15 bytes past it. Returns where it stopped, as
+// decodePcxChunks does.
+__attribute__((target("ssse3,popcnt"))) size_t decodePcxShuffled(StreamCursor &in, unsigned char *out, size_t col,
                                                          size_t count)
 {
     const unsigned char *s = in.at;
@@ -1316,9 +1317,9 @@ __attribute__((target("ssse3,popcnt"))) size_t decodePcxPieces(StreamCursor &in,
     return count - room;
 }
 
-// Whether this processor has what decodePcxPieces uses, SSSE3's shuffle and
+// Whether this processor has what decodePcxShuffled uses, SSSE3's shuffle and
 // a popcount instruction; x86-64 promises only SSE2.
-bool pcxHasPieces()
+bool pcxHasShuffles()
 {
     static const bool has =
         (__builtin_cpu_init(), __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt"));
@@ -1337,8 +1338,8 @@ size_t decodePcxSpan(StreamCursor &in, unsigned char *out, size_t count, PcxRun 
     run.left -= col;
     while (col < count) {
 #if defined(VELTRA_PCX_SSSE3)
-        if (count - col >= 32 && pcxHasPieces() && in.ensure(PCX_READ_AHEAD) >= PCX_READ_AHEAD) {
-            col = decodePcxPieces(in, out, col, count);
+        if (count - col >= 32 && pcxHasShuffles() && in.ensure(PCX_READ_AHEAD) >= PCX_READ_AHEAD) {
+            col = decodePcxShuffled(in, out, col, count);
             if (col == count)
                 break;
         }
@@ -1599,7 +1600,7 @@ bool imagedetail::decodePCX(Image &image, StreamCursor &in, const char *name, bo
         }
         unsigned char *o = image.pixels + size_t(row) * rowBytes;
 #if defined(VELTRA_PCX_SSSE3)
-        if (pcxHasPieces())
+        if (pcxHasShuffles())
             interleavePcxPlanesSsse3(first, second, third, o, size_t(w));
         else
 #endif
