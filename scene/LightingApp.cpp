@@ -698,8 +698,20 @@ void LightingApp::drawLights()
         if (glProgramLocalParameter4fvARB)
             glProgramLocalParameter4fvARB(GL_FRAGMENT_PROGRAM_ARB, 1, &lightColors[k].x);
 
-        for (unsigned i = 0; i < count; i++)
-            mapPolygon(polygons[i]).drawLighting(*renderer, position, light, lightRadius, cubes[k]);
+        // The polygons an earlier light has lit first (added), then those
+        // this light lights first (with the ambient term): one change of
+        // blending and of the ambient term per light instead of one at
+        // every switch between the two kinds. The term is known only within
+        // this pass (a restart makes new programs), so it starts unknown.
+        float programAmbient = -1.0f;
+        for (int first = 0; first < 2; first++) {
+            for (unsigned i = 0; i < count; i++) {
+                MapPolygon &polygon = mapPolygon(polygons[i]);
+                if (polygon.lit != bool(first))
+                    polygon.drawLighting(*renderer, position, light, lightRadius, cubes[k],
+                                         &programAmbient);
+            }
+        }
     }
 
     MapPolygon::beginAmbientPass();

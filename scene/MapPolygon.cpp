@@ -57,7 +57,7 @@ void MapPolygon::drawShadow(Renderer &renderer, const Vec3 &light, float radius)
 }
 
 void MapPolygon::drawLighting(Renderer &renderer, const Vec3 &eye, const Vec3 &light,
-                              float radius, TextureID shadowCube) {
+                              float radius, TextureID shadowCube, float *programAmbient) {
     if (plane.distance(light) < 0.0f)
         return;
     renderer.setShader(LIGHTING_PROGRAM);
@@ -69,11 +69,16 @@ void MapPolygon::drawLighting(Renderer &renderer, const Vec3 &eye, const Vec3 &l
     renderer.apply();
     // Local parameters belong to the bound program. The distance program is
     // bound in this same context during the cube-map pass, so the ambient
-    // term is set only once apply has bound the lighting program. It is set
-    // on every pass: one call beside the fan's dozens, and no memory of GL
-    // state outside the renderer that could go stale.
+    // term is set only once apply has bound the lighting program. The driver
+    // ends its batch of fans at every parameter call, so with programAmbient
+    // (what the bound program holds, kept by the caller for one light's
+    // pass) the term is set only when it changes; without it, every time.
     const float ambient = lit ? 0.0f : AMBIENT_LEVEL;
-    glProgramLocalParameter4fARB(GL_FRAGMENT_PROGRAM_ARB, 0, ambient, ambient, ambient, 0.0f);
+    if (!programAmbient || *programAmbient != ambient) {
+        glProgramLocalParameter4fARB(GL_FRAGMENT_PROGRAM_ARB, 0, ambient, ambient, ambient, 0.0f);
+        if (programAmbient)
+            *programAmbient = ambient;
+    }
 
     glBegin(GL_TRIANGLE_FAN);
     for (int i = 0; i < count; i++) {

@@ -32,9 +32,11 @@ class MapPolygon : public Polygon {
     // The lighting program's pass when the light is on the polygon's front
     // side (or on its plane), with the light's distance cube map shadowCube;
     // the first pass of a frame carries the ambient term, later ones add.
-    // Sets lit.
+    // Sets lit. programAmbient, when given, is the ambient term the bound
+    // lighting program holds (any other value, such as -1, when unknown):
+    // the term is set only when it differs, and programAmbient follows.
     void drawLighting(Renderer &renderer, const Vec3 &eye, const Vec3 &light, float radius,
-                      TextureID shadowCube = SHADOW_CUBE_MAP);
+                      TextureID shadowCube = SHADOW_CUBE_MAP, float *programAmbient = nullptr);
     // The base texture at the ambient level, for polygons no light has lit.
     // The colour is the pass's: beginAmbientPass sets it once for all.
     void drawAmbient(Renderer &renderer) const;

@@ -304,6 +304,48 @@ TEST_F(LoadedDemo, AReloadedDemoDrawsTheSamePicture)
     EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
 }
 
+// The ambient term a lighting pass leaves in the bound program, with the
+// caller's record of it: set whenever the record differs (a stale record
+// would leave a polygon lit first by the second light without its ambient
+// level), left alone when it matches, always set without a record.
+TEST_F(LoadedDemo, LightingPassSetsTheAmbientTermWhenItsRecordDiffers)
+{
+    MapPolygon &polygon = *static_cast<MapPolygon *>(app.polygons[0]);
+    const Vec3 light = polygon.vertices[0] + polygon.plane.normal;
+    const float sentinel = 0.5f;
+    struct Case {
+        bool lit;
+        float record;     // the caller's record before the pass; < -1 means none
+        float expected;   // the program's term after the pass
+        const char *name;
+    } cases[] = {
+        {false, -1.0f, AMBIENT_LEVEL, "first pass, term unknown"},
+        {true, AMBIENT_LEVEL, 0.0f, "added pass after a first pass"},
+        {false, 0.0f, AMBIENT_LEVEL, "first pass after added ones"},
+        {false, AMBIENT_LEVEL, sentinel, "record matches: no call"},
+        {true, -2.0f, 0.0f, "no record: always set"},
+    };
+    for (const Case &c : cases) {
+        renderer->setShader(app.lightingProgram);
+        renderer->apply();
+        glProgramLocalParameter4fARB(GL_FRAGMENT_PROGRAM_ARB, 0, sentinel, sentinel, sentinel, 0.0f);
+        polygon.lit = c.lit;
+        float record = c.record;
+        polygon.drawLighting(*renderer, app.position, light, LIGHT_RADIUS, SHADOW_CUBE_MAP,
+                             c.record < -1.0f ? nullptr : &record);
+        float term[4] = {};
+        glGetProgramLocalParameterfvARB(GL_FRAGMENT_PROGRAM_ARB, 0, term);
+        EXPECT_FLOAT_EQ(c.expected, term[0]) << c.name;
+        if (c.record >= -1.0f) {
+            EXPECT_FLOAT_EQ(c.lit ? 0.0f : AMBIENT_LEVEL, record) << c.name;
+        }
+        EXPECT_TRUE(polygon.lit) << c.name;
+    }
+    renderer->resetState();
+    renderer->apply();
+    EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
+}
+
 // The tiny level loaded in place of the bundled one.
 class OwnLevel : public LoadedDemo {
 protected:
