@@ -1294,12 +1294,16 @@ __attribute__((target("ssse3,popcnt"))) size_t decodePcxShuffled(StreamCursor &i
             if (total > room)
                 break;
         }
+        // Unrolled whole, so that x stays in registers and the group's
+        // places are constants.
+#pragma GCC unroll 4
         for (int i = 0; i < 4; i++) {
             const unsigned d = unsigned(doubled >> (16 * i)) & 0xFFFF;
             const __m128i twice = _mm_cmpeq_epi8(
                 _mm_and_si128(_mm_shuffle_epi8(_mm_cvtsi32_si128(int(d)), halves), bits), bits);
             const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + 16 * i + 1));
             const __m128i values = _mm_or_si128(_mm_andnot_si128(twice, x[i]), _mm_and_si128(twice, after));
+#pragma GCC unroll 2
             for (int half = 0; half < 2; half++) {
                 const int first = 16 * i + 8 * half;
                 const __m128i group = half ? _mm_srli_si128(values, 8) : values;
