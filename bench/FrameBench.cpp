@@ -32,6 +32,7 @@
 #include "scene/MaterialLibrary.h"
 #include "scene/T3DReader.h"
 #include "tests/support/GLTestContext.h"
+#include "tests/support/TestExtensions.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -252,11 +253,7 @@ bool startContext(const Size &size)
         std::fprintf(stderr, "frame_bench: %s\n", context.error().c_str());
         return false;
     }
-    int major = 0;
-    std::sscanf(reinterpret_cast<const char *>(glGetString(GL_VERSION)), "%d", &major);
-    loadExtensionsFrom(reinterpret_cast<const char *>(glGetString(GL_EXTENSIONS)),
-                       "WGL_ARB_pbuffer WGL_ARB_render_texture", major,
-                       platform::GLTestContext::procAddress);
+    loadTestExtensions();
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glViewport(0, 0, size.width, size.height);
     return true;

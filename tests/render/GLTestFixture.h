@@ -6,6 +6,7 @@
 #include "render/Extensions.h"
 #include "render/GLRenderer.h"
 #include "tests/support/GLTestContext.h"
+#include "tests/support/TestExtensions.h"
 
 #include <gtest/gtest.h>
 
@@ -14,15 +15,6 @@
 #include <cstring>
 #include <memory>
 #include <string>
-
-inline void loadTestExtensions()
-{
-    const char *gl = reinterpret_cast<const char *>(glGetString(GL_EXTENSIONS));
-    int major = 0;
-    std::sscanf(reinterpret_cast<const char *>(glGetString(GL_VERSION)), "%d", &major);
-    loadExtensionsFrom(gl, "WGL_ARB_pbuffer WGL_ARB_render_texture", major,
-                       platform::GLTestContext::procAddress);
-}
 
 class GLTest : public ::testing::Test {
 protected:

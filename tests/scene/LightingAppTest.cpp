@@ -4,6 +4,7 @@
 // duplicates nothing, and frames that allocate nothing in our code and issue
 // the same state changes every time.
 #include "tests/support/GLTestContext.h"
+#include "tests/support/TestExtensions.h"
 #include "render/Extensions.h"
 #include "render/GLRenderer.h"
 #include "scene/LightingApp.h"
@@ -113,11 +114,7 @@ protected:
         ASSERT_TRUE(getcwd(previousDirectory, sizeof previousDirectory));
         ASSERT_EQ(0, chdir((std::string(VELTRA_BINARY_DIR) + "/bin").c_str()));
         ASSERT_TRUE(context.create(width, height)) << context.error();
-        int major = 0;
-        std::sscanf(reinterpret_cast<const char *>(glGetString(GL_VERSION)), "%d", &major);
-        loadExtensionsFrom(reinterpret_cast<const char *>(glGetString(GL_EXTENSIONS)),
-                           "WGL_ARB_pbuffer WGL_ARB_render_texture", major,
-                           platform::GLTestContext::procAddress);
+        loadTestExtensions();
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         glFrontFace(GL_CW);
         glViewport(0, 0, width, height);
@@ -640,11 +637,7 @@ protected:
     {
         ASSERT_TRUE(getcwd(previousDirectory, sizeof previousDirectory));
         ASSERT_TRUE(context.create(64, 64)) << context.error();
-        int major = 0;
-        std::sscanf(reinterpret_cast<const char *>(glGetString(GL_VERSION)), "%d", &major);
-        loadExtensionsFrom(reinterpret_cast<const char *>(glGetString(GL_EXTENSIONS)),
-                           "WGL_ARB_pbuffer WGL_ARB_render_texture", major,
-                           platform::GLTestContext::procAddress);
+        loadTestExtensions();
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         glFrontFace(GL_CW);
         renderer.reset(new GLRenderer(context.window(), context.context()));
