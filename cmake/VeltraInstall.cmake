@@ -47,13 +47,23 @@ function(veltra_install_rules)
                 DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
                 RENAME ${VELTRA_ICON}.png COMPONENT Runtime)
     endforeach()
-    # Manual pages, packaging/man/NAME.SECTION.in with the version filled in.
+    # Manual pages, packaging/man/NAME.SECTION.in with the version filled in,
+    # installed gzip-compressed as Debian's policy asks (-n: no name or time
+    # stamp in the header, so a rebuild makes the same bytes).
+    find_program(VELTRA_GZIP gzip REQUIRED)
+    set(pages)
     foreach(name lighting-demo.6 imgconv.1 plotlog.1)
         string(REGEX MATCH "[1-9]$" section ${name})
-        configure_file(${source}/man/${name}.in ${CMAKE_BINARY_DIR}/man/${name} @ONLY)
-        install(FILES ${CMAKE_BINARY_DIR}/man/${name}
+        set(page ${CMAKE_BINARY_DIR}/man/${name})
+        configure_file(${source}/man/${name}.in ${page} @ONLY)
+        add_custom_command(OUTPUT ${page}.gz
+            COMMAND ${VELTRA_GZIP} -9 -n -k -f ${page}
+            DEPENDS ${page} VERBATIM)
+        list(APPEND pages ${page}.gz)
+        install(FILES ${page}.gz
                 DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section} COMPONENT Runtime)
     endforeach()
+    add_custom_target(veltra_manual_pages ALL DEPENDS ${pages})
 
     # The framework: every header of the libraries' folders under
     # include/veltra, so "core/String.h" includes as in the tree.

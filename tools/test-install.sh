@@ -55,7 +55,7 @@ cmake --install "$build" --prefix "$prefix" >"$work/install.log" ||
 for file in bin/lighting-demo bin/imgconv bin/plotlog \
     share/veltra/data/map.t3d share/veltra/data/Phong.fsh share/veltra/data/Distance.fsh \
     share/veltra/Textures/font2.dds share/applications/veltra-lighting-demo.desktop \
-    share/man/man6/lighting-demo.6 share/man/man1/imgconv.1 share/man/man1/plotlog.1 \
+    share/man/man6/lighting-demo.6.gz share/man/man1/imgconv.1.gz share/man/man1/plotlog.1.gz \
     lib/cmake/Veltra/VeltraConfig.cmake lib/pkgconfig/veltra.pc include/veltra/app/FrameworkApp.h; do
     [ -f "$prefix/$file" ] || fail "not installed: $file"
 done
@@ -116,7 +116,7 @@ desktop-file-validate "$prefix/share/applications/veltra-lighting-demo.desktop" 
 pass "desktop-file-validate veltra-lighting-demo.desktop"
 
 # 5. The manual pages render without a warning.
-for page in "$prefix"/share/man/man1/*.1 "$prefix"/share/man/man6/*.6; do
+for page in "$prefix"/share/man/man1/*.1.gz "$prefix"/share/man/man6/*.6.gz; do
     warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
     [ -z "$warnings" ] || fail "man -l $page: $warnings"
     LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$page" 2>/dev/null | grep -q "EXIT STATUS" ||
