@@ -8,6 +8,7 @@
 // neither, or shadowed or lit apart from its surroundings).
 #include "image/Image.h"
 #include "scene/LightingApp.h"
+#include "tests/scene/Picture.h"
 
 #include <gtest/gtest.h>
 
@@ -26,24 +27,6 @@ namespace {
 
 const std::string binDirectory = std::string(VELTRA_BINARY_DIR) + "/bin";
 const std::string workDirectory = std::string(VELTRA_BINARY_DIR) + "/tests/scene";
-
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<unsigned char> rgb;
-
-    bool load(const std::string &file)
-    {
-        Image image;
-        if (!image.loadImage(file.c_str(), true, MIPMAPS_NONE) || image.format != FORMAT_RGB8)
-            return false;
-        width = image.width;
-        height = image.height;
-        const unsigned char *pixels = image.getPixels(0);
-        rgb.assign(pixels, pixels + size_t(width) * size_t(height) * 3);
-        return true;
-    }
-    const unsigned char *at(int x, int y) const { return &rgb[(size_t(y) * width + x) * 3]; }
-};
 
 // A camera of the demo, as its console sets it, and the picture coordinates
 // of scene points under it (the demo's projection, x right, y down).
