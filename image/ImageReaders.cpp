@@ -18,6 +18,7 @@
 #include <emmintrin.h>
 #endif
 #if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
 #include <tmmintrin.h>
 #define VELTRA_PCX_SSSE3 1
 #endif
@@ -1010,6 +1011,8 @@ bool imagedetail::decodeBMP(Image &image, StreamCursor &in, const char *name, bo
 
 // ---------------------------------------------------------------- PCX
 
+bool imagedetail::pcxPortableOnly = false;
+
 namespace {
 
 // The chunk loop reads a 64-byte chunk, the value byte of a count in its
@@ -1184,9 +1187,9 @@ size_t decodePcxChunks(StreamCursor &in, unsigned char *out, size_t col, size_t 
 
 #if defined(VELTRA_PCX_SSSE3)
 // The most runs longer than 2 a chunk may hold for decodePcxShuffled to take
-// it: with 4 to 10 a photograph written mostly as runs of 2 to 15 loads as
-// fast as with decodePcxChunks alone, and escaped bytes still go by
-// shuffles; with no limit it loads 8 % slower.
+// it packet by packet among its shuffles: with 4 to 10 a photograph written
+// mostly as runs of 2 to 15 loads as fast as with decodePcxChunks alone;
+// with no limit it loads 8 % slower.
 constexpr int PCX_MOST_LONGER_RUNS = 6;
 
 // For each mask of 8 bytes to leave out, the places of the others in order,
@@ -1206,6 +1209,46 @@ struct PcxKeepTable {
     }
 };
 constexpr PcxKeepTable pcxKeep;
+
+// The longest run a group of 8 bytes may hold for its output to be one
+// shuffle of its kept bytes: a run of n is its value n - 1 times (as the
+// count byte) and once more (its value byte), so the group gives at most 8
+// + n - 2 bytes, one 16-byte store.
+constexpr unsigned PCX_REPEATED_RUN = 10;
+
+// For the kept bytes of a group whose byte q is to go out 1 + e times (q up
+// to 8, e up to PCX_REPEATED_RUN - 2): where each output byte comes from.
+// Entry 9 q + e.
+struct PcxRepeatTable {
+    unsigned char entries[9 * (PCX_REPEATED_RUN - 1)][16];
+    constexpr PcxRepeatTable() : entries()
+    {
+        for (unsigned q = 0; q < 9; q++)
+            for (unsigned e = 0; e + 2 <= PCX_REPEATED_RUN; e++)
+                for (unsigned j = 0; j < 16; j++)
+                    entries[9 * q + e][j] = (unsigned char)(j <= q ? j : j <= q + e ? q : j - e);
+    }
+};
+constexpr PcxRepeatTable pcxRepeat;
+
+// Bytewise arithmetic on the eight bytes of a word, each byte a group of 8
+// packets' bytes: b - 1 (0 gives 0xFF) and the number of bits set.
+constexpr uint64_t PCX_BYTE_ONES = 0x0101010101010101ull, PCX_BYTE_TOPS = 0x8080808080808080ull;
+inline uint64_t pcxBytesLessOne(uint64_t v)
+{
+    return ((v | PCX_BYTE_TOPS) - PCX_BYTE_ONES) ^ (~v & PCX_BYTE_TOPS);
+}
+inline uint64_t pcxBytesBitCounts(uint64_t v)
+{
+    v -= v >> 1 & 0x5555555555555555ull;
+    v = (v & 0x3333333333333333ull) + (v >> 2 & 0x3333333333333333ull);
+    return (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+}
+// 0x80 in each nonzero byte of v.
+inline uint64_t pcxNonzeroBytes(uint64_t v)
+{
+    return (((v & ~PCX_BYTE_TOPS) + ~PCX_BYTE_TOPS) | v) & PCX_BYTE_TOPS;
+}
 
 // Stores the bytes of the low 8 of group that outside does not mark, in
 // order; returns the end of them. 8 bytes are written.
@@ -1241,93 +1284,148 @@ __attribute__((target("ssse3,popcnt"))) unsigned char *pcxKeepBytesAndRuns(unsig
 }
 
 // The packets of whole chunks from out + col towards out + count, with few
-// branches: most packets of a photograph's planes are runs of 1 (a value
-// of 0xC0 or above, escaped) or 2, and there a run of 2 is its value twice
-// (its count byte replaced by the value after it) and a run of 1 its value
-// alone (its count byte left out). So a chunk's runs of 1 and 2 and its
-// literals are its bytes with those counts replaced or left out: one
-// shuffle and one 8-byte store per 8 bytes, from a table of which bytes to
-// keep. Its longer runs (counts from bit masks, as in decodePcxChunks) are
-// left out too and stored between the stretches of kept bytes. A chunk
-// that ends in a count takes its value, the chunk's 65th byte, as its
-// last. A chunk is done only if the span holds its whole output, so the
-// stores reach at most 15 bytes past it. Returns where it stopped, as
-// decodePcxChunks does.
-__attribute__((target("ssse3,popcnt"))) size_t decodePcxShuffled(StreamCursor &in, unsigned char *out, size_t col,
-                                                         size_t count)
+// branches. Most packets of a photograph's planes are literals and runs of
+// 1 (a value of 0xC0 or above, escaped) or 2, some are runs of 3 or a few
+// more. With each run's count byte replaced by its value, a run of 1 is its
+// value byte alone (its count left out), a run of 2 its count and value
+// bytes and a run of n those with the first repeated n - 2 times: so the
+// output of each 8 bytes is their kept bytes, one shuffle from a table of
+// which to keep, with the bytes of its run (if any) repeated by a second
+// shuffle, one 16-byte store. Which bytes go and where each group's output
+// starts come from bit masks of the whole chunk and a few word-wide sums,
+// with no branch per group: where runs of 3 come one in every few groups,
+// a branch for them would be mispredicted at each.
+//
+// A chunk with a longer run, two runs of more than 2 in one group, or a run
+// of 0 takes its runs one by one between shuffles of the other bytes, as
+// long as it has few of them; with more, decodePcxChunks does the rest of
+// the span. A chunk that ends in a count takes its value, the chunk's 65th
+// byte, as its last. A chunk is done only if the span holds its whole
+// output, so the stores reach at most 15 bytes past it. Returns where it
+// stopped, as decodePcxChunks does.
+__attribute__((target("avx2,popcnt"))) size_t decodePcxShuffled(StreamCursor &in, unsigned char *out, size_t col,
+                                                        size_t count)
 {
     const unsigned char *s = in.at;
     unsigned char *o = out + col;
     size_t room = count - col;
-    const __m128i c1 = _mm_set1_epi8(char(0xC1)), c2 = _mm_set1_epi8(char(0xC2));
-    const __m128i top = _mm_set1_epi8(char(0xC0));
-    const __m128i halves = _mm_set_epi8(1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0);
-    const __m128i bits = _mm_set_epi8(-128, 64, 32, 16, 8, 4, 2, 1, -128, 64, 32, 16, 8, 4, 2, 1);
+    const __m256i top = _mm256_set1_epi8(char(0xC0)), c1 = _mm256_set1_epi8(char(0xC1));
+    const __m256i c2 = _mm256_set1_epi8(char(0xC2));
+    // Spreads 32 mask bits, a byte of them to each 8 bytes, and picks each
+    // byte's bit.
+    const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2,
+                                            3, 3, 3, 3, 3, 3, 3, 3);
+    const __m256i bits = _mm256_set1_epi64x(int64_t(0x8040201008040201ull));
     while (size_t(in.end - s) >= PCX_READ_AHEAD) {
-        __m128i x[4];
+        __m256i x[2];
         uint64_t high = 0, ones = 0, twos = 0;
-        for (int i = 0; i < 4; i++) {
-            x[i] = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + 16 * i));
-            const uint64_t shift = 16 * i;
-            high |= uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(x[i], top), top)))) << shift;
-            ones |= uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(x[i], c1)))) << shift;
-            twos |= uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(x[i], c2)))) << shift;
+        for (int i = 0; i < 2; i++) {
+            x[i] = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(s + 32 * i));
+            const int shift = 32 * i;
+            high |= uint64_t(unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(x[i], top), top))))
+                    << shift;
+            ones |= uint64_t(unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(x[i], c1)))) << shift;
+            twos |= uint64_t(unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(x[i], c2)))) << shift;
         }
         const uint64_t counts = pcxCounts(high);
-        const uint64_t longer = counts & ~(ones | twos), doubled = counts & twos;
-        // Left out of kept: the counts of runs of 1, and both bytes of the
-        // longer runs (the value of one in the last byte is the 65th).
-        const uint64_t dropped = (counts & ones) | longer | longer << 1;
-        const size_t chunk = 64 + size_t(counts >> 63);
-        // Runs longer than 2 cost this loop more than decodePcxChunks,
-        // which takes a picture of mostly such runs a packet at a time at
-        // a few cycles each: it does the rest of the span.
-        if (__builtin_popcountll(longer) > PCX_MOST_LONGER_RUNS)
-            break;
-        const size_t last = size_t(counts >> 63 & ~longer >> 63); // 1 for a 65th byte to keep
-        if (room < 65 + 63 * size_t(__builtin_popcountll(longer))) {
-            // Whether the span holds the chunk's output: the kept bytes and
-            // the longer runs.
-            size_t total = 64 - size_t(__builtin_popcountll(dropped)) + last;
+        const uint64_t longer = counts & ~(ones | twos), replaced = counts & ~ones;
+        // The chunk with each count byte but those of runs of 1 replaced
+        // by its value, and for each group the sum of n - 2 over those
+        // counts: for a group with one run longer than 2, how many more
+        // times its count byte goes out.
+        __m256i values[2];
+        __m128i sums[4];
+        for (int i = 0; i < 2; i++) {
+            const __m256i mask = _mm256_set1_epi32(int(uint32_t(replaced >> (32 * i))));
+            const __m256i marked = _mm256_cmpeq_epi8(_mm256_and_si256(_mm256_shuffle_epi8(mask, spread), bits), bits);
+            const __m256i after = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(s + 32 * i + 1));
+            values[i] = _mm256_blendv_epi8(x[i], after, marked);
+            const __m256i extra =
+                _mm256_sad_epu8(_mm256_and_si256(_mm256_subs_epu8(x[i], c2), marked), _mm256_setzero_si256());
+            sums[2 * i] = _mm256_castsi256_si128(extra);
+            sums[2 * i + 1] = _mm256_extracti128_si256(extra, 1);
+        }
+        const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(sums[0], sums[1]), _mm_packs_epi32(sums[2], sums[3]));
+        const uint64_t repeats = uint64_t(_mm_cvtsi128_si64(_mm_packus_epi16(packed, packed)));
+        // In each group, the bits below its longer run (all 8 without one).
+        const uint64_t below = pcxBytesLessOne(longer);
+        // One longer run per group at most (then repeats is its n - 2, at
+        // most 61, and adding 0x77 carries into no other byte), n - 2 at
+        // most 8, and no run of 0 (one longer run and no repeats).
+        const bool repeated = !(longer & below) &&
+                              !((repeats + 0x77 * PCX_BYTE_ONES) & PCX_BYTE_TOPS) &&
+                              !(pcxNonzeroBytes(longer) & ~pcxNonzeroBytes(repeats));
+        const size_t last = size_t(counts >> 63); // 1 when the chunk ends in a count
+        size_t lastKept = last;                   // 1 for its value to go out as the 65th byte
+        if (repeated) {
+            const uint64_t kept = ~(counts & ones);
+            const uint64_t places = pcxBytesBitCounts(kept & below); // where in its output each run's count goes
+            const uint64_t entries = (places << 3) + places + repeats;
+            // Where each group's output ends, from the chunk's first byte.
+            const uint64_t ends = (pcxBytesBitCounts(kept) + repeats) * PCX_BYTE_ONES;
+            const size_t total = size_t(ends >> 56) + last;
+            if (total > room)
+                break;
+            // Unrolled whole, so that the values stay in registers and the
+            // groups' places are constants.
+#pragma GCC unroll 8
+            for (int g = 0; g < 8; g++) {
+                const __m128i block =
+                    g & 2 ? _mm256_extracti128_si256(values[g / 4], 1) : _mm256_castsi256_si128(values[g / 4]);
+                const __m128i group = g & 1 ? _mm_srli_si128(block, 8) : block;
+                const __m128i order =
+                    _mm_loadl_epi64(reinterpret_cast<const __m128i *>(pcxKeep.entries[~kept >> (8 * g) & 0xFF]));
+                const __m128i repeat =
+                    _mm_loadu_si128(reinterpret_cast<const __m128i *>(pcxRepeat.entries[entries >> (8 * g) & 0xFF]));
+                const size_t at = g ? size_t(ends >> (8 * g - 8) & 0xFF) : 0;
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(o + at),
+                                 _mm_shuffle_epi8(_mm_shuffle_epi8(group, order), repeat));
+            }
+            o += total - last;
+        } else {
+            // Runs taken one by one: their counts and values left out of
+            // the kept bytes (the value of one in the last byte is the 65th).
+            if (__builtin_popcountll(longer) > PCX_MOST_LONGER_RUNS)
+                break;
+            const uint64_t dropped = (counts & ones) | longer | longer << 1;
+            lastKept = last & size_t(~longer >> 63);
+            size_t total = 64 - size_t(__builtin_popcountll(dropped)) + lastKept;
             for (uint64_t r = longer; r; r &= r - 1)
                 total += s[__builtin_ctzll(r)] - 0xC0u;
             if (total > room)
                 break;
-        }
-        // Unrolled whole, so that x stays in registers and the group's
-        // places are constants.
-#pragma GCC unroll 4
-        for (int i = 0; i < 4; i++) {
-            const unsigned d = unsigned(doubled >> (16 * i)) & 0xFFFF;
-            const __m128i twice = _mm_cmpeq_epi8(
-                _mm_and_si128(_mm_shuffle_epi8(_mm_cvtsi32_si128(int(d)), halves), bits), bits);
-            const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + 16 * i + 1));
-            const __m128i values = _mm_or_si128(_mm_andnot_si128(twice, x[i]), _mm_and_si128(twice, after));
-#pragma GCC unroll 2
-            for (int half = 0; half < 2; half++) {
-                const int first = 16 * i + 8 * half;
-                const __m128i group = half ? _mm_srli_si128(values, 8) : values;
-                const unsigned drop = unsigned(dropped >> first) & 0xFF, runs = unsigned(longer >> first) & 0xFF;
-                o = runs ? pcxKeepBytesAndRuns(o, group, drop, runs, s + first) : pcxKeepBytes(o, group, drop);
+#pragma GCC unroll 8
+            for (int g = 0; g < 8; g++) {
+                const __m128i block =
+                    g & 2 ? _mm256_extracti128_si256(values[g / 4], 1) : _mm256_castsi256_si128(values[g / 4]);
+                const __m128i group = g & 1 ? _mm_srli_si128(block, 8) : block;
+                const unsigned drop = unsigned(dropped >> (8 * g)) & 0xFF, runs = unsigned(longer >> (8 * g)) & 0xFF;
+                o = runs ? pcxKeepBytesAndRuns(o, group, drop, runs, s + 8 * g) : pcxKeepBytes(o, group, drop);
             }
         }
-        // A run of 1 or 2 in the last byte: its value is the 65th.
         *o = s[64];
-        o += last;
+        o += lastKept;
         room = count - size_t(o - out);
-        s += chunk;
+        s += 64 + last;
     }
     in.at = s;
     return count - room;
 }
 
-// Whether this processor has what decodePcxShuffled uses, SSSE3's shuffle and
-// a popcount instruction; x86-64 promises only SSE2.
-bool pcxHasShuffles()
+// Whether decodePcxShuffled may run: this processor has AVX2 and a popcount
+// instruction (x86-64 promises only SSE2).
+bool pcxHasAvx2()
 {
     static const bool has =
-        (__builtin_cpu_init(), __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt"));
-    return has;
+        (__builtin_cpu_init(), __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt"));
+    return has && !imagedetail::pcxPortableOnly;
+}
+
+// Whether interleavePcxPlanesSsse3 may run: this processor has SSSE3.
+bool pcxHasShuffles()
+{
+    static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("ssse3"));
+    return has && !imagedetail::pcxPortableOnly;
 }
 #endif
 
@@ -1342,7 +1440,7 @@ size_t decodePcxSpan(StreamCursor &in, unsigned char *out, size_t count, PcxRun 
     run.left -= col;
     while (col < count) {
 #if defined(VELTRA_PCX_SSSE3)
-        if (count - col >= 32 && pcxHasShuffles() && in.ensure(PCX_READ_AHEAD) >= PCX_READ_AHEAD) {
+        if (count - col >= 32 && pcxHasAvx2() && in.ensure(PCX_READ_AHEAD) >= PCX_READ_AHEAD) {
             col = decodePcxShuffled(in, out, col, count);
             if (col == count)
                 break;

@@ -112,6 +112,10 @@ bool decodePCX(Image &image, StreamCursor &in, const char *name, bool rgbOrder, 
 bool decodePNG(Image &image, FILE *file, const char *name, bool rgbOrder, bool reserveMipMaps);
 bool decodeJPEG(Image &image, FILE *file, const char *name, bool rgbOrder, bool reserveMipMaps);
 
+// When set, the PCX reader uses only the code every processor runs (SSE2 on
+// x86-64), not what it picks for this one: for tests of both.
+extern bool pcxPortableOnly;
+
 // Writes count bytes or records why not.
 bool writeBytes(FILE *file, const void *data, size_t count, const char *fileName);
 // Closes a file being written; on a failed write (ok false) or close the

@@ -140,7 +140,20 @@ Bytes referencePcx(const Bytes &file, bool rgbOrder, int &format)
     return pixels;
 }
 
-TEST(PcxReference, RandomStreamsDecodeAsPacketByPacket)
+// Each test runs with the decoders picked for this processor and with those
+// every processor runs.
+class PcxReference : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override { imagedetail::pcxPortableOnly = GetParam(); }
+    void TearDown() override { imagedetail::pcxPortableOnly = false; }
+};
+
+INSTANTIATE_TEST_SUITE_P(Decoders, PcxReference, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                             return info.param ? "Portable" : "ThisProcessor";
+                         });
+
+TEST_P(PcxReference, RandomStreamsDecodeAsPacketByPacket)
 {
     using imagedetail::StreamCursor;
     std::mt19937 random(20261230);
@@ -208,13 +221,27 @@ Bytes streamWithPacketAt(const Bytes &packet, size_t place)
 // Each kind of packet at every place of the first two 64-byte chunks of a
 // stream of escaped bytes and runs of 2, as the decoder takes the stream a
 // chunk at a time: a chunk that ends in a count is one byte longer, and
-// runs longer than 2 (0, 3, one just past a 16-byte store, 63) are stored
-// between the chunk's other bytes.
-TEST(PcxReference, EveryPacketAtEveryPlaceOfAChunk)
+// runs longer than 2 (0, 3, 10 and 11 either side of the longest repeated
+// by a shuffle, one just past a 16-byte store, 63, two close together) go
+// out among the chunk's other bytes; seven literals before a run of 10 fill
+// the 16-byte store of a group that ends in it.
+TEST_P(PcxReference, EveryPacketAtEveryPlaceOfAChunk)
 {
     using imagedetail::StreamCursor;
     const std::string path = testFile("places.pcx");
-    const Bytes kinds[] = {{0xC1, 0xF0}, {0xC2, 0xC2}, {0xC3, 0x21}, {0xC0, 0x99}, {0xD1, 0xC1}, {0xFF, 0x07}, {0x42}};
+    const Bytes kinds[] = {{0xC1, 0xF0},
+                           {0xC2, 0xC2},
+                           {0xC3, 0x21},
+                           {0xC0, 0x99},
+                           {0xCA, 0xCA},
+                           {0xCB, 0x01},
+                           {0xD1, 0xC1},
+                           {0xFF, 0x07},
+                           {0x42},
+                           {0xC3, 0x21, 0xC4, 0x22},
+                           {0xC3, 0x21, 0x05, 0x06, 0xC1, 0xC7, 0xC5, 0x33},
+                           {0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0xCA, 0x77},
+                           {0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0xCB, 0x77}};
     for (const Bytes &kind : kinds) {
         for (size_t place = 0; place < 140; place++) {
             const int w = 800;
