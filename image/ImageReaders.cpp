@@ -20,7 +20,7 @@
 #if defined(__GNUC__) && defined(__x86_64__)
 #include <immintrin.h>
 #include <tmmintrin.h>
-#define VELTRA_PCX_SSSE3 1
+#define VELTRA_X86_SIMD 1
 #endif
 
 using imagedetail::fail;
@@ -29,6 +29,8 @@ using imagedetail::readU32;
 using imagedetail::StreamCursor;
 
 // ---------------------------------------------------------------- cursor
+
+bool imagedetail::portableOnly = false;
 
 StreamCursor::StreamCursor(FILE *file, uint64_t size, size_t window)
     : at(buffer), end(buffer), file(file), dataSize(size), windowOffset(0), fileOffset(0),
@@ -140,6 +142,30 @@ inline void store64(unsigned char *p, uint64_t v)
     std::memcpy(p, &v, 8);
 }
 
+#if defined(VELTRA_X86_SIMD)
+// Whether this processor has SSSE3's byte shuffle (x86-64 promises only SSE2).
+bool hasSsse3()
+{
+    static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("ssse3"));
+    return has && !imagedetail::portableOnly;
+}
+
+// Exchanges bytes 0 and 2 of the pixels of 3 or 4 bytes from s to o, four
+// pixels by one shuffle, while at least 16 bytes are left on both sides;
+// returns how many pixels it did.
+template <int Bytes>
+__attribute__((target("ssse3"))) size_t swapPixelsSsse3(const unsigned char *s, unsigned char *o, size_t n)
+{
+    const __m128i order = Bytes == 3 ? _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 12, 13, 14, 15)
+                                     : _mm_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
+    size_t i = 0;
+    for (; (n - i) * Bytes >= 16; i += 4, s += 4 * Bytes, o += 4 * Bytes)
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(o),
+                         _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(s)), order));
+    return i;
+}
+#endif
+
 // Copies n pixels of 3 or 4 bytes, exchanging bytes 0 and 2 of each when
 // swap: the red/blue conversion fused with the copy out of the window.
 template <int Bytes>
@@ -150,6 +176,15 @@ void copyPixels(const unsigned char *s, unsigned char *o, size_t n, bool swap)
         return;
     }
     size_t i = 0;
+#if defined(VELTRA_X86_SIMD)
+    if (hasSsse3()) {
+        // A store of 3-byte pixels writes 4 bytes past them, which the next
+        // store or the loops below write again.
+        i = swapPixelsSsse3<Bytes>(s, o, n);
+        s += i * Bytes;
+        o += i * Bytes;
+    }
+#endif
     if (Bytes == 3) {
         // Two pixels per 64-bit word; each store's last two bytes are
         // rewritten by the next, so the final pair is left to the plain loop.
@@ -1011,8 +1046,6 @@ bool imagedetail::decodeBMP(Image &image, StreamCursor &in, const char *name, bo
 
 // ---------------------------------------------------------------- PCX
 
-bool imagedetail::pcxPortableOnly = false;
-
 namespace {
 
 // The chunk loop reads a 64-byte chunk, the value byte of a count in its
@@ -1185,7 +1218,7 @@ size_t decodePcxChunks(StreamCursor &in, unsigned char *out, size_t col, size_t 
     return count - room;
 }
 
-#if defined(VELTRA_PCX_SSSE3)
+#if defined(VELTRA_X86_SIMD)
 // The most runs longer than 2 a chunk may hold for decodePcxShuffled to take
 // it packet by packet among its shuffles: with 4 to 10 a photograph written
 // mostly as runs of 2 to 15 loads as fast as with decodePcxChunks alone;
@@ -1418,15 +1451,9 @@ bool pcxHasAvx2()
 {
     static const bool has =
         (__builtin_cpu_init(), __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt"));
-    return has && !imagedetail::pcxPortableOnly;
+    return has && !imagedetail::portableOnly;
 }
 
-// Whether interleavePcxPlanesSsse3 may run: this processor has SSSE3.
-bool pcxHasShuffles()
-{
-    static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("ssse3"));
-    return has && !imagedetail::pcxPortableOnly;
-}
 #endif
 
 // Fills out[0, count) from the packets at in, going on first with run; out
@@ -1439,7 +1466,7 @@ size_t decodePcxSpan(StreamCursor &in, unsigned char *out, size_t count, PcxRun 
     std::memset(out, int(run.value), col);
     run.left -= col;
     while (col < count) {
-#if defined(VELTRA_PCX_SSSE3)
+#if defined(VELTRA_X86_SIMD)
         if (count - col >= 32 && pcxHasAvx2() && in.ensure(PCX_READ_AHEAD) >= PCX_READ_AHEAD) {
             col = decodePcxShuffled(in, out, col, count);
             if (col == count)
@@ -1509,7 +1536,7 @@ void interleavePcxPlanes(const unsigned char *first, const unsigned char *second
     }
 }
 
-#if defined(VELTRA_PCX_SSSE3)
+#if defined(VELTRA_X86_SIMD)
 // interleavePcxPlanes with SSSE3: each 16 bytes of output are three
 // shuffles, one of each plane, put together.
 __attribute__((target("ssse3"))) void interleavePcxPlanesSsse3(const unsigned char *first,
@@ -1701,8 +1728,8 @@ bool imagedetail::decodePCX(Image &image, StreamCursor &in, const char *name, bo
             }
         }
         unsigned char *o = image.pixels + size_t(row) * rowBytes;
-#if defined(VELTRA_PCX_SSSE3)
-        if (pcxHasShuffles())
+#if defined(VELTRA_X86_SIMD)
+        if (hasSsse3())
             interleavePcxPlanesSsse3(first, second, third, o, size_t(w));
         else
 #endif

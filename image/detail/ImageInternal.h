@@ -112,9 +112,9 @@ bool decodePCX(Image &image, StreamCursor &in, const char *name, bool rgbOrder, 
 bool decodePNG(Image &image, FILE *file, const char *name, bool rgbOrder, bool reserveMipMaps);
 bool decodeJPEG(Image &image, FILE *file, const char *name, bool rgbOrder, bool reserveMipMaps);
 
-// When set, the PCX reader uses only the code every processor runs (SSE2 on
-// x86-64), not what it picks for this one: for tests of both.
-extern bool pcxPortableOnly;
+// When set, the readers use only the code every processor runs (SSE2 on
+// x86-64), not the faster code they pick for this one: for tests of both.
+extern bool portableOnly;
 
 // Writes count bytes or records why not.
 bool writeBytes(FILE *file, const void *data, size_t count, const char *fileName);

@@ -1,7 +1,8 @@
-// The fast decoders against plain ones written from the format's rules:
-// PCX run-length streams of every kind of packet mix, cut anywhere and read
-// through windows of every size, and DXT blocks of both colour modes, whole
-// and cut at the picture's edge.
+// The fast decoders against plain ones written from the format's rules,
+// both those picked for this processor and the portable ones: raw pixel
+// rows of every length, PCX run-length streams of every kind of packet mix,
+// cut anywhere and read through windows of every size, and DXT blocks of
+// both colour modes, whole and cut at the picture's edge.
 #include "ImageTestUtil.h"
 
 #include "image/detail/ImageInternal.h"
@@ -19,6 +20,50 @@ void putU16Into(unsigned char *p, unsigned v)
 {
     p[0] = (unsigned char)v;
     p[1] = (unsigned char)(v >> 8);
+}
+
+// Each test of a fixture derived from this runs with the decoders picked
+// for this processor and with those every processor runs.
+class BothDecoders : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override { imagedetail::portableOnly = GetParam(); }
+    void TearDown() override { imagedetail::portableOnly = false; }
+};
+
+std::string decodersName(const ::testing::TestParamInfo<bool> &info)
+{
+    return info.param ? "Portable" : "ThisProcessor";
+}
+
+// ---------------------------------------------------------------- pixels
+
+class PixelCopyReference : public BothDecoders {};
+INSTANTIATE_TEST_SUITE_P(Decoders, PixelCopyReference, ::testing::Values(false, true), decodersName);
+
+// Rows of every length up to a few times the vector width, red first and
+// blue first: the pixel copies work in blocks and finish pixel by pixel.
+TEST_P(PixelCopyReference, RawTgaRowsOfEveryLengthInBothOrders)
+{
+    std::mt19937 random(7);
+    const std::string path = testFile("row.tga");
+    for (int depth : {24, 32}) {
+        const int n = depth / 8;
+        for (int w = 1; w <= 40; w++) {
+            Bytes file = tgaHeader(0, 0, 2, 0, 0, 0, w, 1, depth, depth == 32 ? 8 : 0), row;
+            for (int i = 0; i < w * n; i++)
+                row.push_back((unsigned char)random());
+            file.insert(file.end(), row.begin(), row.end());
+            writeFile(path, file);
+            for (bool rgbOrder : {false, true}) {
+                Bytes expected = row;
+                for (int x = 0; rgbOrder && x < w; x++)
+                    std::swap(expected[size_t(x * n)], expected[size_t(x * n + 2)]);
+                Image image;
+                ASSERT_TRUE(image.loadImage(path.c_str(), rgbOrder, MIPMAPS_NONE)) << Image::getLastError();
+                ASSERT_EQ(levelBytes(image), expected) << depth << " bits, " << w << " pixels, rgbOrder " << rgbOrder;
+            }
+        }
+    }
 }
 
 // ---------------------------------------------------------------- PCX
@@ -140,18 +185,8 @@ Bytes referencePcx(const Bytes &file, bool rgbOrder, int &format)
     return pixels;
 }
 
-// Each test runs with the decoders picked for this processor and with those
-// every processor runs.
-class PcxReference : public ::testing::TestWithParam<bool> {
-protected:
-    void SetUp() override { imagedetail::pcxPortableOnly = GetParam(); }
-    void TearDown() override { imagedetail::pcxPortableOnly = false; }
-};
-
-INSTANTIATE_TEST_SUITE_P(Decoders, PcxReference, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool> &info) {
-                             return info.param ? "Portable" : "ThisProcessor";
-                         });
+class PcxReference : public BothDecoders {};
+INSTANTIATE_TEST_SUITE_P(Decoders, PcxReference, ::testing::Values(false, true), decodersName);
 
 TEST_P(PcxReference, RandomStreamsDecodeAsPacketByPacket)
 {
