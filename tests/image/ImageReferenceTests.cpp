@@ -40,27 +40,28 @@ std::string decodersName(const ::testing::TestParamInfo<bool> &info)
 class PixelCopyReference : public BothDecoders {};
 INSTANTIATE_TEST_SUITE_P(Decoders, PixelCopyReference, ::testing::Values(false, true), decodersName);
 
-// Rows of every length up to a few times the vector width, red first and
-// blue first: the pixel copies work in blocks and finish pixel by pixel.
-TEST_P(PixelCopyReference, RawTgaRowsOfEveryLengthInBothOrders)
+// Raw TGA and BMP rows of every length up to a few times the vector width,
+// red first and blue first: the pixel copies work in blocks and finish
+// pixel by pixel.
+TEST_P(PixelCopyReference, RawRowsOfEveryLengthInBothOrders)
 {
-    std::mt19937 random(7);
-    const std::string path = testFile("row.tga");
-    for (int depth : {24, 32}) {
-        const int n = depth / 8;
-        for (int w = 1; w <= 40; w++) {
-            Bytes file = tgaHeader(0, 0, 2, 0, 0, 0, w, 1, depth, depth == 32 ? 8 : 0), row;
-            for (int i = 0; i < w * n; i++)
-                row.push_back((unsigned char)random());
-            file.insert(file.end(), row.begin(), row.end());
-            writeFile(path, file);
-            for (bool rgbOrder : {false, true}) {
-                Bytes expected = row;
-                for (int x = 0; rgbOrder && x < w; x++)
-                    std::swap(expected[size_t(x * n)], expected[size_t(x * n + 2)]);
-                Image image;
-                ASSERT_TRUE(image.loadImage(path.c_str(), rgbOrder, MIPMAPS_NONE)) << Image::getLastError();
-                ASSERT_EQ(levelBytes(image), expected) << depth << " bits, " << w << " pixels, rgbOrder " << rgbOrder;
+    for (const char *extension : {".tga", ".bmp"}) {
+        const std::string path = testFile(std::string("row") + extension);
+        for (int format : {FORMAT_RGB8, FORMAT_RGBA8}) {
+            for (int w = 1; w <= 40; w++) {
+                Image picture;
+                makePicture(picture, w, 2, format);
+                ASSERT_TRUE(picture.saveImage(path.c_str(), true)) << Image::getLastError();
+                const int n = getBytesPerPixel(format);
+                for (bool rgbOrder : {false, true}) {
+                    Bytes expected = levelBytes(picture);
+                    for (int x = 0; !rgbOrder && x < 2 * w; x++)
+                        std::swap(expected[size_t(x * n)], expected[size_t(x * n + 2)]);
+                    Image image;
+                    ASSERT_TRUE(image.loadImage(path.c_str(), rgbOrder, MIPMAPS_NONE)) << Image::getLastError();
+                    ASSERT_EQ(levelBytes(image), expected)
+                        << extension << ", " << n << " bytes, " << w << " pixels, rgbOrder " << rgbOrder;
+                }
             }
         }
     }
