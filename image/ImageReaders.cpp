@@ -30,8 +30,6 @@ using imagedetail::StreamCursor;
 
 // ---------------------------------------------------------------- cursor
 
-bool imagedetail::portableOnly = false;
-
 StreamCursor::StreamCursor(FILE *file, uint64_t size, size_t window)
     : at(buffer), end(buffer), file(file), dataSize(size), windowOffset(0), fileOffset(0),
       window(std::min(std::max(window, MIN_WINDOW), WINDOW_SIZE)), readError(false)
@@ -120,6 +118,10 @@ void StreamCursor::truncate(uint64_t newSize)
     if (windowOffset + uint64_t(end - buffer) > dataSize)
         end = buffer + std::max<uint64_t>(dataSize - windowOffset, uint64_t(at - buffer));
 }
+
+// ---------------------------------------------------------------- pixels
+
+bool imagedetail::portableOnly = false;
 
 namespace {
 
