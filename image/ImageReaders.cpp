@@ -1318,6 +1318,13 @@ __attribute__((target("ssse3,popcnt"))) unsigned char *pcxKeepBytesAndRuns(unsig
     return pcxKeepBytes(o, group, (drop | ((1u << start) - 1)) & 0xFF);
 }
 
+// Group g of a chunk's 8 groups of 8 bytes, in the low half.
+__attribute__((target("avx2"), always_inline)) inline __m128i pcxGroup(const __m256i values[2], int g)
+{
+    const __m128i block = g & 2 ? _mm256_extracti128_si256(values[g / 4], 1) : _mm256_castsi256_si128(values[g / 4]);
+    return g & 1 ? _mm_srli_si128(block, 8) : block;
+}
+
 // The packets of whole chunks from out + col towards out + count, with few
 // branches. Most packets of a photograph's planes are literals and runs of
 // 1 (a value of 0xC0 or above, escaped) or 2, some are runs of 3 or a few
@@ -1405,9 +1412,7 @@ __attribute__((target("avx2,popcnt"))) size_t decodePcxShuffled(StreamCursor &in
             // groups' places are constants.
 #pragma GCC unroll 8
             for (int g = 0; g < 8; g++) {
-                const __m128i block =
-                    g & 2 ? _mm256_extracti128_si256(values[g / 4], 1) : _mm256_castsi256_si128(values[g / 4]);
-                const __m128i group = g & 1 ? _mm_srli_si128(block, 8) : block;
+                const __m128i group = pcxGroup(values, g);
                 const __m128i order =
                     _mm_loadl_epi64(reinterpret_cast<const __m128i *>(pcxKeep.entries[~kept >> (8 * g) & 0xFF]));
                 const __m128i repeat =
@@ -1431,9 +1436,7 @@ __attribute__((target("avx2,popcnt"))) size_t decodePcxShuffled(StreamCursor &in
                 break;
 #pragma GCC unroll 8
             for (int g = 0; g < 8; g++) {
-                const __m128i block =
-                    g & 2 ? _mm256_extracti128_si256(values[g / 4], 1) : _mm256_castsi256_si128(values[g / 4]);
-                const __m128i group = g & 1 ? _mm_srli_si128(block, 8) : block;
+                const __m128i group = pcxGroup(values, g);
                 const unsigned drop = unsigned(dropped >> (8 * g)) & 0xFF, runs = unsigned(longer >> (8 * g)) & 0xFF;
                 o = runs ? pcxKeepBytesAndRuns(o, group, drop, runs, s + 8 * g) : pcxKeepBytes(o, group, drop);
             }
