@@ -1138,8 +1138,8 @@ inline void copyPcxLiterals(unsigned char *o, const unsigned char *s, size_t n)
 // did not reach (both left to the careful loop). Knowing every count byte of
 // a chunk at once breaks the chain from one packet's length to the next
 // packet's place: each count is the next set bit, the literals before it
-// one copy (16 bytes, rarely more) and its run one store (8 bytes, rarely
-// more). The next chunk, which begins one byte later when this one ends in a
+// one copy (16 bytes, rarely more) and its run one or a few 16-byte
+// stores. The next chunk, which begins one byte later when this one ends in a
 // count, is scanned before this one is decoded, so that its scan overlaps
 // the decoding.
 size_t decodePcxChunks(StreamCursor &in, unsigned char *out, size_t col, size_t count)
@@ -1194,10 +1194,14 @@ size_t decodePcxChunks(StreamCursor &in, unsigned char *out, size_t col, size_t 
                 }
             }
             room -= literals + n;
-            const unsigned char v = s[k + 1];
-            store64(o, 0x0101010101010101ull * v);
-            if (n > 8)
-                std::memset(o + 8, v, n - 8);
+            // A memset call for the rest of a run of 9 to 63, as often in a
+            // picture of flat areas, took longer than the packet's whole
+            // decoding.
+            const uint64_t w = 0x0101010101010101ull * s[k + 1];
+            for (size_t i = 0; i == 0 || i < n; i += 16) {
+                store64(o + i, w);
+                store64(o + i + 8, w);
+            }
             o += n;
             pos = k + 2;
             counts &= counts - 1;
