@@ -1226,9 +1226,10 @@ size_t decodePcxChunks(StreamCursor &in, unsigned char *out, size_t col, size_t 
 
 #if defined(VELTRA_X86_SIMD)
 // The most runs longer than 2 a chunk may hold for decodePcxShuffled to take
-// it packet by packet among its shuffles: with 4 to 10 a photograph written
-// mostly as runs of 2 to 15 loads as fast as with decodePcxChunks alone;
-// with no limit it loads 8 % slower.
+// them one by one among its shuffles; beyond, decodePcxChunks does the rest
+// of the span. Any limit from 3 to 12 loads alike; with none, pictures of
+// runs of 2 to 15 or of long flat runs, and image-rs's 24bit.pcx, load 12 to
+// 30 % slower.
 constexpr int PCX_MOST_LONGER_RUNS = 6;
 
 // For each mask of 8 bytes to leave out, the places of the others in order,
