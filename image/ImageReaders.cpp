@@ -121,7 +121,7 @@ void StreamCursor::truncate(uint64_t newSize)
 
 // ---------------------------------------------------------------- pixels
 
-bool imagedetail::portableOnly = false;
+imagedetail::VectorCode imagedetail::vectorLimit = imagedetail::VECTORS_AVX2;
 
 namespace {
 
@@ -145,11 +145,23 @@ inline void store64(unsigned char *p, uint64_t v)
 }
 
 #if defined(VELTRA_X86_SIMD)
-// Whether this processor has SSSE3's byte shuffle (x86-64 promises only SSE2).
+// What this processor has beyond the SSE2 that x86-64 promises, within the
+// limit tests may set: SSSE3's byte shuffle, with a popcount instruction,
+// and AVX2.
 bool hasSsse3()
 {
     static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("ssse3"));
-    return has && !imagedetail::portableOnly;
+    return has && imagedetail::vectorLimit >= imagedetail::VECTORS_SSSE3;
+}
+bool hasSsse3AndPopcount()
+{
+    static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("popcnt"));
+    return has && hasSsse3();
+}
+bool hasAvx2AndPopcount()
+{
+    static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+    return has && hasSsse3AndPopcount() && imagedetail::vectorLimit >= imagedetail::VECTORS_AVX2;
 }
 
 // Exchanges bytes 0 and 2 of the pixels of 3 or 4 bytes from s to o, four
@@ -1225,7 +1237,7 @@ size_t decodePcxChunks(StreamCursor &in, unsigned char *out, size_t col, size_t 
 }
 
 #if defined(VELTRA_X86_SIMD)
-// The most runs longer than 2 a chunk may hold for decodePcxShuffled to take
+// The most runs longer than 2 a chunk may hold for pcxPutChunk to take
 // them one by one among its shuffles; beyond, decodePcxChunks does the rest
 // of the span. Any limit from 3 to 12 loads alike; with none, pictures of
 // runs of 2 to 15 or of long flat runs, and image-rs's 24bit.pcx, load 12 to
@@ -1323,145 +1335,205 @@ __attribute__((target("ssse3,popcnt"))) unsigned char *pcxKeepBytesAndRuns(unsig
     return pcxKeepBytes(o, group, (drop | ((1u << start) - 1)) & 0xFF);
 }
 
-// Group g of a chunk's 8 groups of 8 bytes, in the low half.
-__attribute__((target("avx2"), always_inline)) inline __m128i pcxGroup(const __m256i values[2], int g)
+// A chunk of 64 bytes as the shuffle decoder's scans see it.
+struct PcxChunk {
+    // The chunk with each count byte but those of runs of 1 replaced by its
+    // value.
+    __m128i values[4];
+    uint64_t counts, ones, longer; // bit masks: count bytes, runs of 1, runs of 0 or 3 and more
+    // For each group of 8 bytes, the sum of n - 2 over its replaced counts:
+    // for a group with one run longer than 2, how many more times its count
+    // byte goes out.
+    uint64_t repeats;
+};
+
+// The masks of a chunk from the 16-byte blocks x of it, given whether each
+// byte is 0xC0 or above (high), 0xC1 or 0xC2.
+inline void pcxMasks(PcxChunk &c, uint64_t high, uint64_t ones, uint64_t twos)
 {
-    const __m128i block = g & 2 ? _mm256_extracti128_si256(values[g / 4], 1) : _mm256_castsi256_si128(values[g / 4]);
-    return g & 1 ? _mm_srli_si128(block, 8) : block;
+    c.counts = pcxCounts(high);
+    c.ones = ones;
+    c.longer = c.counts & ~(ones | twos);
 }
 
-// The packets of whole chunks from out + col towards out + count, with few
-// branches. Most packets of a photograph's planes are literals and runs of
-// 1 (a value of 0xC0 or above, escaped) or 2, some are runs of 3 or a few
-// more. With each run's count byte replaced by its value, a run of 1 is its
-// value byte alone (its count left out), a run of 2 its count and value
-// bytes and a run of n those with the first repeated n - 2 times: so the
-// output of each 8 bytes is their kept bytes, one shuffle from a table of
-// which to keep, with the bytes of its run (if any) repeated by a second
-// shuffle, one 16-byte store. Which bytes go and where each group's output
-// starts come from bit masks of the whole chunk and a few word-wide sums,
-// with no branch per group: where runs of 3 come one in every few groups,
-// a branch for them would be mispredicted at each.
-//
-// A chunk with a longer run, two runs of more than 2 in one group, or a run
-// of 0 takes its runs one by one between shuffles of the other bytes, as
-// long as it has few of them; with more, decodePcxChunks does the rest of
-// the span. A chunk that ends in a count takes its value, the chunk's 65th
-// byte, as its last. A chunk is done only if the span holds its whole
-// output, so the stores reach at most 15 bytes past it. Returns where it
-// stopped, as decodePcxChunks does.
-__attribute__((target("avx2,popcnt"))) size_t decodePcxShuffled(StreamCursor &in, unsigned char *out, size_t col,
-                                                        size_t count)
+// Scans the chunk at s with SSSE3.
+__attribute__((target("ssse3,popcnt"), always_inline)) inline void pcxScanSsse3(const unsigned char *s, PcxChunk &c)
 {
-    const unsigned char *s = in.at;
-    unsigned char *o = out + col;
-    size_t room = count - col;
+    const __m128i top = _mm_set1_epi8(char(0xC0)), c1 = _mm_set1_epi8(char(0xC1)), c2 = _mm_set1_epi8(char(0xC2));
+    // Spreads 16 mask bits, a byte of them to each 8 bytes, and picks each
+    // byte's bit.
+    const __m128i spread = _mm_set_epi8(1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0);
+    const __m128i bits = _mm_set1_epi64x(int64_t(0x8040201008040201ull));
+    __m128i x[4];
+    uint64_t high = 0, ones = 0, twos = 0;
+    for (int i = 0; i < 4; i++) {
+        x[i] = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + 16 * i));
+        const int shift = 16 * i;
+        high |= uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(x[i], top), top)))) << shift;
+        ones |= uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(x[i], c1)))) << shift;
+        twos |= uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(x[i], c2)))) << shift;
+    }
+    pcxMasks(c, high, ones, twos);
+    const uint64_t replaced = c.counts & ~ones;
+    __m128i sums[4];
+    for (int i = 0; i < 4; i++) {
+        const __m128i mask = _mm_cvtsi32_si128(int(replaced >> (16 * i) & 0xFFFF));
+        const __m128i marked = _mm_cmpeq_epi8(_mm_and_si128(_mm_shuffle_epi8(mask, spread), bits), bits);
+        const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + 16 * i + 1));
+        c.values[i] = _mm_or_si128(_mm_andnot_si128(marked, x[i]), _mm_and_si128(marked, after));
+        sums[i] = _mm_sad_epu8(_mm_and_si128(_mm_subs_epu8(x[i], c2), marked), _mm_setzero_si128());
+    }
+    const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(sums[0], sums[1]), _mm_packs_epi32(sums[2], sums[3]));
+    c.repeats = uint64_t(_mm_cvtsi128_si64(_mm_packus_epi16(packed, packed)));
+}
+
+// Scans the chunk at s with AVX2: 32 bytes at a time.
+__attribute__((target("avx2,popcnt"), always_inline)) inline void pcxScanAvx2(const unsigned char *s, PcxChunk &c)
+{
     const __m256i top = _mm256_set1_epi8(char(0xC0)), c1 = _mm256_set1_epi8(char(0xC1));
     const __m256i c2 = _mm256_set1_epi8(char(0xC2));
-    // Spreads 32 mask bits, a byte of them to each 8 bytes, and picks each
-    // byte's bit.
     const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2,
                                             3, 3, 3, 3, 3, 3, 3, 3);
     const __m256i bits = _mm256_set1_epi64x(int64_t(0x8040201008040201ull));
-    while (size_t(in.end - s) >= PCX_READ_AHEAD) {
-        __m256i x[2];
-        uint64_t high = 0, ones = 0, twos = 0;
-        for (int i = 0; i < 2; i++) {
-            x[i] = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(s + 32 * i));
-            const int shift = 32 * i;
-            high |= uint64_t(unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(x[i], top), top))))
-                    << shift;
-            ones |= uint64_t(unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(x[i], c1)))) << shift;
-            twos |= uint64_t(unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(x[i], c2)))) << shift;
-        }
-        const uint64_t counts = pcxCounts(high);
-        const uint64_t longer = counts & ~(ones | twos), replaced = counts & ~ones;
-        // The chunk with each count byte but those of runs of 1 replaced
-        // by its value, and for each group the sum of n - 2 over those
-        // counts: for a group with one run longer than 2, how many more
-        // times its count byte goes out.
-        __m256i values[2];
-        __m128i sums[4];
-        for (int i = 0; i < 2; i++) {
-            const __m256i mask = _mm256_set1_epi32(int(uint32_t(replaced >> (32 * i))));
-            const __m256i marked = _mm256_cmpeq_epi8(_mm256_and_si256(_mm256_shuffle_epi8(mask, spread), bits), bits);
-            const __m256i after = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(s + 32 * i + 1));
-            values[i] = _mm256_blendv_epi8(x[i], after, marked);
-            const __m256i extra =
-                _mm256_sad_epu8(_mm256_and_si256(_mm256_subs_epu8(x[i], c2), marked), _mm256_setzero_si256());
-            sums[2 * i] = _mm256_castsi256_si128(extra);
-            sums[2 * i + 1] = _mm256_extracti128_si256(extra, 1);
-        }
-        const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(sums[0], sums[1]), _mm_packs_epi32(sums[2], sums[3]));
-        const uint64_t repeats = uint64_t(_mm_cvtsi128_si64(_mm_packus_epi16(packed, packed)));
-        // In each group, the bits below its longer run (all 8 without one).
-        const uint64_t below = pcxBytesLessOne(longer);
-        // One longer run per group at most (then repeats is its n - 2, at
-        // most 61, and adding 0x77 carries into no other byte), n - 2 at
-        // most 8, and no run of 0 (one longer run and no repeats).
-        const bool repeated = !(longer & below) &&
-                              !((repeats + 0x77 * PCX_BYTE_ONES) & PCX_BYTE_TOPS) &&
-                              !(pcxNonzeroBytes(longer) & ~pcxNonzeroBytes(repeats));
-        const size_t last = size_t(counts >> 63); // 1 when the chunk ends in a count
-        size_t lastKept = last;                   // 1 for its value to go out as the 65th byte
-        if (repeated) {
-            const uint64_t kept = ~(counts & ones);
-            const uint64_t places = pcxBytesBitCounts(kept & below); // where in its output each run's count goes
-            const uint64_t entries = (places << 3) + places + repeats;
-            // Where each group's output ends, from the chunk's first byte.
-            const uint64_t ends = (pcxBytesBitCounts(kept) + repeats) * PCX_BYTE_ONES;
-            const size_t total = size_t(ends >> 56) + last;
-            if (total > room)
-                break;
-            // Unrolled whole, so that the values stay in registers and the
-            // groups' places are constants.
-#pragma GCC unroll 8
-            for (int g = 0; g < 8; g++) {
-                const __m128i group = pcxGroup(values, g);
-                const __m128i order =
-                    _mm_loadl_epi64(reinterpret_cast<const __m128i *>(pcxKeep.entries[~kept >> (8 * g) & 0xFF]));
-                const __m128i repeat =
-                    _mm_loadu_si128(reinterpret_cast<const __m128i *>(pcxRepeat.entries[entries >> (8 * g) & 0xFF]));
-                const size_t at = g ? size_t(ends >> (8 * g - 8) & 0xFF) : 0;
-                _mm_storeu_si128(reinterpret_cast<__m128i *>(o + at),
-                                 _mm_shuffle_epi8(_mm_shuffle_epi8(group, order), repeat));
-            }
-            o += total - last;
-        } else {
-            // Runs taken one by one: their counts and values left out of
-            // the kept bytes (the value of one in the last byte is the 65th).
-            if (__builtin_popcountll(longer) > PCX_MOST_LONGER_RUNS)
-                break;
-            const uint64_t dropped = (counts & ones) | longer | longer << 1;
-            lastKept = last & size_t(~longer >> 63);
-            size_t total = 64 - size_t(__builtin_popcountll(dropped)) + lastKept;
-            for (uint64_t r = longer; r; r &= r - 1)
-                total += s[__builtin_ctzll(r)] - 0xC0u;
-            if (total > room)
-                break;
-#pragma GCC unroll 8
-            for (int g = 0; g < 8; g++) {
-                const __m128i group = pcxGroup(values, g);
-                const unsigned drop = unsigned(dropped >> (8 * g)) & 0xFF, runs = unsigned(longer >> (8 * g)) & 0xFF;
-                o = runs ? pcxKeepBytesAndRuns(o, group, drop, runs, s + 8 * g) : pcxKeepBytes(o, group, drop);
-            }
-        }
-        *o = s[64];
-        o += lastKept;
-        room = count - size_t(o - out);
-        s += 64 + last;
+    __m256i x[2];
+    uint64_t high = 0, ones = 0, twos = 0;
+    for (int i = 0; i < 2; i++) {
+        x[i] = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(s + 32 * i));
+        const int shift = 32 * i;
+        high |= uint64_t(unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(x[i], top), top))))
+                << shift;
+        ones |= uint64_t(unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(x[i], c1)))) << shift;
+        twos |= uint64_t(unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(x[i], c2)))) << shift;
     }
-    in.at = s;
-    return count - room;
+    pcxMasks(c, high, ones, twos);
+    const uint64_t replaced = c.counts & ~ones;
+    __m128i sums[4];
+    for (int i = 0; i < 2; i++) {
+        const __m256i mask = _mm256_set1_epi32(int(uint32_t(replaced >> (32 * i))));
+        const __m256i marked = _mm256_cmpeq_epi8(_mm256_and_si256(_mm256_shuffle_epi8(mask, spread), bits), bits);
+        const __m256i after = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(s + 32 * i + 1));
+        const __m256i values = _mm256_blendv_epi8(x[i], after, marked);
+        const __m256i extra =
+            _mm256_sad_epu8(_mm256_and_si256(_mm256_subs_epu8(x[i], c2), marked), _mm256_setzero_si256());
+        c.values[2 * i] = _mm256_castsi256_si128(values);
+        c.values[2 * i + 1] = _mm256_extracti128_si256(values, 1);
+        sums[2 * i] = _mm256_castsi256_si128(extra);
+        sums[2 * i + 1] = _mm256_extracti128_si256(extra, 1);
+    }
+    const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(sums[0], sums[1]), _mm_packs_epi32(sums[2], sums[3]));
+    c.repeats = uint64_t(_mm_cvtsi128_si64(_mm_packus_epi16(packed, packed)));
 }
 
-// Whether decodePcxShuffled may run: this processor has AVX2 and a popcount
-// instruction (x86-64 promises only SSE2).
-bool pcxHasAvx2()
+// Puts out a scanned chunk at s to o, if room holds its whole output and it
+// has few runs to take one by one; returns the end of its output, or null
+// when it did not.
+//
+// With each run's count byte replaced by its value, a run of 1 is its value
+// byte alone (its count left out), a run of 2 its count and value bytes and
+// a run of n those with the first repeated n - 2 times: so the output of
+// each 8 bytes is their kept bytes, one shuffle from a table of which to
+// keep, with the bytes of its run (if any) repeated by a second shuffle, one
+// 16-byte store. Which bytes go and where each group's output starts come
+// from the chunk's bit masks and a few word-wide sums, with no branch per
+// group: where runs of 3 come one in every few groups, as in a photograph's
+// planes, a branch for them would be mispredicted at each.
+//
+// A chunk with a longer run, two runs of more than 2 in one group, or a run
+// of 0 takes those runs one by one between shuffles of its other bytes. A
+// chunk that ends in a count takes its value, the chunk's 65th byte, as its
+// last. The stores reach at most 15 bytes past the output.
+__attribute__((target("ssse3,popcnt"), always_inline)) inline unsigned char *
+pcxPutChunk(const PcxChunk &c, const unsigned char *s, unsigned char *o, size_t room)
 {
-    static const bool has =
-        (__builtin_cpu_init(), __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt"));
-    return has && !imagedetail::portableOnly;
+    // In each group, the bits below its longer run (all 8 without one).
+    const uint64_t below = pcxBytesLessOne(c.longer);
+    // One longer run per group at most (then repeats is its n - 2, at
+    // most 61, and adding 0x77 carries into no other byte), n - 2 at
+    // most 8, and no run of 0 (one longer run and no repeats).
+    const bool repeated = !(c.longer & below) && !((c.repeats + 0x77 * PCX_BYTE_ONES) & PCX_BYTE_TOPS) &&
+                          !(pcxNonzeroBytes(c.longer) & ~pcxNonzeroBytes(c.repeats));
+    const size_t last = size_t(c.counts >> 63); // 1 when the chunk ends in a count
+    size_t lastKept = last;                     // 1 for its value to go out as the 65th byte
+    if (repeated) {
+        const uint64_t kept = ~(c.counts & c.ones);
+        const uint64_t places = pcxBytesBitCounts(kept & below); // where in its output each run's count goes
+        const uint64_t entries = (places << 3) + places + c.repeats;
+        // Where each group's output ends, from the chunk's first byte.
+        const uint64_t ends = (pcxBytesBitCounts(kept) + c.repeats) * PCX_BYTE_ONES;
+        const size_t total = size_t(ends >> 56) + last;
+        if (total > room)
+            return nullptr;
+        // Unrolled whole, so that the values stay in registers and the
+        // groups' places are constants.
+#pragma GCC unroll 8
+        for (int g = 0; g < 8; g++) {
+            const __m128i group = g & 1 ? _mm_srli_si128(c.values[g / 2], 8) : c.values[g / 2];
+            const __m128i order =
+                _mm_loadl_epi64(reinterpret_cast<const __m128i *>(pcxKeep.entries[~kept >> (8 * g) & 0xFF]));
+            const __m128i repeat =
+                _mm_loadu_si128(reinterpret_cast<const __m128i *>(pcxRepeat.entries[entries >> (8 * g) & 0xFF]));
+            const size_t at = g ? size_t(ends >> (8 * g - 8) & 0xFF) : 0;
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(o + at),
+                             _mm_shuffle_epi8(_mm_shuffle_epi8(group, order), repeat));
+        }
+        o += total - last;
+    } else {
+        // Runs taken one by one: their counts and values left out of the
+        // kept bytes (the value of one in the last byte is the 65th).
+        if (__builtin_popcountll(c.longer) > PCX_MOST_LONGER_RUNS)
+            return nullptr;
+        const uint64_t dropped = (c.counts & c.ones) | c.longer | c.longer << 1;
+        lastKept = last & size_t(~c.longer >> 63);
+        size_t total = 64 - size_t(__builtin_popcountll(dropped)) + lastKept;
+        for (uint64_t r = c.longer; r; r &= r - 1)
+            total += s[__builtin_ctzll(r)] - 0xC0u;
+        if (total > room)
+            return nullptr;
+#pragma GCC unroll 8
+        for (int g = 0; g < 8; g++) {
+            const __m128i group = g & 1 ? _mm_srli_si128(c.values[g / 2], 8) : c.values[g / 2];
+            const unsigned drop = unsigned(dropped >> (8 * g)) & 0xFF, runs = unsigned(c.longer >> (8 * g)) & 0xFF;
+            o = runs ? pcxKeepBytesAndRuns(o, group, drop, runs, s + 8 * g) : pcxKeepBytes(o, group, drop);
+        }
+    }
+    *o = s[64];
+    return o + lastKept;
+}
+
+// The packets of whole chunks from out + col towards out + count, by
+// pcxPutChunk with SSSE3's or AVX2's scans, while the window holds
+// PCX_READ_AHEAD bytes past them; returns where it stopped, as
+// decodePcxChunks does (which does the rest of the span).
+__attribute__((target("ssse3,popcnt"))) size_t decodePcxShuffledSsse3(StreamCursor &in, unsigned char *out,
+                                                              size_t col, size_t count)
+{
+    const unsigned char *s = in.at;
+    unsigned char *o = out + col, *end = out + count;
+    for (PcxChunk c; size_t(in.end - s) >= PCX_READ_AHEAD; s += 64 + size_t(c.counts >> 63)) {
+        pcxScanSsse3(s, c);
+        unsigned char *next = pcxPutChunk(c, s, o, size_t(end - o));
+        if (!next)
+            break;
+        o = next;
+    }
+    in.at = s;
+    return size_t(o - out);
+}
+
+__attribute__((target("avx2,popcnt"))) size_t decodePcxShuffledAvx2(StreamCursor &in, unsigned char *out,
+                                                            size_t col, size_t count)
+{
+    const unsigned char *s = in.at;
+    unsigned char *o = out + col, *end = out + count;
+    for (PcxChunk c; size_t(in.end - s) >= PCX_READ_AHEAD; s += 64 + size_t(c.counts >> 63)) {
+        pcxScanAvx2(s, c);
+        unsigned char *next = pcxPutChunk(c, s, o, size_t(end - o));
+        if (!next)
+            break;
+        o = next;
+    }
+    in.at = s;
+    return size_t(o - out);
 }
 
 #endif
@@ -1477,8 +1549,9 @@ size_t decodePcxSpan(StreamCursor &in, unsigned char *out, size_t count, PcxRun 
     run.left -= col;
     while (col < count) {
 #if defined(VELTRA_X86_SIMD)
-        if (count - col >= 32 && pcxHasAvx2() && in.ensure(PCX_READ_AHEAD) >= PCX_READ_AHEAD) {
-            col = decodePcxShuffled(in, out, col, count);
+        if (count - col >= 32 && hasSsse3AndPopcount() && in.ensure(PCX_READ_AHEAD) >= PCX_READ_AHEAD) {
+            col = hasAvx2AndPopcount() ? decodePcxShuffledAvx2(in, out, col, count)
+                                       : decodePcxShuffledSsse3(in, out, col, count);
             if (col == count)
                 break;
         }

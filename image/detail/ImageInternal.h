@@ -112,9 +112,14 @@ bool decodePCX(Image &image, StreamCursor &in, const char *name, bool rgbOrder, 
 bool decodePNG(Image &image, FILE *file, const char *name, bool rgbOrder, bool reserveMipMaps);
 bool decodeJPEG(Image &image, FILE *file, const char *name, bool rgbOrder, bool reserveMipMaps);
 
-// When set, the readers use only the code every processor runs (SSE2 on
-// x86-64), not the faster code they pick for this one: for tests of both.
-extern bool portableOnly;
+// The readers pick the fastest code this processor runs, up to vectorLimit:
+// tests lower it to check the code other processors run.
+enum VectorCode {
+    VECTORS_PORTABLE, // what every processor runs (SSE2 on x86-64)
+    VECTORS_SSSE3,
+    VECTORS_AVX2,
+};
+extern VectorCode vectorLimit;
 
 // Writes count bytes or records why not.
 bool writeBytes(FILE *file, const void *data, size_t count, const char *fileName);

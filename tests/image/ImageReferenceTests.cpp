@@ -1,5 +1,5 @@
 // The fast decoders against plain ones written from the format's rules,
-// both those picked for this processor and the portable ones: raw pixel
+// each kind this processor runs down to the portable one: raw pixel
 // rows of every length, PCX run-length streams of every kind of packet mix,
 // cut anywhere and read through windows of every size, and DXT blocks of
 // both colour modes, whole and cut at the picture's edge.
@@ -22,23 +22,28 @@ void putU16Into(unsigned char *p, unsigned v)
     p[1] = (unsigned char)(v >> 8);
 }
 
-// Each test of a fixture derived from this runs with the decoders picked
-// for this processor and with those every processor runs.
-class BothDecoders : public ::testing::TestWithParam<bool> {
+// Each test of a fixture derived from this runs with the code picked for
+// each kind of processor, as far as this one has it.
+using imagedetail::VectorCode;
+class EveryDecoder : public ::testing::TestWithParam<VectorCode> {
 protected:
-    void SetUp() override { imagedetail::portableOnly = GetParam(); }
-    void TearDown() override { imagedetail::portableOnly = false; }
+    void SetUp() override { imagedetail::vectorLimit = GetParam(); }
+    void TearDown() override { imagedetail::vectorLimit = imagedetail::VECTORS_AVX2; }
 };
 
-std::string decodersName(const ::testing::TestParamInfo<bool> &info)
+const auto everyDecoder =
+    ::testing::Values(imagedetail::VECTORS_AVX2, imagedetail::VECTORS_SSSE3, imagedetail::VECTORS_PORTABLE);
+
+std::string decoderName(const ::testing::TestParamInfo<VectorCode> &info)
 {
-    return info.param ? "Portable" : "ThisProcessor";
+    static const char *names[] = {"Portable", "Ssse3", "Avx2"};
+    return names[info.param];
 }
 
 // ---------------------------------------------------------------- pixels
 
-class PixelCopyReference : public BothDecoders {};
-INSTANTIATE_TEST_SUITE_P(Decoders, PixelCopyReference, ::testing::Values(false, true), decodersName);
+class PixelCopyReference : public EveryDecoder {};
+INSTANTIATE_TEST_SUITE_P(Decoders, PixelCopyReference, everyDecoder, decoderName);
 
 // Raw TGA and BMP rows of every length up to a few times the vector width,
 // red first and blue first: the pixel copies work in blocks and finish
@@ -186,8 +191,8 @@ Bytes referencePcx(const Bytes &file, bool rgbOrder, int &format)
     return pixels;
 }
 
-class PcxReference : public BothDecoders {};
-INSTANTIATE_TEST_SUITE_P(Decoders, PcxReference, ::testing::Values(false, true), decodersName);
+class PcxReference : public EveryDecoder {};
+INSTANTIATE_TEST_SUITE_P(Decoders, PcxReference, everyDecoder, decoderName);
 
 TEST_P(PcxReference, RandomStreamsDecodeAsPacketByPacket)
 {
