@@ -1347,8 +1347,8 @@ struct PcxChunk {
     uint64_t repeats;
 };
 
-// The masks of a chunk from the 16-byte blocks x of it, given whether each
-// byte is 0xC0 or above (high), 0xC1 or 0xC2.
+// The masks of a chunk, given for each of its bytes whether it is 0xC0 or
+// above (high), 0xC1 (ones) or 0xC2 (twos).
 inline void pcxMasks(PcxChunk &c, uint64_t high, uint64_t ones, uint64_t twos)
 {
     c.counts = pcxCounts(high);
