@@ -56,18 +56,7 @@ struct View {
     // lies behind the camera.
     bool project(const Vec3 &p, float &x, float &y) const
     {
-        float eye[4], clip[4];
-        for (int r = 0; r < 4; r++)
-            eye[r] = modelview.m[r] * p.x + modelview.m[4 + r] * p.y + modelview.m[8 + r] * p.z +
-                     modelview.m[12 + r];
-        for (int r = 0; r < 4; r++)
-            clip[r] = projection.m[r] * eye[0] + projection.m[4 + r] * eye[1] +
-                      projection.m[8 + r] * eye[2] + projection.m[12 + r] * eye[3];
-        if (clip[3] <= 0)
-            return false;
-        x = (clip[0] / clip[3] + 1) * 0.5f * float(width);
-        y = (1 - clip[1] / clip[3]) * 0.5f * float(height);
-        return true;
+        return projectToPicture(projection, modelview, p, width, height, 0.0f, x, y);
     }
 };
 
