@@ -171,13 +171,7 @@ Image *loadGlossyImage(const char *baseFile, const char *glossFile, bool rgbOrde
 
 MaterialLibrary::MaterialLibrary(Renderer &renderer, MaterialTable &table,
                                  Array<TextureID> &textures, std::vector<std::string> paths)
-    : renderer(renderer), table(table), textures(textures) {
-    for (std::string &path : paths) {
-        Folder folder;
-        folder.path = std::move(path);
-        folders.push_back(std::move(folder));
-    }
-}
+    : renderer(renderer), table(table), textures(textures), files(std::move(paths)) {}
 
 std::vector<std::string> MaterialLibrary::foldersForMap(const char *mapPath) {
     std::string beside = platform::folderOfPath(mapPath ? mapPath : "");
@@ -189,7 +183,34 @@ std::vector<std::string> MaterialLibrary::foldersForMap(const char *mapPath) {
     return list;
 }
 
-std::string MaterialLibrary::findFile(Folder &folder, const std::string &stem) {
+TextureFiles::TextureFiles(std::vector<std::string> folderPaths) {
+    for (std::string &path : folderPaths) {
+        folders.emplace_back();
+        folders.back().path = std::move(path);
+    }
+}
+
+std::vector<std::string> TextureFiles::stemsOf(const std::string &name) {
+    std::vector<std::string> stems;
+    size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot + 1 < name.size())
+        stems.push_back(name.substr(dot + 1));
+    stems.push_back(name);
+    return stems;
+}
+
+std::string TextureFiles::findTexture(const std::string &name) {
+    for (size_t f = 0; f < folders.size() && !name.empty(); f++)
+        for (const std::string &stem : stemsOf(name)) {
+            std::string file = find(f, stem);
+            if (!file.empty())
+                return file;
+        }
+    return std::string();
+}
+
+std::string TextureFiles::find(size_t f, const std::string &stem) {
+    Folder &folder = folders[f];
     if (!folder.listed) {
         folder.listed = true;
         std::error_code error;
@@ -243,20 +264,16 @@ TextureID MaterialLibrary::checker() {
 
 bool MaterialLibrary::addMaterial(const char *name) {
     std::string whole = name ? name : "";
-    std::vector<std::string> stems;
-    size_t dot = whole.rfind('.');
-    if (dot != std::string::npos && dot + 1 < whole.size())
-        stems.push_back(whole.substr(dot + 1));
-    stems.push_back(whole);
+    const std::vector<std::string> stems = TextureFiles::stemsOf(whole);
 
     Material *material = new Material();
     std::memset(material->textures, -1, sizeof material->textures);
     material->count = MATERIAL_SLOTS;
     int width = CHECKER_SIZE, height = CHECKER_SIZE;
     bool found = false;
-    for (size_t f = 0; f < folders.size() && !found; f++) {
+    for (size_t f = 0; f < files.folderCount() && !found; f++) {
         for (const std::string &stem : stems) {
-            std::string base = whole.empty() ? std::string() : findFile(folders[f], stem);
+            std::string base = whole.empty() ? std::string() : files.find(f, stem);
             if (base.empty())
                 continue;
             std::unique_ptr<Image> baseImage(new Image());
@@ -266,7 +283,7 @@ bool MaterialLibrary::addMaterial(const char *name) {
                 continue;
             }
             // An unreadable gloss map is said; the surface stays, half glossy.
-            std::string gloss = findFile(folders[f], stem + "_gloss");
+            std::string gloss = files.find(f, stem + "_gloss");
             std::unique_ptr<Image> glossImage;
             if (!gloss.empty()) {
                 glossImage.reset(new Image());
@@ -287,7 +304,7 @@ bool MaterialLibrary::addMaterial(const char *name) {
             width = image->getWidth(0);
             height = image->getHeight(0);
             material->textures[MATERIAL_BASE] = texture;
-            std::string bump = findFile(folders[f], stem + "_bump");
+            std::string bump = files.find(f, stem + "_bump");
             TextureID bumpTexture =
                 bump.empty() ? -1 : addOwned(renderer.addTexture(bump.c_str(), TEX_NORMAL_MAP));
             if (bumpTexture == -1 && !bump.empty())

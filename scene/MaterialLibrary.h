@@ -43,6 +43,32 @@ Image *withGlossInAlpha(Image *base, Image *gloss, std::string &error);
 Image *loadGlossyImage(const char *baseFile, const char *glossFile, bool rgbOrder,
                        std::string &error);
 
+// The image files of a list of texture folders, each folder listed once, on
+// its first lookup. Knows nothing of the renderer, so tools find textures as
+// the demo does.
+class TextureFiles {
+  public:
+    explicit TextureFiles(std::vector<std::string> folderPaths);
+
+    size_t folderCount() const { return folders.size(); }
+    // The file of stem (any letter case, any image format, the formats in
+    // the order of preference) in folder f, or "".
+    std::string find(size_t f, const std::string &stem);
+    // The stems a texture name is looked for as, in order: its last dotted
+    // part ("Pkg.Group.Stone" -> "Stone"), then the whole name.
+    static std::vector<std::string> stemsOf(const std::string &name);
+    // The base texture file of name, the first folder first, or "".
+    std::string findTexture(const std::string &name);
+
+  private:
+    struct Folder {
+        std::string path;
+        bool listed = false;
+        std::vector<std::string> files; // names of the image files in it
+    };
+    std::vector<Folder> folders;
+};
+
 class MaterialLibrary : public MaterialSource {
   public:
     // Adds materials to table and the textures it creates to textures (the
@@ -65,13 +91,6 @@ class MaterialLibrary : public MaterialSource {
     enum { CHECKER_SIZE = 256, CHECKER_SQUARE = 32 };
 
   private:
-    struct Folder {
-        std::string path;
-        bool listed = false;
-        std::vector<std::string> files; // names of the image files in it
-    };
-    // The file of stem (any letter case, any image format) in folder, or "".
-    std::string findFile(Folder &folder, const std::string &stem);
     TextureID addOwned(TextureID texture);
     // The shared stand-ins, made on first use.
     TextureID flatNormalMap();
@@ -80,7 +99,7 @@ class MaterialLibrary : public MaterialSource {
     Renderer &renderer;
     MaterialTable &table;
     Array<TextureID> &textures;
-    std::vector<Folder> folders;
+    TextureFiles files;
     std::vector<std::string> missing;
     std::vector<std::string> unreadable;
     TextureID flatNormal = -1, checkerTexture = -1;

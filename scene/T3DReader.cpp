@@ -4,11 +4,14 @@
 #include "scene/T3DReader.h"
 
 #include "core/Ascii.h"
+#include "scene/MapBrushes.h"
 
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <utility>
 
 float snapToInteger(float value, float tolerance) {
     float r = std::floor(value + 0.5f);
@@ -19,14 +22,17 @@ namespace {
 
 enum BlockState { StateOther = 0, StateMap = 1, StatePolygon = 3, StateActor = 5 };
 
-// atof, kept inside the float range: a double beyond it would not convert.
-float toFloat(const char *text) {
-    double value = std::atof(text);
+// A double kept inside the float range: a value beyond it would not convert.
+float toFloat(double value) {
     if (value > FLT_MAX)
         return INFINITY;
     if (value < -FLT_MAX)
         return -INFINITY;
     return float(value);
+}
+
+float toFloat(const char *text) {
+    return toFloat(std::atof(text));
 }
 
 // atoi with the out-of-range behaviour pinned down: the decimal value wraps to
@@ -39,15 +45,37 @@ Vec3 toScene(const Vec3 &p) {
     return Vec3(p.x, p.z, -p.y);
 }
 
+// The class name's kind of brush actor.
+MapBrush::Kind brushKind(const char *className) {
+    if (equalsIgnoringCase(className, "Brush"))
+        return MapBrush::BRUSH;
+    if (equalsIgnoringCase(className, "Mover"))
+        return MapBrush::MOVER;
+    const size_t n = std::strlen(className), suffix = std::strlen("Volume");
+    if (n >= suffix && equalsIgnoringCase(className + n - suffix, "Volume"))
+        return MapBrush::VOLUME;
+    return MapBrush::OTHER;
+}
+
+// The CsgOper value's operation, -1 for a name the editor does not write.
+int csgOperation(const char *name) {
+    static const char *const names[] = {"CSG_Active", "CSG_Add", "CSG_Subtract", "CSG_Intersect",
+                                        "CSG_Deintersect"};
+    for (int i = 0; i < int(sizeof names / sizeof names[0]); i++)
+        if (equalsIgnoringCase(name, names[i]))
+            return i;
+    return -1;
+}
+
 // The working state of one read.
 class MapParser {
   public:
     MapParser(Tokenizer &tokenizer, Array<Polygon *> &polygons, const MaterialTable &materials,
               PolygonFactory createPolygon, PolygonFlagFilter acceptFlags, const Vec3 &translation,
-              MapActors *actors, MaterialSource *source)
+              MapActors *actors, MaterialSource *source, MapBrushes *brushes = nullptr)
         : tokenizer(tokenizer), polygons(polygons), materials(materials),
           createPolygon(createPolygon), acceptFlags(acceptFlags), translation(translation),
-          actors(actors), source(source) {
+          actors(actors), source(source), brushes(brushes) {
         token[0] = 0;
         // Until a polygon names its texture it gets the first material.
         materials.find(nullptr, width, height, material, materialFlags);
@@ -66,7 +94,7 @@ class MapParser {
                 endBlock();
             else if (state == StateActor)
                 actorKeyword();
-            else if (state == StatePolygon && takeActor)
+            else if (state == StatePolygon && (takeActor || brushes))
                 polygonKeyword();
         }
         finishActor();
@@ -97,6 +125,31 @@ class MapParser {
         v.z = readVectorComponent();
         return v;
     }
+    // As readVector, in double precision (the snap is the same).
+    double readVectorComponentDouble() {
+        next(isIdentifierChar);
+        double sign = token[0] == '+' ? 1.0 : -1.0;
+        next(isIdentifierChar);
+        double value = std::atof(token), r = std::floor(value + 0.5);
+        return (std::fabs(r - value) < 0.01 ? r : value) * sign;
+    }
+    Vec3d readVectorDouble() {
+        Vec3d v;
+        v.x = readVectorComponentDouble();
+        skip();
+        v.y = readVectorComponentDouble();
+        skip();
+        v.z = readVectorComponentDouble();
+        return v;
+    }
+    double readSignedDouble() {
+        next(isIdentifierChar);
+        if (token[0] == '-') {
+            next(isIdentifierChar);
+            return -std::atof(token);
+        }
+        return std::atof(token);
+    }
     float readSignedReal() {
         next(isIdentifierChar);
         if (token[0] == '-') {
@@ -121,6 +174,13 @@ class MapParser {
             state = StateMap;
         } else if (equalsIgnoringCase(token, "Polygon")) {
             state = StatePolygon;
+            if (brushes) {
+                // Until it names its texture a polygon has the first material.
+                brushPolygon = BrushPolygon();
+                materials.find(nullptr, brushPolygon.width, brushPolygon.height,
+                               brushPolygon.material, brushPolygon.materialFlags);
+                brushPolygon.materialFlags = 0;
+            }
             if (takeActor) {
                 vertices.reset();
                 polyFlags = 0;
@@ -136,6 +196,7 @@ class MapParser {
             actorDepth = stack.getCount();
             rotation[0] = rotation[1] = 0.0f;
             light = {Vec3(0.0f, 0.0f, 0.0f), 64.0f, 0.0f, 255.0f};
+            brush = MapBrush();
         } else {
             state = StateOther;
         }
@@ -146,8 +207,12 @@ class MapParser {
         // An End without a Begin leaves the state as it is.
         if (stack.getCount() == 0)
             return;
-        if (state == StatePolygon && takeActor && acceptFlags(polyFlags))
+        if (state == StatePolygon && brushes) {
+            if (brushPolygon.vertices.size() >= 3)
+                brush.polygons.push_back(std::move(brushPolygon));
+        } else if (state == StatePolygon && takeActor && acceptFlags(polyFlags)) {
             emitPolygon();
+        }
         // The actor's own End: its values are complete.
         if (state == StateActor && stack.getCount() == actorDepth)
             finishActor();
@@ -157,6 +222,10 @@ class MapParser {
     // Keeps a PlayerStart (the first) or a Light once its block has ended, or
     // when the next actor begins in a file that never ends the block.
     void finishActor() {
+        if (brushes && !brush.polygons.empty()) {
+            brushes->brushes.push_back(std::move(brush));
+            brush = MapBrush();
+        }
         if (actors && actorClass == ClassPlayerStart && !actors->hasPlayerStart) {
             actors->hasPlayerStart = true;
             actors->playerStart = toScene(location) + translation;
@@ -185,19 +254,102 @@ class MapParser {
         } while (token[0] == ',');
     }
 
+    // A scale: (Scale=(X=..,Y=..,Z=..),SheerAxis=SHEER_ZX,SheerRate=..), any
+    // part missing. Stops after its closing parenthesis or at the end.
+    BrushScale readScale() {
+        BrushScale scale;
+        skip();
+        skip();
+        while (next(isIdentifierChar) && token[0] != ')') {
+            if (token[0] == ',')
+                continue;
+            if (equalsIgnoringCase(token, "Scale")) {
+                readParenthesisedDouble([&scale](char key, double value) {
+                    if (key >= 'x' && key <= 'z')
+                        scale.scale[key - 'x'] = value;
+                });
+            } else if (equalsIgnoringCase(token, "SheerAxis")) {
+                skip();
+                next(isIdentifierChar);
+                // SHEER_AB: A sheared by B; SHEER_None and others: no shear.
+                const char *axes = token + (std::strlen(token) >= 8 ? 6 : 0);
+                const char a = asciiLower(axes[0]), b = axes[0] ? asciiLower(axes[1]) : 0;
+                if (std::strlen(token) == 8 && a >= 'x' && a <= 'z' && b >= 'x' && b <= 'z' &&
+                    a != b) {
+                    scale.shearAxis = a - 'x';
+                    scale.shearBy = b - 'x';
+                }
+            } else if (equalsIgnoringCase(token, "SheerRate")) {
+                skip();
+                scale.shearRate = readSignedDouble();
+            }
+        }
+        return scale;
+    }
+
+    // readParenthesised in double precision.
+    template <typename Store>
+    void readParenthesisedDouble(Store store) {
+        skip();
+        skip();
+        do {
+            next(isIdentifierChar);
+            char key = asciiLower(token[0]);
+            skip();
+            store(key, readSignedDouble());
+            next(isIdentifierChar);
+        } while (token[0] == ',');
+    }
+
+    // The brush lines of an actor's own block; false for any other line.
+    bool brushKeyword() {
+        if (equalsIgnoringCase(token, "Name")) {
+            // Name=Brush3 on the Begin line, or Name="Brush3" in the block.
+            skip();
+            next(isIdentifierChar);
+            const bool quoted = token[0] == '"';
+            if (quoted)
+                next(isIdentifierChar);
+            brush.name = token;
+            if (quoted)
+                skip();
+        } else if (equalsIgnoringCase(token, "CsgOper")) {
+            skip();
+            next(isIdentifierChar);
+            brush.csgOperation = csgOperation(token);
+        } else if (equalsIgnoringCase(token, "PolyFlags")) {
+            skip();
+            brush.polyFlags = uint32_t(readSignedInteger());
+        } else if (equalsIgnoringCase(token, "MainScale")) {
+            brush.mainScale = readScale();
+        } else if (equalsIgnoringCase(token, "PostScale")) {
+            brush.postScale = readScale();
+        } else if (equalsIgnoringCase(token, "PrePivot")) {
+            readParenthesisedDouble([this](char key, double value) {
+                if (key >= 'x' && key <= 'z')
+                    brush.prePivot[key - 'x'] = value;
+            });
+        } else {
+            return false;
+        }
+        return true;
+    }
+
     void actorKeyword() {
+        const bool own = stack.getCount() == actorDepth;
+        if (brushes && own && brushKeyword())
+            return;
         if (equalsIgnoringCase(token, "Group")) {
             takeActor = false;
+            brush.grouped = true;
         } else if (equalsIgnoringCase(token, "Location")) {
-            readParenthesised([this](char key, float value) {
-                if (key == 'x')
-                    location.x = value;
-                else if (key == 'y')
-                    location.y = value;
-                else if (key == 'z')
-                    location.z = value;
+            readParenthesisedDouble([this](char key, double value) {
+                if (key >= 'x' && key <= 'z') {
+                    location[key - 'x'] = toFloat(value);
+                    brush.location[key - 'x'] = value;
+                }
             });
-        } else if (!actors || stack.getCount() != actorDepth) {
+        } else if (!own) {
             // The rest concerns the actor's own lines only.
         } else if (equalsIgnoringCase(token, "Class")) {
             skip();
@@ -205,14 +357,19 @@ class MapParser {
             actorClass = equalsIgnoringCase(token, "PlayerStart") ? ClassPlayerStart
                          : equalsIgnoringCase(token, "Light")     ? ClassLight
                                                                   : ClassOther;
+            brush.className = token;
+            brush.kind = brushKind(token);
         } else if (equalsIgnoringCase(token, "Rotation")) {
-            // Pitch and yaw; roll (and anything else) does not turn the camera.
-            readParenthesised([this](char key, float value) {
+            // Pitch and yaw turn the camera; a brush turns by all three.
+            readParenthesisedDouble([this](char key, double value) {
                 if (key == 'p')
-                    rotation[0] = value;
+                    rotation[0] = toFloat(value), brush.pitch = value;
                 else if (key == 'y')
-                    rotation[1] = value;
+                    rotation[1] = toFloat(value), brush.yaw = value;
+                else if (key == 'r')
+                    brush.roll = value;
             });
+        } else if (!actors) {
         } else if (equalsIgnoringCase(token, "LightBrightness")) {
             skip();
             light.brightness = readSignedReal();
@@ -225,7 +382,44 @@ class MapParser {
         }
     }
 
+    // A polygon line of a brush read whole, in the file's coordinates.
+    void brushPolygonKeyword() {
+        BrushPolygon &p = brushPolygon;
+        if (equalsIgnoringCase(token, "Flags")) {
+            skip();
+            p.flags = uint32_t(readSignedInteger());
+        } else if (equalsIgnoringCase(token, "Vertex")) {
+            p.vertices.push_back(readVectorDouble());
+        } else if (equalsIgnoringCase(token, "Normal")) {
+            readVectorDouble();
+        } else if (equalsIgnoringCase(token, "Texture")) {
+            skip();
+            next(isTextureNameChar);
+            p.texture = token;
+            if (!materials.find(token, p.width, p.height, p.material, p.materialFlags) &&
+                source && source->addMaterial(token))
+                materials.find(token, p.width, p.height, p.material, p.materialFlags);
+        } else if (equalsIgnoringCase(token, "TextureU")) {
+            p.textureU = readVectorDouble();
+        } else if (equalsIgnoringCase(token, "TextureV")) {
+            p.textureV = readVectorDouble();
+        } else if (equalsIgnoringCase(token, "Origin")) {
+            p.origin = readVectorDouble();
+        } else if (equalsIgnoringCase(token, "Pan")) {
+            skip();
+            skip();
+            p.panU = readSignedDouble();
+            skip();
+            skip();
+            p.panV = readSignedDouble();
+        }
+    }
+
     void polygonKeyword() {
+        if (brushes) {
+            brushPolygonKeyword();
+            return;
+        }
         if (equalsIgnoringCase(token, "Flags")) {
             skip();
             polyFlags = readSignedInteger();
@@ -306,6 +500,9 @@ class MapParser {
     Vec3 translation;
     MapActors *actors;
     MaterialSource *source;
+    MapBrushes *brushes; // when given, polygons are kept whole in their brushes
+    MapBrush brush;      // the current actor's, when brushes is given
+    BrushPolygon brushPolygon;
 
     enum ActorClass { ClassOther, ClassPlayerStart, ClassLight };
     int actorClass = ClassOther;
@@ -350,6 +547,16 @@ bool T3DReader::readText(Array<Polygon *> &polygons, const MaterialTable &materi
     rewind();
     MapParser parser(*this, polygons, materials, createPolygon, acceptFlags, translation, actors,
                      source);
+    parser.run();
+    return true;
+}
+
+bool T3DReader::readBrushes(MapBrushes &brushes, const MaterialTable &materials,
+                            MapActors *actors, MaterialSource *source) {
+    rewind();
+    Array<Polygon *> none;
+    MapParser parser(*this, none, materials, nullptr, nullptr, Vec3(0.0f, 0.0f, 0.0f), actors,
+                     source, &brushes);
     parser.run();
     return true;
 }

@@ -17,6 +17,8 @@ typedef bool (*PolygonFlagFilter)(int flags);
 // Asked by the reader for a texture name its material table does not hold:
 // adds an entry for the name to that table (with the textures found, or a
 // stand-in) and returns true, so that the lookup is made once per name.
+struct MapBrushes;
+
 class MaterialSource {
   public:
     virtual ~MaterialSource() = default;
@@ -70,4 +72,11 @@ class T3DReader : public Tokenizer {
     bool readText(Array<Polygon *> &polygons, const MaterialTable &materials,
                   PolygonFactory createPolygon, PolygonFlagFilter acceptFlags,
                   const Vec3 &translation, MapActors *actors, MaterialSource *source);
+
+    // Reads every actor that holds polygons, with its placement and CSG
+    // values and its polygons whole and unfiltered in the file's coordinates,
+    // into brushes (for the level builder, scene/LevelBuilder.h); actors and
+    // source as for readText. Works on the text the tokenizer holds.
+    bool readBrushes(MapBrushes &brushes, const MaterialTable &materials, MapActors *actors,
+                     MaterialSource *source);
 };
