@@ -109,6 +109,15 @@ const CommandLineOption optionTable[] = {
          o.lights = a;
          return nullptr;
      }},
+    {{"--csg", "on|off",
+      "build the --map level with or without the editor's CSG (default: with it when the map "
+      "holds a subtracting brush)"},
+     [](CommandLine &o, const char *a) -> const char * {
+         if (std::string(a) != "on" && std::string(a) != "off")
+             return "the choices are 'on' and 'off'";
+         o.csg = a;
+         return nullptr;
+     }},
 };
 
 const char *const description =

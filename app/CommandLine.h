@@ -18,6 +18,7 @@ struct CommandLine {
     std::string screenshotFile; // --screenshot FILE: save the last frame (with --frames)
     std::string mapFile;        // --map FILE: the level to show; empty: the bundled map.t3d
     std::string lights;         // --lights map: the map's two brightest lights stand still
+    std::string csg;            // --csg on|off: build a user's level with or without CSG; empty: by the map
 };
 
 enum CommandLineResult {

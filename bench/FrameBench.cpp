@@ -491,7 +491,7 @@ bool firstFrame(const char *which, const Size &size, Clock::time_point start)
         for (int i = 0; i < 3; i++) {
             String error;
             step = Clock::now();
-            if (!demo.app.loadLevel(demo.app.mapFile.data, error)) {
+            if (!demo.app.loadLevel(demo.app.mapFile.data, error, demo.app.levelKind)) {
                 std::fprintf(stderr, "frame_bench: %s\n", error.data);
                 return false;
             }

@@ -432,10 +432,31 @@ bool drawn(const Face &face, const Solid &solid)
     return ((face.source->flags | solid.flags) & (POLY_INVISIBLE | POLY_PORTAL)) == 0;
 }
 
+// The index of the builder brush, or -1: the editor writes it first, with
+// no operation (CSG_Active), in a map whose other brushes state theirs. A
+// map in which no brush states an operation was not made in the editor.
+int builderBrush(const MapBrushes &map)
+{
+    int first = -1;
+    bool stated = false;
+    for (size_t b = 0; b < map.brushes.size(); b++) {
+        const MapBrush &brush = map.brushes[b];
+        if (brush.kind != MapBrush::BRUSH)
+            continue;
+        if (first == -1)
+            first = int(b);
+        else if (brush.csgOperation > CSG_ACTIVE)
+            stated = true;
+    }
+    if (first == -1 || !stated)
+        return -1;
+    const int operation = map.brushes[size_t(first)].csgOperation;
+    return operation == -1 || operation == CSG_ACTIVE ? first : -1;
+}
+
 // The role of a brush in the CSG, or false (with a reason in warning, when
 // it deserves one) for a brush that takes no part.
-bool roleOf(const MapBrush &brush, bool firstBrush, Role &role, uint32_t &flags,
-            std::string &warning)
+bool roleOf(const MapBrush &brush, Role &role, uint32_t &flags, std::string &warning)
 {
     flags = brush.polyFlags & ~POLY_EDITOR_BITS;
     if (brush.kind == MapBrush::MOVER) {
@@ -456,10 +477,9 @@ bool roleOf(const MapBrush &brush, bool firstBrush, Role &role, uint32_t &flags,
         warning = brush.name + ": an intersect or deintersect brush (an editor tool), left out";
         return false;
     default:
-        // The builder brush, and any other brush that is not an operation.
-        if (!firstBrush)
-            warning = brush.name + ": a brush without a CSG operation, left out";
-        return false;
+        // No operation stated (the builder brush is left out before): a
+        // mesh of a map not made in the editor, taken as an add.
+        break;
     }
     if (flags & POLY_PORTAL)
         flags |= POLY_NOT_SOLID;
@@ -470,14 +490,12 @@ bool roleOf(const MapBrush &brush, bool firstBrush, Role &role, uint32_t &flags,
 void buildWithCsg(const MapBrushes &map, std::vector<BuiltPolygon> &out, LevelBuildReport &report)
 {
     std::vector<Solid> solids;
-    bool firstBrush = true;
+    const int builder = builderBrush(map);
     for (size_t b = 0; b < map.brushes.size(); b++) {
         const MapBrush &brush = map.brushes[b];
         Solid solid;
         std::string warning;
-        const bool takesPart = roleOf(brush, firstBrush, solid.role, solid.flags, warning);
-        if (brush.kind == MapBrush::BRUSH)
-            firstBrush = false;
+        const bool takesPart = int(b) != builder && roleOf(brush, solid.role, solid.flags, warning);
         if (!warning.empty())
             report.warnings.push_back(warning);
         if (!takesPart) {
@@ -557,14 +575,10 @@ void buildWithCsg(const MapBrushes &map, std::vector<BuiltPolygon> &out, LevelBu
 // (the file's winding reversed), the builder brush and volumes left out.
 void buildAsStored(const MapBrushes &map, std::vector<BuiltPolygon> &out, LevelBuildReport &report)
 {
-    bool firstBrush = true;
+    const int builder = builderBrush(map);
     for (size_t b = 0; b < map.brushes.size(); b++) {
         const MapBrush &brush = map.brushes[b];
-        const bool builder = brush.kind == MapBrush::BRUSH && firstBrush &&
-                             (brush.csgOperation == -1 || brush.csgOperation == CSG_ACTIVE);
-        if (brush.kind == MapBrush::BRUSH)
-            firstBrush = false;
-        if (builder || (brush.kind != MapBrush::BRUSH && brush.kind != MapBrush::MOVER)) {
+        if (int(b) == builder || (brush.kind != MapBrush::BRUSH && brush.kind != MapBrush::MOVER)) {
             report.skipped++;
             continue;
         }

@@ -5,8 +5,10 @@
 
 #include "image/Image.h"
 #include "platform/MessageBox.h"
+#include "platform/Settings.h"
 #include "render/Extensions.h"
 #include "render/Overlay.h"
+#include "scene/LevelBuilder.h"
 #include "scene/MapPolygon.h"
 #include "scene/MaterialLibrary.h"
 #include "scene/T3DReader.h"
@@ -206,7 +208,7 @@ private:
 
 LightingApp::LightingApp()
     : baseTexture(-1), bumpTexture(-1), shadowMap(-1), secondShadowMap(-1), lightSprite(-1),
-      lightingProgram(-1), distanceProgram(-1), boundsLow(HOME_BOUNDS_LOW),
+      lightingProgram(-1), distanceProgram(-1), levelKind(BUNDLED_LEVEL), boundsLow(HOME_BOUNDS_LOW),
       boundsHigh(HOME_BOUNDS_HIGH), startPosition(-800.0f, -40.0f, 0.0f),
       pathScale(1.0f, 1.0f, 1.0f), pathOffset(0.0f, 0.0f, 0.0f), worldScale(1.0f),
       lightRadius(LIGHT_RADIUS), useStaticGeometry(false)
@@ -366,10 +368,12 @@ bool LightingApp::load()
 
     // The first start's level is the command line's; a restart reloads the
     // level that was current, which the console may have changed.
-    if (mapFile.length == 0)
+    if (mapFile.length == 0) {
         mapFile.assign(options.mapFile.empty() ? "map.t3d" : options.mapFile.c_str());
+        levelKind = levelKindOf(mapFile.data);
+    }
     String error;
-    if (!loadLevel(mapFile.data, error)) {
+    if (!loadLevel(mapFile.data, error, levelKind)) {
         platform::showMessageBox("Error", error.data, platform::MESSAGEBOX_ERROR);
         commandLineStatus = 1;
         return false;
@@ -377,7 +381,25 @@ bool LightingApp::load()
     return true;
 }
 
-bool LightingApp::loadLevel(const char *path, String &error)
+LightingApp::LevelKind LightingApp::levelKindOf(const char *path)
+{
+    // The bundled map.t3d is in the working directory, the data folder.
+    std::error_code error;
+    return std::filesystem::equivalent(path, "map.t3d", error) ? BUNDLED_LEVEL : USER_LEVEL;
+}
+
+bool LightingApp::levelWantsCsg(const MapBrushes &brushes) const
+{
+    if (!options.csg.empty())
+        return options.csg == "on";
+    RegistryKey key;
+    int32_t stored = -1;
+    if (key.open())
+        key.readDword(stored, "Csg");
+    return stored == 0 || stored == 1 ? stored == 1 : mapWantsCsg(brushes);
+}
+
+bool LightingApp::loadLevel(const char *path, String &error, LevelKind kind)
 {
     error.assign("");
     T3DReader reader;
@@ -400,8 +422,19 @@ bool LightingApp::loadLevel(const char *path, String &error)
     MaterialLibrary library(*renderer, newMaterials, newTextures,
                             MaterialLibrary::foldersForMap(path));
     MapActors actors;
-    reader.readText(newPolygons, newMaterials, createMapPolygon, acceptPolygonFlags,
-                    Vec3(0.0f, 0.0f, 0.0f), &actors, &library);
+    if (kind == BUNDLED_LEVEL) {
+        reader.readText(newPolygons, newMaterials, createMapPolygon, acceptPolygonFlags,
+                        Vec3(0.0f, 0.0f, 0.0f), &actors, &library);
+    } else {
+        MapBrushes brushes;
+        reader.readBrushes(brushes, newMaterials, &actors, &library);
+        std::vector<BuiltPolygon> built;
+        LevelBuildReport report;
+        buildLevel(brushes, levelWantsCsg(brushes), built, report);
+        for (const std::string &warning : report.warnings)
+            reportProblem(path + (": " + warning));
+        toScenePolygons(built, createMapPolygon, newPolygons);
+    }
 
     Vec3 low, high;
     if (newPolygons.getCount() == 0)
@@ -416,6 +449,8 @@ bool LightingApp::loadLevel(const char *path, String &error)
         return false;
     }
     fixTJunctions(newPolygons);
+    if (kind == USER_LEVEL)
+        addBackFaces(newPolygons);
 
     for (const std::string &problem : library.unreadableFiles())
         reportProblem(problem);
@@ -440,6 +475,7 @@ bool LightingApp::loadLevel(const char *path, String &error)
     newTextures.reset();
     if (mapFile.data != path)
         mapFile.assign(path);
+    levelKind = kind;
 
     boundsLow = low;
     boundsHigh = high;
@@ -515,7 +551,7 @@ bool LightingApp::processCommand(const char *line, String &output)
         output.appendFormat("%s: the graphics are not running", fileName);
     } else {
         String error;
-        if (loadLevel(fileName, error)) {
+        if (loadLevel(fileName, error, levelKindOf(fileName))) {
             output.assign("Map loaded");
             resetCamera();
         } else {

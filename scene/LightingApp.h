@@ -16,6 +16,8 @@
 #include "scene/Polygon.h"
 #include "scene/StaticGeometry.h"
 
+struct MapBrushes;
+
 #include <memory>
 #include <string>
 
@@ -39,11 +41,23 @@ public:
     // "map FILE": the level of FILE in place of the current one.
     bool processCommand(const char *line, String &output) override;
 
+    // How a level file becomes polygons. The bundled level is read as it is
+    // stored; a user's level (--map, "map") is built as UnrealEd builds it:
+    // brushes placed by their transforms, with CSG when the map holds a
+    // subtracting brush (or as --csg and the Csg setting say).
+    enum LevelKind { BUNDLED_LEVEL, USER_LEVEL };
+
     // Reads the level of path and makes it the current one: its polygons,
     // materials and textures, start spot, bounds and light placement. On
     // failure error holds "path: reason" and the current level is untouched.
     // Needs the renderer (load's resources) to exist.
-    bool loadLevel(const char *path, String &error);
+    bool loadLevel(const char *path, String &error, LevelKind kind = USER_LEVEL);
+    // The bundled level when path is the data folder's map.t3d (the working
+    // directory's), whatever it is called; else a user's level.
+    static LevelKind levelKindOf(const char *path);
+    // Whether a user's level of brushes is built with CSG: --csg, else the
+    // Csg setting (1 or 0), else whether the map carves (mapWantsCsg).
+    bool levelWantsCsg(const MapBrushes &brushes) const;
     // Deletes the current level's polygons, materials and textures.
     void releaseLevel();
 
@@ -86,6 +100,7 @@ public:
     // what its load found. The start spot and light placement are those of
     // the bundled level until a level is loaded.
     String mapFile;
+    LevelKind levelKind;
     Array<TextureID> levelTextures; // the level's own, removed with it
     Vec3 boundsLow, boundsHigh;
     Vec3 startPosition;

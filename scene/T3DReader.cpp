@@ -77,6 +77,8 @@ class MapParser {
           createPolygon(createPolygon), acceptFlags(acceptFlags), translation(translation),
           actors(actors), source(source), brushes(brushes) {
         token[0] = 0;
+        // Polygons before any actor: a mesh of their own, as a brush.
+        brush.kind = MapBrush::BRUSH;
         // Until a polygon names its texture it gets the first material.
         materials.find(nullptr, width, height, material, materialFlags);
         materialFlags = 0;

@@ -462,7 +462,7 @@ TEST_F(OwnLevel, MaterialsFoundFallenBackAndMissingListedOnce)
     // Loading another level gives the renderer its textures back.
     const TextureID firstLevelTexture = app.levelTextures[0];
     String error;
-    ASSERT_TRUE(app.loadLevel("map.t3d", error)) << error.data;
+    ASSERT_TRUE(app.loadLevel("map.t3d", error, LightingApp::BUNDLED_LEVEL)) << error.data;
     EXPECT_EQ(0u, app.levelTextures.getCount());
     EXPECT_EQ(0u, renderer->textures[unsigned(firstLevelTexture)].handle);
     EXPECT_EQ(bundledPolygons, app.polygons.getCount());
