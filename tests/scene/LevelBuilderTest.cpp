@@ -10,8 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <dirent.h>
 #include <map>
 #include <memory>
@@ -178,8 +180,9 @@ void expectBuilt(const Case &c)
         EXPECT_NEAR(expected.second, areas[expected.first], 1e-3) << expected.first;
     for (const auto &found : areas)
         EXPECT_EQ(1u, c.areas.count(found.first)) << found.first << " is drawn";
-    if (c.volume > 0.0) // a not-solid brush's faces enclose nothing
+    if (c.volume > 0.0) { // a not-solid brush's faces enclose nothing
         EXPECT_NEAR(c.volume, openVolume(built.polygons), 1e-3 * c.volume);
+    }
     for (const Probe &probe : c.probes)
         EXPECT_EQ(probe.open, inOpenSpace(built.polygons, probe.point))
             << probe.point.x << ", " << probe.point.y << ", " << probe.point.z;
@@ -316,4 +319,350 @@ TEST(LevelCsg, TwoSidedPolygonsAreDrawnFromBothSides)
     }
     for (unsigned i = 0; i < polygons.getCount(); i++)
         delete polygons[i];
+}
+
+namespace {
+
+// The editor levels of the corpus: every map that holds a subtracting brush.
+std::vector<std::string> corpusEditorMaps()
+{
+    std::vector<std::string> maps;
+    const std::string folder = std::string(VELTRA_CORPUS_DIR) + "/t3d";
+    if (std::string(VELTRA_CORPUS_DIR).empty())
+        return maps;
+    if (DIR *dir = opendir(folder.c_str())) {
+        while (dirent *entry = readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".t3d") == 0)
+                maps.push_back(folder + "/" + name);
+        }
+        closedir(dir);
+    }
+    return maps;
+}
+
+// A built polygon of a brush that shapes the world: an add or subtract that
+// is neither semisolid nor not solid (a subtract always is).
+bool structural(const MapBrushes &map, const BuiltPolygon &p)
+{
+    const MapBrush &brush = map.brushes[size_t(p.brush)];
+    if (brush.kind != MapBrush::BRUSH)
+        return false;
+    return brush.csgOperation == CSG_SUBTRACT ||
+           (p.flags & (POLY_NOT_SOLID | POLY_SEMISOLID | POLY_PORTAL)) == 0;
+}
+
+using Key = std::tuple<long, long, long>;
+
+Key keyOf(const Vec3 &p)
+{
+    return Key(std::lround(p.x * 8.0f), std::lround(p.y * 8.0f), std::lround(p.z * 8.0f));
+}
+
+// Whether the polygons of one brush, as stored, close: every edge met by
+// the same edge the other way round in another of its polygons.
+bool brushIsClosed(const MapBrush &brush)
+{
+    std::multiset<std::pair<Key, Key>> edges;
+    auto key = [](const Vec3d &v) { return keyOf(Vec3(float(v.x), float(v.y), float(v.z))); };
+    for (const BrushPolygon &p : brush.polygons)
+        for (size_t i = 0; i < p.vertices.size(); i++)
+            edges.insert({key(p.vertices[i]), key(p.vertices[(i + 1) % p.vertices.size()])});
+    for (const auto &edge : edges)
+        if (edges.count({edge.second, edge.first}) == 0)
+            return false;
+    return true;
+}
+
+// The squared distance from q to the placed convex polygon, when q lies on
+// its plane within its outline (with a margin); a large number otherwise.
+bool onPolygon(const std::vector<Vec3d> &v, const Vec3d &q, double margin)
+{
+    Vec3d n;
+    for (size_t i = 0; i < v.size(); i++)
+        n = n + cross(v[i], v[(i + 1) % v.size()]);
+    const double length = std::sqrt(dot(n, n));
+    if (length < 1e-9)
+        return false;
+    n = (1.0 / length) * n;
+    if (std::fabs(dot(n, q - v[0])) > margin)
+        return false;
+    for (size_t i = 0; i < v.size(); i++) {
+        const Vec3d edge = v[(i + 1) % v.size()] - v[i];
+        const Vec3d inward = cross(n, edge);
+        const double len = std::sqrt(dot(inward, inward));
+        if (len > 1e-9 && dot(inward, q - v[i]) / len < -margin)
+            return false;
+    }
+    return true;
+}
+
+// The area two convex polygons of one plane have in common beyond the
+// repair's tolerance: the first clipped by every edge of the second moved
+// inward by it, so polygons that only share an edge overlap by nothing.
+double overlapArea(const Polygon &a, const Polygon &b)
+{
+    const float tolerance = 0.25f;
+    std::vector<Vec3> clipped(a.vertices, a.vertices + a.count);
+    const Vec3 n = b.plane.normal;
+    for (int i = 0; i < b.count && !clipped.empty(); i++) {
+        const Vec3 e0 = b.vertices[i], e1 = b.vertices[(i + 1) % b.count];
+        Vec3 inward = cross(n, e1 - e0);
+        if (lengthSquared(inward) < 1e-12f)
+            continue;
+        inward.normalize();
+        std::vector<Vec3> next;
+        for (size_t k = 0; k < clipped.size(); k++) {
+            const Vec3 p = clipped[k], q = clipped[(k + 1) % clipped.size()];
+            const float dp = dot(inward, p - e0) - tolerance, dq = dot(inward, q - e0) - tolerance;
+            if (dp >= 0.0f)
+                next.push_back(p);
+            if ((dp >= 0.0f) != (dq >= 0.0f))
+                next.push_back(p + (dp / (dp - dq)) * (q - p));
+        }
+        clipped.swap(next);
+    }
+    Vec3 sum(0.0f, 0.0f, 0.0f);
+    for (size_t i = 1; i + 1 < clipped.size(); i++)
+        sum = sum + cross(clipped[i] - clipped[0], clipped[i + 1] - clipped[0]);
+    return 0.5 * std::fabs(dot(sum, n));
+}
+
+// Whether two built polygons are pieces of one stored polygon the map gives
+// twice in one brush (the map's own duplicate, not the build's).
+bool storedTwice(const BuiltPolygon &a, const BuiltPolygon &b)
+{
+    return a.brush == b.brush && a.source != b.source && a.source->vertices.size() == b.source->vertices.size() &&
+           std::equal(a.source->vertices.begin(), a.source->vertices.end(), b.source->vertices.begin(),
+                      [](const Vec3d &p, const Vec3d &q) { return p.x == q.x && p.y == q.y && p.z == q.z; });
+}
+
+// The edges of a level, found by place: an edge is met the other way when
+// every part of it lies along edges running the opposite way (one edge or
+// several, within the repair's tolerance), as where two polygons share it.
+class EdgeIndex {
+  public:
+    struct Edge {
+        Vec3 a, b;
+    };
+
+    void add(const Vec3 &a, const Vec3 &b)
+    {
+        const unsigned index = unsigned(edges.size());
+        edges.push_back({a, b});
+        const float span = length(b - a);
+        const int steps = int(span / CELL) + 1;
+        std::set<Key> cells;
+        for (int s = 0; s <= steps; s++)
+            cells.insert(cellOf(a + (float(s) / float(steps)) * (b - a)));
+        for (const Key &cell : cells)
+            grid[cell].push_back(index);
+    }
+
+    bool metTheOtherWay(const Edge &edge) const
+    {
+        for (float t : {0.05f, 0.25f, 0.5f, 0.75f, 0.95f})
+            if (!covered(edge, edge.a + t * (edge.b - edge.a)))
+                return false;
+        return true;
+    }
+
+    std::vector<Edge> edges;
+
+  private:
+    static constexpr float CELL = 32.0f;
+    static constexpr float TOLERANCE = 0.25f;
+
+    static Key cellOf(const Vec3 &p)
+    {
+        return Key(long(std::floor(p.x / CELL)), long(std::floor(p.y / CELL)), long(std::floor(p.z / CELL)));
+    }
+
+    bool covered(const Edge &edge, const Vec3 &q) const
+    {
+        Vec3 direction = edge.b - edge.a;
+        direction.normalize();
+        const Key centre = cellOf(q);
+        for (long dx = -1; dx <= 1; dx++)
+            for (long dy = -1; dy <= 1; dy++)
+                for (long dz = -1; dz <= 1; dz++) {
+                    const auto cell = grid.find(Key(std::get<0>(centre) + dx, std::get<1>(centre) + dy,
+                                                    std::get<2>(centre) + dz));
+                    if (cell != grid.end() && coveredIn(cell->second, direction, q))
+                        return true;
+                }
+        return false;
+    }
+
+    bool coveredIn(const std::vector<unsigned> &indices, const Vec3 &direction, const Vec3 &q) const
+    {
+        for (unsigned index : indices) {
+            const Edge &other = edges[index];
+            const Vec3 along = other.b - other.a;
+            const float span = length(along);
+            if (span < 1e-6f || dot(direction, along) > -0.9f * span)
+                continue;
+            const float t = dot(q - other.a, along) / (span * span);
+            if (t >= 0.0f && t <= 1.0f && length(other.a + t * along - q) < TOLERANCE)
+                return true;
+        }
+        return false;
+    }
+
+    std::map<Key, std::vector<unsigned>> grid;
+};
+
+struct Hole {
+    float area = 0.0f, perimeter = 0.0f;
+    bool closed = false;
+    Vec3 at;
+};
+
+// The loops the open edges make, each with its area and perimeter. An edge
+// that closes no loop makes a hole of its own with no area.
+std::vector<Hole> holesOf(std::vector<EdgeIndex::Edge> edges)
+{
+    std::vector<Hole> holes;
+    while (!edges.empty()) {
+        Hole hole;
+        hole.at = edges.back().a;
+        Vec3 sum(0.0f, 0.0f, 0.0f), end = edges.back().b;
+        const Vec3 start = edges.back().a;
+        hole.perimeter += length(end - start);
+        edges.pop_back();
+        bool closed = false;
+        while (!closed) {
+            if (length(end - start) < 0.05f) {
+                closed = true;
+                break;
+            }
+            size_t next = edges.size();
+            for (size_t i = 0; i < edges.size() && next == edges.size(); i++)
+                if (length(edges[i].a - end) < 0.05f)
+                    next = i;
+            if (next == edges.size())
+                break;
+            sum = sum + cross(end - start, edges[next].b - start);
+            hole.perimeter += length(edges[next].b - end);
+            end = edges[next].b;
+            edges.erase(edges.begin() + long(next));
+        }
+        hole.area = 0.5f * length(sum);
+        hole.closed = closed;
+        holes.push_back(hole);
+    }
+    return holes;
+}
+
+} // namespace
+
+// The real editor levels: after the build and the T-junction repair the
+// world's surface is closed (each edge shared by two polygons) except where
+// the map itself leaves it open (an open brush, an invisible face), no two
+// polygons facing one way overlap in one plane, and every PlayerStart lies
+// in the open space the surface encloses.
+TEST(LevelCsgCorpus, EditorLevelsBuildClosedUnoverlappedAndOpenWhereThePlayerStarts)
+{
+    std::vector<std::string> maps = corpusEditorMaps();
+    if (maps.empty())
+        GTEST_SKIP() << "no T3D corpus beside the checkout";
+    for (const std::string &path : maps) {
+        SCOPED_TRACE(path);
+        MaterialTable table;
+        table.add("Default", 64, 64, new Material(), 0);
+        MapBrushes brushes;
+        MapActors actors;
+        T3DReader reader;
+        ASSERT_TRUE(reader.loadFile(path.c_str()));
+        ASSERT_TRUE(reader.readBrushes(brushes, table, &actors, nullptr));
+        if (!mapWantsCsg(brushes))
+            continue;
+        std::vector<BuiltPolygon> built;
+        LevelBuildReport report;
+        buildLevel(brushes, true, built, report);
+
+        std::vector<BuiltPolygon> world;
+        for (const BuiltPolygon &p : built)
+            if (structural(brushes, p))
+                world.push_back(p);
+        Array<Polygon *> polygons;
+        toScenePolygons(world, nullptr, polygons);
+        ASSERT_EQ(world.size(), polygons.getCount());
+        fixTJunctions(polygons);
+
+        // Where the map leaves the world's surface open, or where detail the
+        // world does not carve meets it: the faces of open brushes, invisible
+        // faces, and the faces of semisolid and not-solid brushes, placed.
+        std::vector<std::vector<Vec3d>> openings;
+        for (const MapBrush &brush : brushes.brushes) {
+            if (brush.kind != MapBrush::BRUSH)
+                continue;
+            const bool closed = brushIsClosed(brush);
+            for (const BrushPolygon &p : brush.polygons) {
+                const uint32_t flags = p.flags | brush.polyFlags;
+                const bool detail = brush.csgOperation != CSG_SUBTRACT &&
+                                    (flags & (POLY_SEMISOLID | POLY_NOT_SOLID));
+                if (closed && !detail && (flags & (POLY_INVISIBLE | POLY_PORTAL)) == 0)
+                    continue;
+                std::vector<Vec3d> placed;
+                for (const Vec3d &v : p.vertices)
+                    placed.push_back(placeBrushPoint(brush, v));
+                openings.push_back(placed);
+            }
+        }
+
+        EdgeIndex edges;
+        for (unsigned i = 0; i < polygons.getCount(); i++)
+            for (int k = 0; k < polygons[i]->count; k++)
+                edges.add(polygons[i]->vertices[k], polygons[i]->vertices[(k + 1) % polygons[i]->count]);
+        std::vector<EdgeIndex::Edge> unexplained;
+        unsigned open = 0;
+        for (const EdgeIndex::Edge &edge : edges.edges) {
+            if (length(edge.b - edge.a) < 0.01f || edges.metTheOtherWay(edge))
+                continue;
+            open++;
+            const Vec3 m = 0.5f * (edge.a + edge.b);
+            const Vec3d file(m.x, -m.z, m.y);
+            bool explained = false;
+            for (size_t o = 0; o < openings.size() && !explained; o++)
+                explained = onPolygon(openings[o], file, 1.0);
+            if (!explained)
+                unexplained.push_back(edge);
+        }
+        // What is left must be the holes the editor's tolerances leave:
+        // pieces dropped as smaller than a square unit or thinner than the
+        // split tolerance (an unclosed chain of edges: less than a unit).
+        for (const Hole &hole : holesOf(unexplained))
+            EXPECT_TRUE(hole.closed ? hole.area < CSG_MINIMUM_AREA ||
+                                          2.0f * hole.area / hole.perimeter < 2.0 * CSG_SPLIT
+                                    : hole.perimeter < 1.0f)
+                << "a hole of " << hole.area << " square units by " << hole.perimeter << " at "
+                << hole.at.x << ", " << hole.at.y << ", " << hole.at.z << " (" << open << " open edges)";
+
+        // Overlaps: polygons of one plane facing one way, grouped by plane.
+        std::map<Key, std::vector<unsigned>> planes;
+        for (unsigned i = 0; i < polygons.getCount(); i++) {
+            const Plane &plane = polygons[i]->plane;
+            planes[Key(std::lround(plane.normal.x * 1000.0f), std::lround(plane.normal.y * 1000.0f),
+                       std::lround(plane.normal.z * 1000.0f) * 100000 + std::lround(plane.offset * 2.0f))]
+                .push_back(i);
+        }
+        for (const auto &plane : planes)
+            for (size_t i = 0; i < plane.second.size(); i++)
+                for (size_t j = i + 1; j < plane.second.size(); j++) {
+                    const unsigned p = plane.second[i], q = plane.second[j];
+                    if (storedTwice(world[p], world[q]))
+                        continue;
+                    EXPECT_GT(1.0, overlapArea(*polygons[p], *polygons[q]))
+                        << "brushes " << brushes.brushes[size_t(world[p].brush)].name << " and "
+                        << brushes.brushes[size_t(world[q].brush)].name;
+                }
+
+        if (actors.hasPlayerStart) {
+            const Vec3 &s = actors.playerStart;
+            EXPECT_TRUE(inOpenSpace(world, Vec3d(s.x, -s.z, s.y)));
+        }
+        for (unsigned i = 0; i < polygons.getCount(); i++)
+            delete polygons[i];
+    }
 }
