@@ -374,12 +374,12 @@ TEST(DemoRunBroken, ProgramErrorIsShownAndTheDemoRunsOn)
 // standard error goes to the file errors. Returns the exit status (-1: did
 // not run).
 int runOwnMap(const std::string &map, const std::string &name, const std::string &picture,
-              const std::string &errors)
+              const std::string &errors, const std::string &options = "")
 {
     std::remove(picture.c_str());
     const std::string command = "'" + binDirectory + "/lighting-demo' --batch --windowed --settings '" +
                                 writeSettings(name) + "' --frames 3 --fixed-step 0.5 --map '" + map +
-                                "' --screenshot '" + picture + "' 2> '" + errors + "'";
+                                "' " + options + " --screenshot '" + picture + "' 2> '" + errors + "'";
     const int status = std::system(command.c_str());
     return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -454,6 +454,37 @@ TEST(OwnLevelRun, EveryCorpusMapDrawsAPicture)
         EXPECT_GT(colours, 50) << picture;
     }
     EXPECT_GT(maps, 0);
+}
+
+// An editor level is built as the editor builds it: from a light inside the
+// first room of test_map.t3d (it has no PlayerStart), the room's walls, floor
+// and ceiling face the camera and fill the view, where a level drawn as its
+// brushes' shells seen from outside would leave most of it black. Each part
+// of the picture shows the lit checker of the map's missing textures.
+TEST(OwnLevelRun, AnEditorLevelIsSeenFromInsideItsRoom)
+{
+    const std::string map = std::string(VELTRA_CORPUS_DIR) + "/t3d/test_map.t3d";
+    if (std::string(VELTRA_CORPUS_DIR).empty() || !std::ifstream(map))
+        GTEST_SKIP() << "no T3D corpus beside the checkout";
+    const std::string picture = workDirectory + "/editor-level.png";
+    const std::string errors = workDirectory + "/editor-level.stderr";
+    // The map's Light at (1280, -512, 109.1), in scene coordinates.
+    ASSERT_EQ(0, runOwnMap(map, "editor-level", picture, errors, "--exec 'setpos 1280,109,512'"))
+        << readText(errors);
+    Picture shot;
+    ASSERT_TRUE(shot.load(picture));
+    const int tiles = 4;
+    for (int ty = 0; ty < tiles; ty++)
+        for (int tx = 0; tx < tiles; tx++) {
+            size_t lit = 0, pixels = 0;
+            for (int y = ty * shot.height / tiles; y < (ty + 1) * shot.height / tiles; y++)
+                for (int x = tx * shot.width / tiles; x < (tx + 1) * shot.width / tiles; x++) {
+                    const unsigned char *p = shot.at(x, y);
+                    lit += std::max({p[0], p[1], p[2]}) > 40;
+                    pixels++;
+                }
+            EXPECT_GT(lit, pixels / 5) << "tile " << tx << ", " << ty << " of " << picture;
+        }
 }
 
 // A map that cannot be shown ends the start with one message naming it.
