@@ -3,6 +3,9 @@
 // repair it runs (fixTJunctions, every junction). The largest, DM-Deck17 (4 419 polygon blocks), must take well under
 // a second. Made-up levels of 1k, 4k and 16k quads show how the load grows:
 // coincident quads (every pair overlaps) and a floor of quads sharing edges.
+// The editor levels are also built as the editor builds them (CSG), timed
+// against reading their brushes alone.
+#include "scene/LevelBuilder.h"
 #include "scene/MapPolygon.h"
 #include "scene/T3DReader.h"
 
@@ -58,6 +61,50 @@ void repairOnly(benchmark::State &state, const char *name) {
         benchmark::DoNotOptimize(fixTJunctions(list));
     for (unsigned i = 0; i < list.getCount(); i++)
         delete list[i];
+}
+
+// An editor level as the demo opens it, in stages: the brushes read whole
+// (READ), then built with the editor's CSG (BUILD), then made the scene's
+// polygons with the T-junction repair and back faces (LOAD). BUILD against
+// READ is the cost of the CSG; the counters give the polygons before and
+// after it.
+enum BuildStage { READ, BUILD, LOAD };
+
+void buildMap(benchmark::State &state, const char *name, BuildStage stage) {
+    std::string corpus = VELTRA_CORPUS_DIR;
+    if (corpus.empty()) {
+        state.SkipWithError("no corpus beside the checkout");
+        return;
+    }
+    std::string path = corpus + "/t3d/" + name;
+    MaterialTable materials;
+    materials.add("Demwall", 256, 256, new Material(), 0);
+    LevelBuildReport report;
+    for (auto _ : state) {
+        T3DReader reader;
+        MapBrushes brushes;
+        reader.loadFile(path.c_str());
+        reader.readBrushes(brushes, materials, nullptr, nullptr);
+        if (stage == READ) {
+            benchmark::DoNotOptimize(brushes.brushes.data());
+            continue;
+        }
+        std::vector<BuiltPolygon> built;
+        report = LevelBuildReport();
+        buildLevel(brushes, true, built, report);
+        if (stage == BUILD)
+            continue;
+        Array<Polygon *> list;
+        toScenePolygons(built, createMapPolygon, list);
+        fixTJunctions(list);
+        addBackFaces(list);
+        for (unsigned i = 0; i < list.getCount(); i++)
+            delete list[i];
+    }
+    if (stage != READ) {
+        state.counters["read"] = report.polygonsRead;
+        state.counters["built"] = report.polygonsBuilt;
+    }
 }
 
 // The T3D text of count quads: all at the same place (coincident), or laid
@@ -128,6 +175,12 @@ BENCHMARK_CAPTURE(loadMap, U1_SimpleLevel, "U1-SimpleLevel.t3d", true)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(loadMap, DM_UT99_MoverTest, "DM-UT99-MoverTest.t3d", true)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(buildMap, DM_Deck17_read, "DM-Deck17.t3d", READ)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(buildMap, DM_Deck17_csg, "DM-Deck17.t3d", BUILD)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(buildMap, DM_Deck17_load, "DM-Deck17.t3d", LOAD)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(buildMap, DM_Liandri_read, "DM-Liandri.t3d", READ)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(buildMap, DM_Liandri_csg, "DM-Liandri.t3d", BUILD)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(buildMap, DM_Liandri_load, "DM-Liandri.t3d", LOAD)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(repairOnly, DM_Deck17, "DM-Deck17.t3d")->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
