@@ -36,7 +36,7 @@ set(VELTRA_DEV_DEBIAN_DEPENDS
     "libsdl2-dev, libimgui-dev, libgl-dev, libpng-dev, libjpeg62-turbo-dev | libjpeg-dev, pkg-config")
 
 function(veltra_install_rules)
-    install(TARGETS lighting-demo imgconv plotlog
+    install(TARGETS lighting-demo imgconv plotlog mapconv
             RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime)
 
     set(source ${PROJECT_SOURCE_DIR}/packaging)
@@ -52,7 +52,7 @@ function(veltra_install_rules)
     # stamp in the header, so a rebuild makes the same bytes).
     find_program(VELTRA_GZIP gzip REQUIRED)
     set(pages)
-    foreach(name lighting-demo.6 imgconv.1 plotlog.1)
+    foreach(name lighting-demo.6 imgconv.1 plotlog.1 mapconv.1)
         string(REGEX MATCH "[1-9]$" section ${name})
         set(page ${CMAKE_BINARY_DIR}/man/${name})
         configure_file(${source}/man/${name}.in ${page} @ONLY)

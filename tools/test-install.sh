@@ -52,11 +52,11 @@ sample_screenshot() {
 # 1. The install layout.
 cmake --install "$build" --prefix "$prefix" >"$work/install.log" ||
     { cat "$work/install.log"; fail "cmake --install"; }
-for file in bin/lighting-demo bin/imgconv bin/plotlog \
+for file in bin/lighting-demo bin/imgconv bin/plotlog bin/mapconv \
     share/veltra/data/map.t3d share/veltra/data/Phong.fsh share/veltra/data/Distance.fsh \
     share/veltra/Textures/font2.dds share/applications/veltra-lighting-demo.desktop \
     share/man/man6/lighting-demo.6.gz share/man/man1/imgconv.1.gz share/man/man1/plotlog.1.gz \
-    lib/cmake/Veltra/VeltraConfig.cmake lib/pkgconfig/veltra.pc include/veltra/app/FrameworkApp.h; do
+    share/man/man1/mapconv.1.gz lib/cmake/Veltra/VeltraConfig.cmake lib/pkgconfig/veltra.pc include/veltra/app/FrameworkApp.h; do
     [ -f "$prefix/$file" ] || fail "not installed: $file"
 done
 icons=$(find "$prefix/share/icons/hicolor" -name veltra-lighting-demo.png | wc -l)
@@ -122,7 +122,15 @@ for page in "$prefix"/share/man/man1/*.1.gz "$prefix"/share/man/man6/*.6.gz; do
     LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$page" 2>/dev/null | grep -q "EXIT STATUS" ||
         fail "man -l $page: no EXIT STATUS section"
 done
-pass "man -l: lighting-demo(6), imgconv(1), plotlog(1) without warnings"
+pass "man -l: lighting-demo(6), imgconv(1), plotlog(1), mapconv(1) without warnings"
+
+# The installed map converter builds the bundled level into OBJ and MTL.
+"$prefix/bin/mapconv" "$prefix/share/veltra/data/map.t3d" "$work/level.obj" >"$work/mapconv.log" 2>&1 ||
+    { cat "$work/mapconv.log"; fail "mapconv map.t3d"; }
+faces=$(grep -c '^f ' "$work/level.obj")
+[ "$faces" -gt 0 ] && grep -q '^mtllib level.mtl$' "$work/level.obj" && grep -q '^newmtl ' "$work/level.mtl" ||
+    fail "mapconv wrote no faces or materials"
+pass "installed mapconv: the bundled level as OBJ ($faces faces) with its MTL"
 
 # 6. The Debian packages: contents and computed dependencies.
 (cd "$build" && cpack -G DEB -B "$work/deb") >"$work/cpack.log" 2>&1 ||
