@@ -18,13 +18,19 @@ namespace {
 
 bool acceptDemo(int flags) { return (flags & 0x101) == 0 && flags >= 0; }
 
-void loadMap(benchmark::State &state, const char *name, bool repair) {
-    std::string corpus = VELTRA_CORPUS_DIR;
-    std::string path = corpus + "/t3d/" + name;
-    if (corpus.empty()) {
+// The path of the corpus map name, or empty (the benchmark skipped) when
+// there is no corpus beside the checkout.
+std::string corpusMap(benchmark::State &state, const char *name) {
+    const std::string corpus = VELTRA_CORPUS_DIR;
+    if (corpus.empty())
         state.SkipWithError("no corpus beside the checkout");
+    return corpus.empty() ? corpus : corpus + "/t3d/" + name;
+}
+
+void loadMap(benchmark::State &state, const char *name, bool repair) {
+    const std::string path = corpusMap(state, name);
+    if (path.empty())
         return;
-    }
     MaterialTable materials;
     materials.add("Demwall", 256, 256, new Material(), 0);
     unsigned polygons = 0;
@@ -46,12 +52,9 @@ void loadMap(benchmark::State &state, const char *name, bool repair) {
 // Only the repair, on a list loaded once (the first call repairs every
 // junction and later ones find none left: the cost is the search).
 void repairOnly(benchmark::State &state, const char *name) {
-    std::string corpus = VELTRA_CORPUS_DIR;
-    if (corpus.empty()) {
-        state.SkipWithError("no corpus beside the checkout");
+    const std::string path = corpusMap(state, name);
+    if (path.empty())
         return;
-    }
-    std::string path = corpus + "/t3d/" + name;
     MaterialTable materials;
     materials.add("Demwall", 256, 256, new Material(), 0);
     Array<Polygon *> list;
@@ -71,12 +74,9 @@ void repairOnly(benchmark::State &state, const char *name) {
 enum BuildStage { READ, BUILD, LOAD };
 
 void buildMap(benchmark::State &state, const char *name, BuildStage stage) {
-    std::string corpus = VELTRA_CORPUS_DIR;
-    if (corpus.empty()) {
-        state.SkipWithError("no corpus beside the checkout");
+    const std::string path = corpusMap(state, name);
+    if (path.empty())
         return;
-    }
-    std::string path = corpus + "/t3d/" + name;
     MaterialTable materials;
     materials.add("Demwall", 256, 256, new Material(), 0);
     LevelBuildReport report;

@@ -604,6 +604,21 @@ Vec3 toScene(const Vec3d &p)
 
 } // namespace
 
+void BuiltPolygon::textureFrame(Vec3d &frameOrigin, Vec3d &u, Vec3d &v) const
+{
+    // The pan moves the origin along the texture vectors, as the reader does.
+    frameOrigin = origin;
+    const double uu = dot(textureU, textureU), vv = dot(textureV, textureV);
+    if (uu > 0.0)
+        frameOrigin = frameOrigin - (panU / uu) * textureU;
+    if (vv > 0.0)
+        frameOrigin = frameOrigin - (panV / vv) * textureV;
+    const double w = source->width > 0 ? source->width : 1.0;
+    const double h = source->height > 0 ? source->height : 1.0;
+    u = (1.0 / w) * textureU;
+    v = (1.0 / h) * textureV;
+}
+
 bool mapWantsCsg(const MapBrushes &map)
 {
     for (const MapBrush &brush : map.brushes)
@@ -649,17 +664,9 @@ void toScenePolygons(const std::vector<BuiltPolygon> &built, PolygonFactory crea
         if (flags & POLY_PORTAL)
             p->setFlag(16, true);
         p->setFlag(b.source->materialFlags, true);
-        // The pan moves the origin along the texture vectors, as the reader does.
-        Vec3d panned = b.origin;
-        const double uu = dot(b.textureU, b.textureU), vv = dot(b.textureV, b.textureV);
-        if (uu > 0.0)
-            panned = panned - (b.panU / uu) * b.textureU;
-        if (vv > 0.0)
-            panned = panned - (b.panV / vv) * b.textureV;
-        const double w = b.source->width > 0 ? b.source->width : 1.0;
-        const double h = b.source->height > 0 ? b.source->height : 1.0;
-        p->setTextureFrame(toScene(panned), toScene((1.0 / w) * b.textureU),
-                           toScene((1.0 / h) * b.textureV));
+        Vec3d origin, u, v;
+        b.textureFrame(origin, u, v);
+        p->setTextureFrame(toScene(origin), toScene(u), toScene(v));
         p->material = b.source->material;
         p->computePlane();
         polygons.add(p);

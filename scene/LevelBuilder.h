@@ -25,6 +25,11 @@ struct BuiltPolygon {
     uint32_t flags = 0;                   // the polygon's and its brush's
     const BrushPolygon *source = nullptr; // texture name and material
     int brush = -1;                       // index into MapBrushes::brushes
+
+    // The texture frame in texels: the origin moved by the pan along the
+    // texture vectors, and the vectors divided by the texture's size, so a
+    // point p has s = (p - origin) . u and t = (p - origin) . v.
+    void textureFrame(Vec3d &frameOrigin, Vec3d &u, Vec3d &v) const;
 };
 
 struct LevelBuildReport {

@@ -241,21 +241,6 @@ class MapParser {
         actorClass = ClassOther;
     }
 
-    // Key=value pairs in parentheses, as in Location=(X=1,Y=2); each value
-    // goes to the slot that store picks for the key's first letter.
-    template <typename Store>
-    void readParenthesised(Store store) {
-        skip();
-        skip();
-        do {
-            next(isIdentifierChar);
-            char key = asciiLower(token[0]);
-            skip();
-            store(key, readSignedReal());
-            next(isIdentifierChar);
-        } while (token[0] == ',');
-    }
-
     // A scale: (Scale=(X=..,Y=..,Z=..),SheerAxis=SHEER_ZX,SheerRate=..), any
     // part missing. Stops after its closing parenthesis or at the end.
     BrushScale readScale() {
@@ -266,7 +251,7 @@ class MapParser {
             if (token[0] == ',')
                 continue;
             if (equalsIgnoringCase(token, "Scale")) {
-                readParenthesisedDouble([&scale](char key, double value) {
+                readParenthesised([&scale](char key, double value) {
                     if (key >= 'x' && key <= 'z')
                         scale.scale[key - 'x'] = value;
                 });
@@ -289,9 +274,11 @@ class MapParser {
         return scale;
     }
 
-    // readParenthesised in double precision.
+    // Key=value pairs in parentheses, as in Location=(X=1,Y=2), in double
+    // precision; each value goes to the slot that store picks for the key's
+    // first letter.
     template <typename Store>
-    void readParenthesisedDouble(Store store) {
+    void readParenthesised(Store store) {
         skip();
         skip();
         do {
@@ -327,7 +314,7 @@ class MapParser {
         } else if (equalsIgnoringCase(token, "PostScale")) {
             brush.postScale = readScale();
         } else if (equalsIgnoringCase(token, "PrePivot")) {
-            readParenthesisedDouble([this](char key, double value) {
+            readParenthesised([this](char key, double value) {
                 if (key >= 'x' && key <= 'z')
                     brush.prePivot[key - 'x'] = value;
             });
@@ -345,7 +332,7 @@ class MapParser {
             takeActor = false;
             brush.grouped = true;
         } else if (equalsIgnoringCase(token, "Location")) {
-            readParenthesisedDouble([this](char key, double value) {
+            readParenthesised([this](char key, double value) {
                 if (key >= 'x' && key <= 'z') {
                     location[key - 'x'] = toFloat(value);
                     brush.location[key - 'x'] = value;
@@ -363,7 +350,7 @@ class MapParser {
             brush.kind = brushKind(token);
         } else if (equalsIgnoringCase(token, "Rotation")) {
             // Pitch and yaw turn the camera; a brush turns by all three.
-            readParenthesisedDouble([this](char key, double value) {
+            readParenthesised([this](char key, double value) {
                 if (key == 'p')
                     rotation[0] = toFloat(value), brush.pitch = value;
                 else if (key == 'y')

@@ -129,17 +129,10 @@ std::string objText(const std::vector<BuiltPolygon> &built, const std::string &m
             corners.push_back(inserted.first->second);
         }
     for (const BuiltPolygon &p : built) {
-        Vec3d panned = p.origin;
-        const double uu = dot(p.textureU, p.textureU), vv = dot(p.textureV, p.textureV);
-        if (uu > 0.0)
-            panned = panned - (p.panU / uu) * p.textureU;
-        if (vv > 0.0)
-            panned = panned - (p.panV / vv) * p.textureV;
-        const double w = p.source->width > 0 ? p.source->width : 1.0;
-        const double h = p.source->height > 0 ? p.source->height : 1.0;
-        for (const Vec3d &v : p.vertices)
-            appendLine(text, "vt %.6f %.6f\n", dot(v - panned, p.textureU) / w,
-                       -dot(v - panned, p.textureV) / h);
+        Vec3d origin, u, v;
+        p.textureFrame(origin, u, v);
+        for (const Vec3d &corner : p.vertices)
+            appendLine(text, "vt %.6f %.6f\n", dot(corner - origin, u), -dot(corner - origin, v));
     }
     std::map<std::string, std::vector<size_t>> byMaterial;
     for (size_t i = 0; i < built.size(); i++)
