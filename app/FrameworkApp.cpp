@@ -77,6 +77,9 @@ MainFrame *FrameworkApp::mainFrame() const
 
 bool FrameworkApp::InitInstance()
 {
+    // A program started without runFramework (a test, an embedder) gets the
+    // defaults too; a completed description stays as it is.
+    program = completeDescription(program, nullptr);
     platform::setWorkingDirectoryToData(dataFile);
 
     identifyCpu();
@@ -196,8 +199,7 @@ bool FrameworkApp::OnIdle(long)
     const bool lastFrame = options.frames > 0 && framesDrawn + 1 == options.frames;
     if (lastFrame && !options.screenshotFile.empty() &&
         !writeScreenshot(options.screenshotFile.c_str())) {
-        fprintf(stderr, "lighting-demo: %s\n",
-                platform::takeLastError().c_str());
+        fprintf(stderr, "%s: %s\n", program.name.c_str(), platform::takeLastError().c_str());
         commandLineStatus = 1;
     }
     if (MainFrame *frame = mainFrame())
@@ -331,6 +333,11 @@ bool FrameworkApp::closeAPI(platform::FrameWindow *)
 void FrameworkApp::snapshot() {}
 
 void FrameworkApp::drawText(const char *, float, float, float, float) {}
+
+ApplicationOptions FrameworkApp::commandLineOptions()
+{
+    return ApplicationOptions();
+}
 
 bool FrameworkApp::writeScreenshot(const char *)
 {

@@ -4,7 +4,6 @@
 
 #include "app/ControlsDialog.h"
 #include "app/FrameworkApp.h"
-#include "core/Options.h"
 #include "platform/Display.h"
 #include "platform/MessageBox.h"
 #include "platform/Settings.h"
@@ -18,11 +17,6 @@ bool MainFrame::consoleVisible = false;
 bool MainFrame::recentreToggle = false;
 
 namespace {
-
-const char *const aboutText =
-    "Veltra lighting demo\n\n"
-    "Per-pixel lighting from two moving lights with cube-map shadows,\n"
-    "written by the Veltra team.";
 
 int32_t readValue(const RegistryKey &key, const char *name, int32_t fallback)
 {
@@ -138,7 +132,8 @@ MainFrame::MainFrame(FrameworkApp *application, int restartMode)
     centreX = int((int64_t(windowRect.left) + windowRect.right) / 2);
     centreY = int((int64_t(windowRect.top) + windowRect.bottom) / 2);
 
-    create("Render", fullscreen ? platform::WINDOW_POPUP : platform::WINDOW_OVERLAPPED,
+    create(app->program.title.c_str(),
+           fullscreen ? platform::WINDOW_POPUP : platform::WINDOW_OVERLAPPED,
            windowRect);
 }
 
@@ -350,7 +345,7 @@ void MainFrame::onCommand(int id)
     case ID_FSAA_4X:
     case ID_FSAA_6X: chooseMultisampleLevel(id); break;
     case ID_ABOUT:
-        showInformationBox("About", (std::string(aboutText) + "\n\nVersion " + veltraVersion).c_str());
+        showInformationBox("About", aboutText(app->program).c_str());
         break;
     default: break;
     }

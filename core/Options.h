@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <string>
 
 // The version every program reports.
 extern const char *const veltraVersion;
@@ -24,6 +25,7 @@ struct ProgramSpec {
     const char *name;        // as the program calls itself in its messages
     const char *operands;    // after the options in the usage line ("INPUT OUTPUT"); may be null
     const char *description; // the help's text between the usage line and the options; may be null
+    const char *version = nullptr; // what --version reports after the name; null: veltraVersion
 };
 
 // A program's rows: an array of OptionSpec, or of rows whose member `spec`
@@ -39,6 +41,10 @@ public:
     OptionTable(const Row (&rows)[N]) : first(&rows[0].spec), count(N), stride(sizeof(Row))
     {
     }
+    OptionTable(const OptionSpec *first, size_t count)
+        : first(first), count(count), stride(sizeof(OptionSpec))
+    {
+    }
 
     size_t size() const { return count; }
     const OptionSpec &operator[](size_t i) const
@@ -52,6 +58,10 @@ private:
     size_t count;
     size_t stride;
 };
+
+// text broken at spaces into lines of at most 80 columns (a longer word
+// stands alone on its line), each line ended by a newline.
+std::string wrapText(const char *text);
 
 enum OptionStep {
     OPTIONS_OPTION,  // an option of the table: index, and value (null without one)

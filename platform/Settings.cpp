@@ -17,6 +17,7 @@
 #include "platform/Settings.h"
 
 #include "core/Ascii.h"
+#include "platform/DataPaths.h"
 #include "platform/LastError.h"
 
 #include <dirent.h>
@@ -645,10 +646,10 @@ std::string settingsPath()
     // directory rules say.
     const char *config = getenv("XDG_CONFIG_HOME");
     if (config && config[0] == '/')
-        return std::string(config) + "/veltra/settings";
+        return std::string(config) + "/" + programFolderName() + "/settings";
     const char *home = getenv("HOME");
     if (home && *home)
-        return std::string(home) + "/.config/veltra/settings";
+        return std::string(home) + "/.config/" + programFolderName() + "/settings";
     return std::string();
 }
 

@@ -26,7 +26,8 @@ struct SettingValue {
 
 // The file used by every RegistryKey. Chosen by, in this order: the last
 // setSettingsPath call (the --settings option), $VELTRA_SETTINGS,
-// $XDG_CONFIG_HOME/veltra/settings, $HOME/.config/veltra/settings.
+// $XDG_CONFIG_HOME/NAME/settings, $HOME/.config/NAME/settings, where NAME
+// is the program's folder name (platform/DataPaths.h).
 void setSettingsPath(const std::string &path);
 std::string settingsPath();
 

@@ -178,7 +178,8 @@ void GLApp::snapshot()
 
 bool GLApp::writeScreenshot(const char *fileName)
 {
-    return fileName ? saveScreenshot(fileName, false) : saveNumberedScreenshot();
+    return fileName ? saveScreenshot(fileName, false)
+                    : saveNumberedScreenshot(program.screenshotPrefix);
 }
 
 String GLApp::getErrors()
