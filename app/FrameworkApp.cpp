@@ -95,7 +95,7 @@ bool FrameworkApp::InitInstance()
     demoFrameIndex = 0;
     setDefaultBindings(*this);
 
-    RegistryKey key;
+    SettingsStore key;
     if (key.open()) {
         for (const BindingSetting &setting : bindingSettings) {
             // The key array has 256 entries: a stored code outside them is
@@ -230,7 +230,7 @@ int FrameworkApp::ExitInstance()
 
     // A store that cannot be written loses the settings: say so once, the
     // reason naming the file; the exit status stays 0.
-    RegistryKey key;
+    SettingsStore key;
     bool saved = key.create();
     for (const BindingSetting &setting : bindingSettings) {
         if (!saved)

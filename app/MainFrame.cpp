@@ -18,7 +18,7 @@ bool MainFrame::recentreToggle = false;
 
 namespace {
 
-int32_t readValue(const RegistryKey &key, const char *name, int32_t fallback)
+int32_t readValue(const SettingsStore &key, const char *name, int32_t fallback)
 {
     int32_t value = fallback;
     key.readDword(value, name);
@@ -39,7 +39,7 @@ const RectSetting windowedRectSettings[] = {
 
 } // namespace
 
-platform::Rect MainFrame::storedWindowRect(const RegistryKey &key, const platform::Rect &fallback)
+platform::Rect MainFrame::storedWindowRect(const SettingsStore &key, const platform::Rect &fallback)
 {
     platform::Rect rect = fallback;
     bool stored = false;
@@ -85,7 +85,7 @@ MainFrame::MainFrame(FrameworkApp *application, int restartMode)
 
     // --windowed and --fullscreen stand in for the stored FullScreen.
     const bool startOverride = restartMode == RestartFromSettings && app->options.fullscreen >= 0;
-    RegistryKey key;
+    SettingsStore key;
     if (key.open()) {
         if (restartMode == RestartFromSettings)
             fullscreen = readValue(key, "FullScreen", 0) != 0;
@@ -294,7 +294,7 @@ void MainFrame::onClose()
         app->unload();
     app->closeAPI(this);
 
-    RegistryKey key;
+    SettingsStore key;
     const bool stored = key.create();
     if (fullscreen) {
         displayModes->restoreMode();
@@ -358,7 +358,7 @@ void MainFrame::chooseResolution(int id)
         return;
     const DisplayMode &mode = displayModes->getMode(index);
 
-    RegistryKey key;
+    SettingsStore key;
     if (key.create()) {
         key.writeDword(static_cast<uint32_t>(mode.width), "Width");
         key.writeDword(static_cast<uint32_t>(mode.height), "Height");
@@ -389,7 +389,7 @@ void MainFrame::togglePreference(int id)
     }
     *field = !*field;
     const bool value = *field;
-    RegistryKey key;
+    SettingsStore key;
     if (key.create()) {
         key.writeDword(value ? 1 : 0, name);
         key.close();
@@ -418,7 +418,7 @@ void MainFrame::togglePreference(int id)
 void MainFrame::chooseMultisampleLevel(int id)
 {
     fsaaLevel = 2 * (id - ID_FSAA_DISABLED);
-    RegistryKey key;
+    SettingsStore key;
     if (key.create()) {
         key.writeDword(static_cast<uint32_t>(fsaaLevel), "FSAALevel");
         key.close();
