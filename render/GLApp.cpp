@@ -83,7 +83,7 @@ platform::PixelFormat pixelFormatFromDescriptor(const PixelFormatDescriptor &des
     return format;
 }
 
-GLApp::GLApp() : mainWindow(nullptr), glContext(nullptr), pixelFormat(PIXEL_FORMAT_NONE) {}
+GLApp::GLApp() : contextWindow(nullptr), glContext(nullptr), pixelFormat(PIXEL_FORMAT_NONE) {}
 
 bool GLApp::initAPI(platform::FrameWindow *window, int fsaaLevel, bool, int)
 {
@@ -107,7 +107,7 @@ bool GLApp::initAPI(platform::FrameWindow *window, int fsaaLevel, bool, int)
             loadExtensions();
     }
 
-    mainWindow = window;
+    contextWindow = window;
     int attributes[MAX_PIXEL_FORMAT_ATTRIBUTES];
     buildPixelFormatAttributes(request, fsaaLevel, WGL_ARB_multisample, attributes);
 
@@ -119,7 +119,7 @@ bool GLApp::initAPI(platform::FrameWindow *window, int fsaaLevel, bool, int)
     if (pixelFormat == PIXEL_FORMAT_NONE) {
         // No drawable at all: nothing could be drawn, so the window closes.
         fprintf(stderr, "%s\n", platform::takeLastError().c_str());
-        mainWindow = nullptr;
+        contextWindow = nullptr;
         return false;
     }
     glContext = window->glContext();
@@ -149,15 +149,15 @@ bool GLApp::closeAPI(platform::FrameWindow *window)
     }
     if (window)
         window->destroyGLSurface();
-    mainWindow = nullptr;
+    contextWindow = nullptr;
     glContext = nullptr;
     return true;
 }
 
 void GLApp::swapBuffers()
 {
-    if (mainWindow)
-        mainWindow->swapBuffers();
+    if (contextWindow)
+        contextWindow->swapBuffers();
 }
 
 void GLApp::setViewport(int width, int height)

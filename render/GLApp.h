@@ -73,7 +73,7 @@ public:
     // (GLCommands.cpp).
     bool processCommand(const char *line, String &output) override;
 
-    platform::FrameWindow *mainWindow;   // the main window, between initAPI and closeAPI
-    platform::GLContextHandle glContext; // its OpenGL context
-    int pixelFormat;                     // PIXEL_FORMAT_*
+    platform::FrameWindow *contextWindow; // the main window, between initAPI and closeAPI
+    platform::GLContextHandle glContext;  // its OpenGL context
+    int pixelFormat;                      // PIXEL_FORMAT_*
 };
