@@ -428,7 +428,7 @@ bool LightingApp::levelWantsCsg(const MapBrushes &brushes) const
 {
     if (!lightingOptions.csg.empty())
         return lightingOptions.csg == "on";
-    RegistryKey key;
+    SettingsStore key;
     int32_t stored = -1;
     if (key.open())
         key.readDword(stored, "Csg");
