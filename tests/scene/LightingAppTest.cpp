@@ -58,6 +58,19 @@ TEST(LightingApp, DescriptionAndOptionsAreTheDemosOwn)
     EXPECT_EQ(app.lightingOptions.lights, "map");
     EXPECT_EQ(app.lightingOptions.csg, "off");
     EXPECT_TRUE(options.batch);
+
+    // The demo's own values are checked as the framework's are: a usage error.
+    testing::internal::CaptureStderr();
+    for (const char *bad : {"--csg=maybe", "--lights=all"}) {
+        std::string refused[] = {"lighting-demo", bad};
+        char *refusedArgv[] = {&refused[0][0], &refused[1][0], nullptr};
+        CommandLine other;
+        EXPECT_EQ(parseCommandLine(2, refusedArgv, other, program, app.commandLineOptions()),
+                  COMMANDLINE_ERROR)
+            << bad;
+    }
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("the choices are 'on' and 'off'"),
+              std::string::npos);
 }
 
 TEST(LightingApp, FlagFilterRejectsBitZeroBitEightAndTheSignBit)
