@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+// The framework's own options as parseCommandLine read them; an application's
+// own options fill its own struct through commandLineOptions.
 struct CommandLine {
     std::string settingsFile; // --settings FILE; empty: the default store
     bool batch = false;       // --batch: message boxes only go to standard error

@@ -116,6 +116,8 @@ public:
     Renderer *renderer;
     TextureID fontTexture;
     Vec3 position;
+    // The camera's rotation in radians about x (pitch), y (yaw) and z (roll),
+    // as free flight and mouse look change it and recorded flights store it.
     struct Angles {
         float wx, wy, wz;
     } angles;

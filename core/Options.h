@@ -21,6 +21,7 @@ struct OptionSpec {
     const char *help;
 };
 
+// How a program introduces itself in its help, version and usage errors.
 struct ProgramSpec {
     const char *name;        // as the program calls itself in its messages
     const char *operands;    // after the options in the usage line ("INPUT OUTPUT"); may be null
@@ -71,6 +72,8 @@ enum OptionStep {
     OPTIONS_ERROR,   // a usage error was reported: exit with status 2
 };
 
+// Reads a command line word by word against a ProgramSpec and an
+// OptionTable, answering --help and --version and reporting usage errors.
 class OptionParser {
 public:
     OptionParser(const ProgramSpec &program, const OptionTable &options, int argc, char **argv);

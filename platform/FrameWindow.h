@@ -38,6 +38,7 @@ enum WindowStyle {
     WINDOW_POPUP,      // fullscreen in the chosen display mode (platform/Display.h)
 };
 
+// A top-level window with its messages, menu, GL surface and GUI frames.
 class FrameWindow {
 public:
     FrameWindow();

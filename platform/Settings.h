@@ -18,6 +18,7 @@ namespace platform {
 
 enum class SettingType { Dword, String };
 
+// One stored value as enumValue gives it: its name, type and contents.
 struct SettingValue {
     std::string name;
     SettingType type = SettingType::Dword;
@@ -38,6 +39,8 @@ std::string settingsPath();
 // (kept for programs that name it; the default argument is all most need).
 extern const char *const settingsKeyPath; // "SOFTWARE\\Veltra"
 
+// The open settings store: a snapshot of the file taken at open, read from
+// memory, and written back whole, atomically, on every change.
 class SettingsStore {
 public:
     SettingsStore();

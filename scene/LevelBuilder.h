@@ -27,6 +27,8 @@ struct BuiltPolygon {
     int brush = -1;                       // index into MapBrushes::brushes
 };
 
+// What a build did: the brushes by kind, those left out and why, and the
+// polygons read and built.
 struct LevelBuildReport {
     unsigned added = 0, subtracted = 0, semisolid = 0, notSolid = 0, movers = 0;
     unsigned skipped = 0;      // the builder brush, volumes, other operations
