@@ -36,6 +36,12 @@ run_suite() {
 run_suite "$root/build"
 timed suite
 
+# The API reference: Doxygen over the installed headers, failing on any
+# warning (an undocumented public class, a comment it cannot read).
+cmake --build "$root/build" --target doc
+passed=$((passed + 1))
+timed reference
+
 # The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer
 # (clang, build-sanitize/), then a few seconds of fuzzing per fuzz target from
 # its seeds and the corpus grown so far, so a regression fails here.
@@ -51,7 +57,7 @@ FUZZ_BUILD="$sanitize" FUZZ_NO_BUILD=1 "$root/tools/fuzz.sh" 5
 passed=$((passed + $(wc -l <"$sanitize/fuzz-targets.txt")))
 timed fuzzing
 
-# The installed program, the Debian packages and the example built against
+# The installed program, the Debian packages and the examples built against
 # the installed framework (tools/test-install.sh, runnable alone).
 "$root/tools/test-install.sh" "$root/build" | tee "$root/build/test-install.log"
 passed=$((passed + $(sed -n 's/^install: \([0-9]*\) passed.*/\1/p' "$root/build/test-install.log")))

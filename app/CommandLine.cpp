@@ -1,11 +1,13 @@
-// Command-line parsing: the shared option parser under the table of the
-// demo's options. File names given as option values are made absolute here,
-// against the directory the program was started from, because start-up
-// then makes the executable's folder the working directory.
+// Command-line parsing: the shared option parser under the framework's
+// table of options and the application's own. File names given as option
+// values are made absolute here, against the directory the program was
+// started from, because start-up then makes the executable's folder the
+// working directory.
 #include "app/CommandLine.h"
 
 #include "app/FrameworkApp.h"
 #include "core/Options.h"
+#include "platform/DataPaths.h"
 #include "platform/MessageBox.h"
 #include "platform/Settings.h"
 
@@ -17,12 +19,6 @@
 #include <system_error>
 
 namespace {
-
-struct CommandLineOption {
-    OptionSpec spec;
-    // Stores the option's value; returns why it is refused, or null.
-    const char *(*apply)(CommandLine &options, const char *argument);
-};
 
 const char *readCount(const char *text, long &value)
 {
@@ -47,24 +43,10 @@ const char *readSeconds(const char *text, float &value)
     return nullptr;
 }
 
-// A file name as the user meant it: relative to the directory the program
-// was started from.
-const char *readFileName(const char *text, std::string &path)
-{
-    if (*text == '\0')
-        return "no file name";
-    std::error_code error;
-    const std::filesystem::path absolute = std::filesystem::absolute(text, error);
-    if (error)
-        return "cannot tell the directory the program was started from";
-    path = absolute.string();
-    return nullptr;
-}
-
-const CommandLineOption optionTable[] = {
+const OptionRow<CommandLine> frameworkOptions[] = {
     {{"--settings", "FILE", "keep the settings in FILE"},
      [](CommandLine &o, const char *a) -> const char * {
-         if (const char *why = readFileName(a, o.settingsFile))
+         if (const char *why = readFileNameOption(a, o.settingsFile))
              return why;
          std::error_code error;
          return std::filesystem::is_directory(o.settingsFile, error) ? "is a directory" : nullptr;
@@ -97,40 +79,48 @@ const CommandLineOption optionTable[] = {
          return nullptr;
      }},
     {{"--benchmark", "FILE", "play the demo FILE once with vsync off, print frame times, exit"},
-     [](CommandLine &o, const char *a) { return readFileName(a, o.benchmarkFile); }},
+     [](CommandLine &o, const char *a) { return readFileNameOption(a, o.benchmarkFile); }},
     {{"--screenshot", "FILE", "save the last frame to FILE as a picture; needs --frames"},
-     [](CommandLine &o, const char *a) { return readFileName(a, o.screenshotFile); }},
-    {{"--map", "FILE", "show the level of the T3D map FILE instead of the bundled map.t3d"},
-     [](CommandLine &o, const char *a) { return readFileName(a, o.mapFile); }},
-    {{"--lights", "map", "put the two lights where the map's two brightest Light actors are"},
-     [](CommandLine &o, const char *a) -> const char * {
-         if (std::string(a) != "map")
-             return "the only choice is 'map'";
-         o.lights = a;
-         return nullptr;
-     }},
-    {{"--csg", "on|off",
-      "build the --map level with or without the editor's CSG (default: with it when the map "
-      "holds a subtracting brush)"},
-     [](CommandLine &o, const char *a) -> const char * {
-         if (std::string(a) != "on" && std::string(a) != "off")
-             return "the choices are 'on' and 'off'";
-         o.csg = a;
-         return nullptr;
-     }},
+     [](CommandLine &o, const char *a) { return readFileNameOption(a, o.screenshotFile); }},
 };
 
-const char *const description =
-    "Runs the lighting demo. File names given to options (FILE) are relative to the\n"
-    "directory the program is started from; console lines, typed or given with\n"
-    "--exec, are relative to the working directory: the data folder.\n";
+// Follows the program's purpose in --help.
+const char *const fileNamesNote =
+    "File names given to options (FILE) are relative to the directory the program is "
+    "started from; console lines, typed or given with --exec, are relative to the working "
+    "directory: the data folder.";
 
 } // namespace
 
-CommandLineResult parseCommandLine(int argc, char **argv, CommandLine &options)
+const char *readFileNameOption(const char *text, std::string &path)
 {
-    const ProgramSpec program = {"lighting-demo", nullptr, description};
-    OptionParser parser(program, optionTable, argc, argv);
+    if (*text == '\0')
+        return "no file name";
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(text, error);
+    if (error)
+        return "cannot tell the directory the program was started from";
+    path = absolute.string();
+    return nullptr;
+}
+
+CommandLineResult parseCommandLine(int argc, char **argv, CommandLine &options,
+                                   const ProgramDescription &program,
+                                   const ApplicationOptions &extra)
+{
+    const std::string purpose = program.purpose.empty() ? std::string() : program.purpose + " ";
+    const std::string description = wrapText((purpose + fileNamesNote).c_str());
+    ProgramSpec spec = {program.name.c_str(), nullptr, description.c_str()};
+    spec.version = program.version.c_str();
+    // One table for the parser and the help: the framework's rows, then the
+    // application's.
+    const size_t frameworkCount = sizeof frameworkOptions / sizeof frameworkOptions[0];
+    std::vector<OptionSpec> rows;
+    for (const OptionRow<CommandLine> &row : frameworkOptions)
+        rows.push_back(row.spec);
+    for (size_t i = 0; i < extra.specs().size(); ++i)
+        rows.push_back(extra.specs()[i]);
+    OptionParser parser(spec, OptionTable(rows.data(), rows.size()), argc, argv);
     for (OptionStep step; (step = parser.next()) != OPTIONS_END;) {
         if (step == OPTIONS_EXIT)
             return COMMANDLINE_EXIT;
@@ -140,12 +130,16 @@ CommandLineResult parseCommandLine(int argc, char **argv, CommandLine &options)
             parser.usageError("unexpected argument '%s'", parser.value);
             return COMMANDLINE_ERROR;
         }
-        const CommandLineOption &option = optionTable[parser.index];
-        if (const char *why = option.apply(options, parser.value ? parser.value : "")) {
+        const char *argument = parser.value ? parser.value : "";
+        const char *why = parser.index < frameworkCount
+                              ? frameworkOptions[parser.index].apply(options, argument)
+                              : extra.apply(parser.index - frameworkCount, argument);
+        if (why) {
+            const char *name = rows[parser.index].name;
             if (parser.value)
-                parser.usageError("%s '%s': %s", option.spec.name, parser.value, why);
+                parser.usageError("%s '%s': %s", name, parser.value, why);
             else
-                parser.usageError("%s: %s", option.spec.name, why);
+                parser.usageError("%s: %s", name, why);
             return COMMANDLINE_ERROR;
         }
     }
@@ -160,12 +154,14 @@ CommandLineResult parseCommandLine(int argc, char **argv, CommandLine &options)
 
 int runFramework(FrameworkApp &app, int argc, char **argv)
 {
+    app.program = completeDescription(app.program, argc > 0 ? argv[0] : nullptr);
     CommandLine options;
-    switch (parseCommandLine(argc, argv, options)) {
+    switch (parseCommandLine(argc, argv, options, app.program, app.commandLineOptions())) {
     case COMMANDLINE_EXIT: return 0;
     case COMMANDLINE_ERROR: return 2;
     case COMMANDLINE_RUN: break;
     }
+    platform::setProgramFolderName(app.program.folder);
     if (!options.settingsFile.empty())
         platform::setSettingsPath(options.settingsFile);
     platform::setBatchMode(options.batch);

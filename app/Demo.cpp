@@ -124,7 +124,7 @@ void FrameworkApp::printToConsole(const char *text)
 
 void FrameworkApp::reportProblem(const std::string &message)
 {
-    fprintf(stderr, "lighting-demo: %s\n", message.c_str());
+    fprintf(stderr, "%s: %s\n", program.name.c_str(), message.c_str());
     printToConsole(message.c_str());
 }
 

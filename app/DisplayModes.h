@@ -8,6 +8,8 @@
 #include "core/Array.h"
 #include "platform/Display.h"
 
+// One fullscreen mode of the list: its size in pixels, colour depth and
+// refresh rate (Hz; 0 when the display gives none).
 struct DisplayMode {
     int width;
     int height;

@@ -77,6 +77,9 @@ MainFrame *FrameworkApp::mainFrame() const
 
 bool FrameworkApp::InitInstance()
 {
+    // A program started without runFramework (a test, an embedder) gets the
+    // defaults too; a completed description stays as it is.
+    program = completeDescription(program, nullptr);
     platform::setWorkingDirectoryToData(dataFile);
 
     identifyCpu();
@@ -92,7 +95,7 @@ bool FrameworkApp::InitInstance()
     demoFrameIndex = 0;
     setDefaultBindings(*this);
 
-    RegistryKey key;
+    SettingsStore key;
     if (key.open()) {
         for (const BindingSetting &setting : bindingSettings) {
             // The key array has 256 entries: a stored code outside them is
@@ -196,8 +199,7 @@ bool FrameworkApp::OnIdle(long)
     const bool lastFrame = options.frames > 0 && framesDrawn + 1 == options.frames;
     if (lastFrame && !options.screenshotFile.empty() &&
         !writeScreenshot(options.screenshotFile.c_str())) {
-        fprintf(stderr, "lighting-demo: %s\n",
-                platform::takeLastError().c_str());
+        fprintf(stderr, "%s: %s\n", program.name.c_str(), platform::takeLastError().c_str());
         commandLineStatus = 1;
     }
     if (MainFrame *frame = mainFrame())
@@ -228,7 +230,7 @@ int FrameworkApp::ExitInstance()
 
     // A store that cannot be written loses the settings: say so once, the
     // reason naming the file; the exit status stays 0.
-    RegistryKey key;
+    SettingsStore key;
     bool saved = key.create();
     for (const BindingSetting &setting : bindingSettings) {
         if (!saved)
@@ -331,6 +333,11 @@ bool FrameworkApp::closeAPI(platform::FrameWindow *)
 void FrameworkApp::snapshot() {}
 
 void FrameworkApp::drawText(const char *, float, float, float, float) {}
+
+ApplicationOptions FrameworkApp::commandLineOptions()
+{
+    return ApplicationOptions();
+}
 
 bool FrameworkApp::writeScreenshot(const char *)
 {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "app/CommandLine.h"
+#include "app/ProgramDescription.h"
 #include "console/DemoRecorder.h"
 #include "core/Math.h"
 #include "core/String.h"
@@ -78,8 +79,9 @@ public:
     virtual void snapshot();
     virtual void drawText(const char *text, float x, float y, float charWidth, float charHeight);
     // Writes the frame being drawn to fileName as a picture (its extension
-    // picks the format); null: the next free ScreenShotNN.png in the desktop
-    // folder. False, with the layer's last error set, when nothing was written.
+    // picks the format); null: the next free numbered screenshot in the
+    // desktop folder (program.screenshotPrefix, then 00 to 99, ".png").
+    // False, with the layer's last error set, when nothing was written.
     // The frame overlays call it for a snapshot request, the command line's
     // --screenshot for the last frame.
     virtual bool writeScreenshot(const char *fileName);
@@ -114,6 +116,8 @@ public:
     Renderer *renderer;
     TextureID fontTexture;
     Vec3 position;
+    // The camera's rotation in radians about x (pitch), y (yaw) and z (roll),
+    // as free flight and mouse look change it and recorded flights store it.
     struct Angles {
         float wx, wy, wz;
     } angles;
@@ -148,6 +152,14 @@ public:
 
     // True when a binding names a key that is down.
     bool keyDown(int binding) const { return binding >= 0 && binding < 256 && keys[binding]; }
+
+    // Who the program is: its name, title, version and purpose (and the
+    // folders and screenshot names that follow). Set it in the derived
+    // constructor; runFramework fills the empty fields with their defaults.
+    ProgramDescription program;
+    // The application's own command-line options, read with the
+    // framework's; the default has none. Called once, before init.
+    virtual ApplicationOptions commandLineOptions();
 
     // A file of the demo's data folder ("map.t3d" for the lighting demo):
     // start-up makes the folder holding it the working directory, the

@@ -3,6 +3,7 @@
 // dialog, so a list position is a row index.
 #pragma once
 
+// One row of KeyNameTable: a key's virtual-key code and the name shown for it.
 struct KeyName {
     int code; // virtual-key code
     const char *name;

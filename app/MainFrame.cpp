@@ -4,7 +4,6 @@
 
 #include "app/ControlsDialog.h"
 #include "app/FrameworkApp.h"
-#include "core/Options.h"
 #include "platform/Display.h"
 #include "platform/MessageBox.h"
 #include "platform/Settings.h"
@@ -19,12 +18,7 @@ bool MainFrame::recentreToggle = false;
 
 namespace {
 
-const char *const aboutText =
-    "Veltra lighting demo\n\n"
-    "Per-pixel lighting from two moving lights with cube-map shadows,\n"
-    "written by the Veltra team.";
-
-int32_t readValue(const RegistryKey &key, const char *name, int32_t fallback)
+int32_t readValue(const SettingsStore &key, const char *name, int32_t fallback)
 {
     int32_t value = fallback;
     key.readDword(value, name);
@@ -45,7 +39,7 @@ const RectSetting windowedRectSettings[] = {
 
 } // namespace
 
-platform::Rect MainFrame::storedWindowRect(const RegistryKey &key, const platform::Rect &fallback)
+platform::Rect MainFrame::storedWindowRect(const SettingsStore &key, const platform::Rect &fallback)
 {
     platform::Rect rect = fallback;
     bool stored = false;
@@ -91,7 +85,7 @@ MainFrame::MainFrame(FrameworkApp *application, int restartMode)
 
     // --windowed and --fullscreen stand in for the stored FullScreen.
     const bool startOverride = restartMode == RestartFromSettings && app->options.fullscreen >= 0;
-    RegistryKey key;
+    SettingsStore key;
     if (key.open()) {
         if (restartMode == RestartFromSettings)
             fullscreen = readValue(key, "FullScreen", 0) != 0;
@@ -138,7 +132,8 @@ MainFrame::MainFrame(FrameworkApp *application, int restartMode)
     centreX = int((int64_t(windowRect.left) + windowRect.right) / 2);
     centreY = int((int64_t(windowRect.top) + windowRect.bottom) / 2);
 
-    create("Render", fullscreen ? platform::WINDOW_POPUP : platform::WINDOW_OVERLAPPED,
+    create(app->program.title.c_str(),
+           fullscreen ? platform::WINDOW_POPUP : platform::WINDOW_OVERLAPPED,
            windowRect);
 }
 
@@ -299,7 +294,7 @@ void MainFrame::onClose()
         app->unload();
     app->closeAPI(this);
 
-    RegistryKey key;
+    SettingsStore key;
     const bool stored = key.create();
     if (fullscreen) {
         displayModes->restoreMode();
@@ -350,7 +345,7 @@ void MainFrame::onCommand(int id)
     case ID_FSAA_4X:
     case ID_FSAA_6X: chooseMultisampleLevel(id); break;
     case ID_ABOUT:
-        showInformationBox("About", (std::string(aboutText) + "\n\nVersion " + veltraVersion).c_str());
+        showInformationBox("About", aboutText(app->program).c_str());
         break;
     default: break;
     }
@@ -363,7 +358,7 @@ void MainFrame::chooseResolution(int id)
         return;
     const DisplayMode &mode = displayModes->getMode(index);
 
-    RegistryKey key;
+    SettingsStore key;
     if (key.create()) {
         key.writeDword(static_cast<uint32_t>(mode.width), "Width");
         key.writeDword(static_cast<uint32_t>(mode.height), "Height");
@@ -394,7 +389,7 @@ void MainFrame::togglePreference(int id)
     }
     *field = !*field;
     const bool value = *field;
-    RegistryKey key;
+    SettingsStore key;
     if (key.create()) {
         key.writeDword(value ? 1 : 0, name);
         key.close();
@@ -423,7 +418,7 @@ void MainFrame::togglePreference(int id)
 void MainFrame::chooseMultisampleLevel(int id)
 {
     fsaaLevel = 2 * (id - ID_FSAA_DISABLED);
-    RegistryKey key;
+    SettingsStore key;
     if (key.create()) {
         key.writeDword(static_cast<uint32_t>(fsaaLevel), "FSAALevel");
         key.close();

@@ -346,7 +346,7 @@ struct Demo {
     void init()
     {
         if (mapFile != "map.t3d")
-            app.options.mapFile = mapFile;
+            app.lightingOptions.mapFile = mapFile;
         app.init();
     }
     bool load(const Size &size)

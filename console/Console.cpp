@@ -102,7 +102,7 @@ bool setVariable(Tokenizer &tokenizer)
     if (!valueTokens.next(nullptr, isIdentifierChar) || !valueTokens.rest(value))
         return true;
 
-    RegistryKey key;
+    SettingsStore key;
     if (!key.create())
         return true;
     if (value[0] == '"') {
@@ -124,7 +124,7 @@ bool deleteVariable(Tokenizer &tokenizer)
     const VariableName read = readVariableName(tokenizer, name, after);
     if (read != NAME_READ)
         return read == NAME_MISSING;
-    RegistryKey key;
+    SettingsStore key;
     if (key.open()) {
         key.deleteValue(name.c_str());
         key.close();
@@ -135,7 +135,7 @@ bool deleteVariable(Tokenizer &tokenizer)
 // "list", "ls": every variable, sorted by name, values in one column.
 void listVariables(String &result)
 {
-    RegistryKey key;
+    SettingsStore key;
     if (!key.open()) {
         result.assign(consoleNoVariables);
         return;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+// What the processor says it is, filled by identifyCpu.
 struct CpuInfo {
     char vendor[13]; // CPUID leaf 0: EBX, EDX, ECX
     char brand[49];  // leaves 0x80000002..4; empty when the processor has none

@@ -17,24 +17,30 @@ namespace {
 
 const size_t lineWidth = 80;
 
-// Prints the pieces separated by single spaces from column `column` on,
-// breaking the line before a piece that would pass lineWidth (unless it
-// stands alone); continuation lines are indented by `indent` columns.
+// The pieces separated by single spaces from column `column` on, the line
+// broken before a piece that would pass lineWidth (unless it stands alone);
+// continuation lines are indented by `indent` columns. Ends with a newline.
+std::string wrapPieces(const std::vector<std::string> &pieces, size_t column, size_t indent)
+{
+    std::string text;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        if (i > 0 && column + 1 + pieces[i].size() > lineWidth) {
+            text += '\n' + std::string(indent, ' ');
+            column = indent;
+        } else if (i > 0) {
+            text += ' ';
+            ++column;
+        }
+        text += pieces[i];
+        column += pieces[i].size();
+    }
+    return text + '\n';
+}
+
 void printWrapped(FILE *out, const std::vector<std::string> &pieces, size_t column,
                   size_t indent)
 {
-    for (size_t i = 0; i < pieces.size(); ++i) {
-        if (i > 0 && column + 1 + pieces[i].size() > lineWidth) {
-            fprintf(out, "\n%*s", int(indent), "");
-            column = indent;
-        } else if (i > 0) {
-            fputc(' ', out);
-            ++column;
-        }
-        fputs(pieces[i].c_str(), out);
-        column += pieces[i].size();
-    }
-    fputc('\n', out);
+    fputs(wrapPieces(pieces, column, indent).c_str(), out);
 }
 
 std::vector<std::string> wordsOf(const char *text)
@@ -60,6 +66,11 @@ std::string optionWithArgument(const OptionSpec &option)
 }
 
 } // namespace
+
+std::string wrapText(const char *text)
+{
+    return wrapPieces(wordsOf(text), 0, 0);
+}
 
 OptionParser::OptionParser(const ProgramSpec &program, const OptionTable &options, int argc,
                            char **argv)
@@ -88,7 +99,7 @@ OptionStep OptionParser::next()
         return OPTIONS_EXIT;
     }
     if (strcmp(text, "--version") == 0) {
-        printf("%s %s\n", program.name, veltraVersion);
+        printf("%s %s\n", program.name, program.version ? program.version : veltraVersion);
         return OPTIONS_EXIT;
     }
 

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <string>
 
 // The version every program reports.
 extern const char *const veltraVersion;
@@ -20,10 +21,12 @@ struct OptionSpec {
     const char *help;
 };
 
+// How a program introduces itself in its help, version and usage errors.
 struct ProgramSpec {
     const char *name;        // as the program calls itself in its messages
     const char *operands;    // after the options in the usage line ("INPUT OUTPUT"); may be null
     const char *description; // the help's text between the usage line and the options; may be null
+    const char *version = nullptr; // what --version reports after the name; null: veltraVersion
 };
 
 // A program's rows: an array of OptionSpec, or of rows whose member `spec`
@@ -37,6 +40,10 @@ public:
     }
     template <typename Row, size_t N>
     OptionTable(const Row (&rows)[N]) : first(&rows[0].spec), count(N), stride(sizeof(Row))
+    {
+    }
+    OptionTable(const OptionSpec *first, size_t count)
+        : first(first), count(count), stride(sizeof(OptionSpec))
     {
     }
 
@@ -53,6 +60,10 @@ private:
     size_t stride;
 };
 
+// text broken at spaces into lines of at most 80 columns (a longer word
+// stands alone on its line), each line ended by a newline.
+std::string wrapText(const char *text);
+
 enum OptionStep {
     OPTIONS_OPTION,  // an option of the table: index, and value (null without one)
     OPTIONS_OPERAND, // a word that is no option: value
@@ -61,6 +72,8 @@ enum OptionStep {
     OPTIONS_ERROR,   // a usage error was reported: exit with status 2
 };
 
+// Reads a command line word by word against a ProgramSpec and an
+// OptionTable, answering --help and --version and reporting usage errors.
 class OptionParser {
 public:
     OptionParser(const ProgramSpec &program, const OptionTable &options, int argc, char **argv);

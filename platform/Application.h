@@ -40,6 +40,7 @@ enum : unsigned {
     WINDOWPOS_NOMOVE = 2,
 };
 
+// One queued message: its type, the window it is for and its parameters.
 struct Message {
     MessageType type = MSG_NONE;
     unsigned window = 0; // serial of the target window (FrameWindow::serial); 0: the main window
@@ -52,6 +53,8 @@ struct Message {
     MessageType keyMessage = MSG_NONE;
 };
 
+// The one application object: runApplication calls its steps, and it
+// holds the message queue and the main window.
 class Application {
 public:
     Application();

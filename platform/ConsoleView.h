@@ -25,6 +25,7 @@ struct TextControlPlace {
     int x = 0, y = 0, width = 0, height = 0;
 };
 
+// The console's input line and history, kept and drawn as described above.
 class ConsoleView {
 public:
     ConsoleView();

@@ -27,6 +27,7 @@ const char *const installedDataFromPrograms = VELTRA_DATA_FROM_PROGRAMS;
 namespace {
 
 std::string outputs;
+std::string folderName = "veltra";
 
 bool isFile(const std::string &path)
 {
@@ -74,14 +75,24 @@ std::string findDataFolder(const std::string &exeFolder, const char *marker,
     return exeFolder;
 }
 
+void setProgramFolderName(const std::string &name)
+{
+    folderName = name;
+}
+
+const std::string &programFolderName()
+{
+    return folderName;
+}
+
 std::string stateFolder()
 {
     const char *state = getenv("XDG_STATE_HOME");
     if (state && state[0] == '/')
-        return std::string(state) + "/veltra";
+        return std::string(state) + "/" + folderName;
     const char *home = getenv("HOME");
     if (home && home[0] == '/')
-        return std::string(home) + "/.local/state/veltra";
+        return std::string(home) + "/.local/state/" + folderName;
     return std::string();
 }
 

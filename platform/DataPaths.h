@@ -20,9 +20,15 @@ extern const char *const installedDataFromPrograms;
 std::string findDataFolder(const std::string &exeFolder, const char *marker,
                            const std::string &installedRelative, bool &installed);
 
-// $XDG_STATE_HOME/veltra (an absolute XDG_STATE_HOME only, as the XDG base
-// directory rules say), else $HOME/.local/state/veltra; empty when neither
-// variable is usable.
+// The name of the program's own folders: $XDG_CONFIG_HOME/NAME holds its
+// settings, $XDG_STATE_HOME/NAME its outputs. "veltra" until set (start-up
+// sets it from the program's description).
+void setProgramFolderName(const std::string &name);
+const std::string &programFolderName();
+
+// $XDG_STATE_HOME/NAME (an absolute XDG_STATE_HOME only, as the XDG base
+// directory rules say), else $HOME/.local/state/NAME; empty when neither
+// variable is usable. NAME is programFolderName().
 std::string stateFolder();
 
 // Start-up: makes the data folder (findDataFolder for the running

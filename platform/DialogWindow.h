@@ -24,6 +24,7 @@ enum DialogControlKind {
 // its title bar or by Escape reports DIALOG_CANCEL.
 enum { DIALOG_OK = 1, DIALOG_CANCEL = 2, DIALOG_STATIC = -1 };
 
+// One control of a DialogTemplate: its id, kind, text and place.
 struct DialogControl {
     int id; // DIALOG_STATIC for group boxes and labels
     DialogControlKind kind;
@@ -31,6 +32,7 @@ struct DialogControl {
     int x, y, width, height; // dialog units, from the client area's corner
 };
 
+// A dialog's caption, client size and controls, as a resource describes it.
 struct DialogTemplate {
     const char *caption;
     int width, height; // client area, dialog units
@@ -52,6 +54,7 @@ struct DialogBaseUnits {
 // "A".."Z", "a".."z" and the font's line height.
 DialogBaseUnits dialogBaseUnits(float letterWidths, float fontHeight);
 
+// A dialog made from a DialogTemplate, keeping its controls' contents.
 class DialogWindow {
 public:
     explicit DialogWindow(const DialogTemplate &dialogTemplate);

@@ -262,6 +262,11 @@ FrameWindow *FrameWindow::fromSerial(unsigned serial)
     return found->second;
 }
 
+std::string FrameWindow::shownTitle() const
+{
+    return window ? SDL_GetWindowTitle(window) : "";
+}
+
 bool FrameWindow::create(const char *windowTitle, WindowStyle windowStyle, const Rect &rect)
 {
     if (!startVideo())

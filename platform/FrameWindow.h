@@ -38,6 +38,7 @@ enum WindowStyle {
     WINDOW_POPUP,      // fullscreen in the chosen display mode (platform/Display.h)
 };
 
+// A top-level window with its messages, menu, GL surface and GUI frames.
 class FrameWindow {
 public:
     FrameWindow();
@@ -49,6 +50,8 @@ public:
     // own area, decorations outside) and runs onCreate. False when the video
     // system is missing or onCreate fails; the window is then destroyed.
     bool create(const char *title, WindowStyle style, const Rect &rect);
+    // The title the window shows; empty before create.
+    std::string shownTitle() const;
     // Closes the native window; when this is the main window, clears the
     // application's pointer and posts the quit message. The object is deleted
     // (after the handler that called this returns, when called from one).

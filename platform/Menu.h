@@ -10,8 +10,10 @@
 
 namespace platform {
 
+// A menu bar or submenu: a list of items, drawn by the frame window.
 class Menu {
 public:
+    // An item: a command, a separator or a submenu.
     struct Item {
         int id = 0;              // command posted when chosen; 0 for separators and submenus
         std::string text;

@@ -1,5 +1,5 @@
-// The settings store: the values of SOFTWARE\Veltra in a text file, one per
-// line, written so that any name and any text survive a round trip.
+// The settings store: the program's values in a text file, one per line,
+// written so that any name and any text survive a round trip.
 // Implemented: the file format below, a snapshot read at open, writes that
 // re-read the file under an flock on "<file>.lock", change one value and
 // replace the file atomically (temporary file, fsync, rename, fsync of the
@@ -17,6 +17,7 @@
 #include "platform/Settings.h"
 
 #include "core/Ascii.h"
+#include "platform/DataPaths.h"
 #include "platform/LastError.h"
 
 #include <dirent.h>
@@ -32,7 +33,7 @@
 #include <cstring>
 #include <set>
 
-const char *const veltraKeyPath = "SOFTWARE\\Veltra";
+const char *const settingsKeyPath = "SOFTWARE\\Veltra";
 
 namespace platform {
 
@@ -41,7 +42,7 @@ namespace {
 std::string pathOverride;
 
 const char *const fileHeader[] = {
-    "# Veltra settings (the values of SOFTWARE\\Veltra), one per line:",
+    "# Settings of a program on the Veltra framework, one value per line:",
     "#   dword \"Name\" 37",
     "#   string \"Name\" \"text\"",
     "# Inside quotes \\\\ \\\" \\n \\r \\t and \\xHH stand for bytes. Names ignore case.",
@@ -615,7 +616,7 @@ bool commitChange(ChangeKind kind, const SettingValue &value, std::vector<Settin
 
 bool isVeltraKey(const char *path)
 {
-    return path && strcasecmp(path, veltraKeyPath) == 0;
+    return path && strcasecmp(path, settingsKeyPath) == 0;
 }
 
 const SettingValue *findValue(const std::vector<SettingValue> &values, const char *name)
@@ -645,10 +646,10 @@ std::string settingsPath()
     // directory rules say.
     const char *config = getenv("XDG_CONFIG_HOME");
     if (config && config[0] == '/')
-        return std::string(config) + "/veltra/settings";
+        return std::string(config) + "/" + programFolderName() + "/settings";
     const char *home = getenv("HOME");
     if (home && *home)
-        return std::string(home) + "/.config/veltra/settings";
+        return std::string(home) + "/.config/" + programFolderName() + "/settings";
     return std::string();
 }
 
@@ -657,14 +658,14 @@ std::string settingsPath()
 using platform::SettingType;
 using platform::SettingValue;
 
-RegistryKey::RegistryKey() : opened(false) {}
+SettingsStore::SettingsStore() : opened(false) {}
 
-RegistryKey::~RegistryKey()
+SettingsStore::~SettingsStore()
 {
     close();
 }
 
-bool RegistryKey::open(const char *path)
+bool SettingsStore::open(const char *path)
 {
     if (!platform::isVeltraKey(path))
         return false;
@@ -674,7 +675,7 @@ bool RegistryKey::open(const char *path)
     return takeSnapshot(file, false);
 }
 
-bool RegistryKey::create(const char *path)
+bool SettingsStore::create(const char *path)
 {
     if (!platform::isVeltraKey(path))
         return false;
@@ -693,7 +694,7 @@ bool RegistryKey::create(const char *path)
     return takeSnapshot(file, true);
 }
 
-bool RegistryKey::takeSnapshot(const std::string &file, bool missingIsEmpty)
+bool SettingsStore::takeSnapshot(const std::string &file, bool missingIsEmpty)
 {
     std::string contents;
     int error = 0;
@@ -710,7 +711,7 @@ bool RegistryKey::takeSnapshot(const std::string &file, bool missingIsEmpty)
     return true;
 }
 
-bool RegistryKey::readDword(int32_t &destination, const char *name) const
+bool SettingsStore::readDword(int32_t &destination, const char *name) const
 {
     uint32_t bits;
     if (!readDword(bits, name))
@@ -719,7 +720,7 @@ bool RegistryKey::readDword(int32_t &destination, const char *name) const
     return true;
 }
 
-bool RegistryKey::readDword(uint32_t &destination, const char *name) const
+bool SettingsStore::readDword(uint32_t &destination, const char *name) const
 {
     if (!opened)
         return false;
@@ -730,7 +731,7 @@ bool RegistryKey::readDword(uint32_t &destination, const char *name) const
     return true;
 }
 
-bool RegistryKey::readString(std::string &destination, const char *name) const
+bool SettingsStore::readString(std::string &destination, const char *name) const
 {
     if (!opened)
         return false;
@@ -741,7 +742,7 @@ bool RegistryKey::readString(std::string &destination, const char *name) const
     return true;
 }
 
-bool RegistryKey::writeDword(uint32_t value, const char *name)
+bool SettingsStore::writeDword(uint32_t value, const char *name)
 {
     if (!opened)
         return false;
@@ -752,7 +753,7 @@ bool RegistryKey::writeDword(uint32_t value, const char *name)
     return platform::commitChange(platform::CHANGE_SET, change, values);
 }
 
-bool RegistryKey::writeString(const char *name, const char *text)
+bool SettingsStore::writeString(const char *name, const char *text)
 {
     if (!opened)
         return false;
@@ -763,7 +764,7 @@ bool RegistryKey::writeString(const char *name, const char *text)
     return platform::commitChange(platform::CHANGE_SET, change, values);
 }
 
-bool RegistryKey::deleteValue(const char *name)
+bool SettingsStore::deleteValue(const char *name)
 {
     if (!opened)
         return false;
@@ -772,12 +773,12 @@ bool RegistryKey::deleteValue(const char *name)
     return platform::commitChange(platform::CHANGE_DELETE, change, values);
 }
 
-unsigned RegistryKey::getValueCount() const
+unsigned SettingsStore::getValueCount() const
 {
     return opened ? unsigned(values.size()) : 0;
 }
 
-bool RegistryKey::enumValue(unsigned index, SettingValue &value) const
+bool SettingsStore::enumValue(unsigned index, SettingValue &value) const
 {
     if (!opened || index >= values.size())
         return false;
@@ -785,7 +786,7 @@ bool RegistryKey::enumValue(unsigned index, SettingValue &value) const
     return true;
 }
 
-bool RegistryKey::close()
+bool SettingsStore::close()
 {
     opened = false;
     values.clear();

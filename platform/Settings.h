@@ -1,12 +1,13 @@
-// The settings store: named 32-bit integers and strings under the one key
-// SOFTWARE\Veltra, kept in a text file ($XDG_CONFIG_HOME/veltra/settings by
-// default). RegistryKey is the holder of an open key that the application,
-// the main window and the console use for every settings access.
+// The settings store: named 32-bit integers and strings kept in a text file
+// ($XDG_CONFIG_HOME/NAME/settings by default). SettingsStore is the holder
+// of the open store that the application, the main window and the console
+// use for every settings access.
 //
 // Implemented: open, create, DWORD read and write, string write, delete,
 // enumeration with types, close; atomic replacement of the file under an
 // advisory lock, so concurrent writers and a crash mid-write lose nothing.
-// Not implemented: other keys than SOFTWARE\Veltra, subkeys, binary values.
+// Not implemented: more than the one store (settingsKeyPath), nested
+// stores, binary values.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +18,7 @@ namespace platform {
 
 enum class SettingType { Dword, String };
 
+// One stored value as enumValue gives it: its name, type and contents.
 struct SettingValue {
     std::string name;
     SettingType type = SettingType::Dword;
@@ -24,29 +26,33 @@ struct SettingValue {
     std::string text;
 };
 
-// The file used by every RegistryKey. Chosen by, in this order: the last
+// The file used by every SettingsStore. Chosen by, in this order: the last
 // setSettingsPath call (the --settings option), $VELTRA_SETTINGS,
-// $XDG_CONFIG_HOME/veltra/settings, $HOME/.config/veltra/settings.
+// $XDG_CONFIG_HOME/NAME/settings, $HOME/.config/NAME/settings, where NAME
+// is the program's folder name (platform/DataPaths.h).
 void setSettingsPath(const std::string &path);
 std::string settingsPath();
 
 } // namespace platform
 
-// The path of the program's one settings key.
-extern const char *const veltraKeyPath; // "SOFTWARE\\Veltra"
+// The name of the program's one store, the only one open and create accept
+// (kept for programs that name it; the default argument is all most need).
+extern const char *const settingsKeyPath; // "SOFTWARE\\Veltra"
 
-class RegistryKey {
+// The open settings store: a snapshot of the file taken at open, read from
+// memory, and written back whole, atomically, on every change.
+class SettingsStore {
 public:
-    RegistryKey();
-    RegistryKey(const RegistryKey &) = delete;
-    RegistryKey &operator=(const RegistryKey &) = delete;
-    ~RegistryKey();
+    SettingsStore();
+    SettingsStore(const SettingsStore &) = delete;
+    SettingsStore &operator=(const SettingsStore &) = delete;
+    ~SettingsStore();
 
     // Opens an existing key: the settings file exists and can be read. On
     // success the key held before is closed and this one kept.
-    bool open(const char *path = veltraKeyPath);
+    bool open(const char *path = settingsKeyPath);
     // Opens the key, creating it (its folder) when absent.
-    bool create(const char *path = veltraKeyPath);
+    bool create(const char *path = settingsKeyPath);
 
     // A missing value, or one of another type, leaves destination unchanged.
     bool readDword(int32_t &destination, const char *name) const;
@@ -72,3 +78,6 @@ private:
     bool opened;
     std::vector<platform::SettingValue> values; // what the file held at open or last write
 };
+
+// The store's earlier name, for code written against it; use SettingsStore.
+using RegistryKey [[deprecated("use SettingsStore")]] = SettingsStore;

@@ -383,7 +383,10 @@
 #undef GL_EXT_framebuffer_object
 #undef GL_ARB_framebuffer_object
 
-#define VELTRA_DECLARE_FLAG(flag, ...) extern bool flag;
+// The flag is the first argument of every kind of row; the extra argument
+// keeps the variadic part non-empty for rows of one, as ISO C++ asks.
+#define VELTRA_DECLARE_FLAG(...) VELTRA_DECLARE_FIRST(__VA_ARGS__, 0)
+#define VELTRA_DECLARE_FIRST(flag, ...) extern bool flag;
 #define VELTRA_IGNORE(...)
 VELTRA_EXTENSION_TABLE(VELTRA_DECLARE_FLAG, VELTRA_DECLARE_FLAG, VELTRA_DECLARE_FLAG,
                        VELTRA_DECLARE_FLAG, VELTRA_IGNORE, VELTRA_IGNORE, VELTRA_IGNORE,

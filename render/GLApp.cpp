@@ -31,18 +31,18 @@ int buildPixelFormatAttributes(const PixelFormatRequest &request, int fsaaLevel,
         attributes[n++] = name;
         attributes[n++] = value;
     };
-    pair(WGL_DRAW_TO_WINDOW_ARB, 1);
-    pair(WGL_ACCELERATION_ARB, WGL_FULL_ACCELERATION_ARB);
-    pair(WGL_DOUBLE_BUFFER_ARB, 1);
-    pair(WGL_RED_BITS_ARB, request.redBits);
-    pair(WGL_GREEN_BITS_ARB, request.greenBits);
-    pair(WGL_BLUE_BITS_ARB, request.blueBits);
-    pair(WGL_ALPHA_BITS_ARB, request.alphaBits);
-    pair(WGL_DEPTH_BITS_ARB, request.depthBits);
-    pair(WGL_STENCIL_BITS_ARB, request.stencilBits);
+    pair(PIXEL_DRAW_TO_WINDOW, 1);
+    pair(PIXEL_ACCELERATION, PIXEL_FULL_ACCELERATION);
+    pair(PIXEL_DOUBLE_BUFFER, 1);
+    pair(PIXEL_RED_BITS, request.redBits);
+    pair(PIXEL_GREEN_BITS, request.greenBits);
+    pair(PIXEL_BLUE_BITS, request.blueBits);
+    pair(PIXEL_ALPHA_BITS, request.alphaBits);
+    pair(PIXEL_DEPTH_BITS, request.depthBits);
+    pair(PIXEL_STENCIL_BITS, request.stencilBits);
     if (multisample && fsaaLevel > 0) {
-        pair(WGL_SAMPLE_BUFFERS_ARB, 1);
-        pair(WGL_SAMPLES_ARB, fsaaLevel);
+        pair(PIXEL_SAMPLE_BUFFERS, 1);
+        pair(PIXEL_SAMPLES, fsaaLevel);
     }
     attributes[n++] = 0;
     return n;
@@ -54,16 +54,16 @@ platform::PixelFormat pixelFormatFromAttributes(const int *attributes)
     for (int i = 0; attributes[i] != 0; i += 2) {
         const int value = attributes[i + 1];
         switch (attributes[i]) {
-        case WGL_ACCELERATION_ARB: format.accelerated = value == WGL_FULL_ACCELERATION_ARB; break;
-        case WGL_DOUBLE_BUFFER_ARB: format.doubleBuffer = value != 0; break;
-        case WGL_RED_BITS_ARB: format.redBits = value; break;
-        case WGL_GREEN_BITS_ARB: format.greenBits = value; break;
-        case WGL_BLUE_BITS_ARB: format.blueBits = value; break;
-        case WGL_ALPHA_BITS_ARB: format.alphaBits = value; break;
-        case WGL_DEPTH_BITS_ARB: format.depthBits = value; break;
-        case WGL_STENCIL_BITS_ARB: format.stencilBits = value; break;
-        case WGL_SAMPLE_BUFFERS_ARB: format.sampleBuffers = value; break;
-        case WGL_SAMPLES_ARB: format.samples = value; break;
+        case PIXEL_ACCELERATION: format.accelerated = value == PIXEL_FULL_ACCELERATION; break;
+        case PIXEL_DOUBLE_BUFFER: format.doubleBuffer = value != 0; break;
+        case PIXEL_RED_BITS: format.redBits = value; break;
+        case PIXEL_GREEN_BITS: format.greenBits = value; break;
+        case PIXEL_BLUE_BITS: format.blueBits = value; break;
+        case PIXEL_ALPHA_BITS: format.alphaBits = value; break;
+        case PIXEL_DEPTH_BITS: format.depthBits = value; break;
+        case PIXEL_STENCIL_BITS: format.stencilBits = value; break;
+        case PIXEL_SAMPLE_BUFFERS: format.sampleBuffers = value; break;
+        case PIXEL_SAMPLES: format.samples = value; break;
         default: break;
         }
     }
@@ -83,7 +83,7 @@ platform::PixelFormat pixelFormatFromDescriptor(const PixelFormatDescriptor &des
     return format;
 }
 
-GLApp::GLApp() : hdc(nullptr), hglrc(nullptr), pixelFormat(PIXEL_FORMAT_NONE) {}
+GLApp::GLApp() : contextWindow(nullptr), glContext(nullptr), pixelFormat(PIXEL_FORMAT_NONE) {}
 
 bool GLApp::initAPI(platform::FrameWindow *window, int fsaaLevel, bool, int)
 {
@@ -107,7 +107,7 @@ bool GLApp::initAPI(platform::FrameWindow *window, int fsaaLevel, bool, int)
             loadExtensions();
     }
 
-    hdc = window;
+    contextWindow = window;
     int attributes[MAX_PIXEL_FORMAT_ATTRIBUTES];
     buildPixelFormatAttributes(request, fsaaLevel, WGL_ARB_multisample, attributes);
 
@@ -119,10 +119,10 @@ bool GLApp::initAPI(platform::FrameWindow *window, int fsaaLevel, bool, int)
     if (pixelFormat == PIXEL_FORMAT_NONE) {
         // No drawable at all: nothing could be drawn, so the window closes.
         fprintf(stderr, "%s\n", platform::takeLastError().c_str());
-        hdc = nullptr;
+        contextWindow = nullptr;
         return false;
     }
-    hglrc = window->glContext();
+    glContext = window->glContext();
 
     loadExtensions();
 
@@ -136,7 +136,7 @@ bool GLApp::initAPI(platform::FrameWindow *window, int fsaaLevel, bool, int)
     if (WGL_ARB_multisample && fsaaLevel > 0)
         glEnable(GL_MULTISAMPLE_ARB);
 
-    renderer = new GLRenderer(window->nativeWindow(), hglrc);
+    renderer = new GLRenderer(window->nativeWindow(), glContext);
     return true;
 }
 
@@ -149,20 +149,20 @@ bool GLApp::closeAPI(platform::FrameWindow *window)
     }
     if (window)
         window->destroyGLSurface();
-    hdc = nullptr;
-    hglrc = nullptr;
+    contextWindow = nullptr;
+    glContext = nullptr;
     return true;
 }
 
 void GLApp::swapBuffers()
 {
-    if (hdc)
-        hdc->swapBuffers();
+    if (contextWindow)
+        contextWindow->swapBuffers();
 }
 
 void GLApp::setViewport(int width, int height)
 {
-    if (hglrc)
+    if (glContext)
         glViewport(0, 0, width, height);
 }
 
@@ -178,7 +178,8 @@ void GLApp::snapshot()
 
 bool GLApp::writeScreenshot(const char *fileName)
 {
-    return fileName ? saveScreenshot(fileName, false) : saveNumberedScreenshot();
+    return fileName ? saveScreenshot(fileName, false)
+                    : saveNumberedScreenshot(program.screenshotPrefix);
 }
 
 String GLApp::getErrors()

@@ -16,21 +16,21 @@ struct PixelFormatDescriptor {
     bool doubleBuffer;
 };
 
-// Window-system attribute names and values of the attribute pixel-format
-// choice, as pairs in a list ended by 0.
-enum {
-    WGL_DRAW_TO_WINDOW_ARB = 0x2001,
-    WGL_ACCELERATION_ARB = 0x2003,
-    WGL_DOUBLE_BUFFER_ARB = 0x2011,
-    WGL_RED_BITS_ARB = 0x2015,
-    WGL_GREEN_BITS_ARB = 0x2017,
-    WGL_BLUE_BITS_ARB = 0x2019,
-    WGL_ALPHA_BITS_ARB = 0x201B,
-    WGL_DEPTH_BITS_ARB = 0x2022,
-    WGL_STENCIL_BITS_ARB = 0x2023,
-    WGL_FULL_ACCELERATION_ARB = 0x2027,
-    WGL_SAMPLE_BUFFERS_ARB = 0x2041,
-    WGL_SAMPLES_ARB = 0x2042,
+// The attribute pixel-format choice: attribute names and values, as pairs
+// in a list ended by 0 (the window system's own numbers).
+enum PixelFormatAttribute {
+    PIXEL_DRAW_TO_WINDOW = 0x2001,
+    PIXEL_ACCELERATION = 0x2003,
+    PIXEL_DOUBLE_BUFFER = 0x2011,
+    PIXEL_RED_BITS = 0x2015,
+    PIXEL_GREEN_BITS = 0x2017,
+    PIXEL_BLUE_BITS = 0x2019,
+    PIXEL_ALPHA_BITS = 0x201B,
+    PIXEL_DEPTH_BITS = 0x2022,
+    PIXEL_STENCIL_BITS = 0x2023,
+    PIXEL_FULL_ACCELERATION = 0x2027,
+    PIXEL_SAMPLE_BUFFERS = 0x2041,
+    PIXEL_SAMPLES = 0x2042,
 };
 
 enum { MAX_PIXEL_FORMAT_ATTRIBUTES = 32 };
@@ -73,7 +73,7 @@ public:
     // (GLCommands.cpp).
     bool processCommand(const char *line, String &output) override;
 
-    platform::FrameWindow *hdc;     // the main window, between initAPI and closeAPI
-    platform::GLContextHandle hglrc; // its OpenGL context
-    int pixelFormat;                // PIXEL_FORMAT_*
+    platform::FrameWindow *contextWindow; // the main window, between initAPI and closeAPI
+    platform::GLContextHandle glContext;  // its OpenGL context
+    int pixelFormat;                      // PIXEL_FORMAT_*
 };

@@ -102,8 +102,8 @@ GLint getInteger(GLenum name)
 
 } // namespace
 
-GLRenderer::GLRenderer(void *deviceContext, void *renderingContext)
-    : hdc(deviceContext), hglrc(renderingContext), trace(nullptr), maxAnisotropy(1.0f)
+GLRenderer::GLRenderer(void *window, void *context)
+    : nativeWindow(window), nativeContext(context), trace(nullptr), maxAnisotropy(1.0f)
 {
     rgbOrder = true;
     unitCount = 1;

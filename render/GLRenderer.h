@@ -20,9 +20,9 @@ typedef std::vector<GLCall> GLCallTrace;
 
 class GLRenderer : public Renderer {
 public:
-    // deviceContext and renderingContext are the window's handles from the
+    // window and context are the window's handles from the
     // platform layer; the context must be current.
-    GLRenderer(void *deviceContext, void *renderingContext);
+    GLRenderer(void *window, void *context);
 
     void createTexture(TextureRecord &texture) override;
     void deleteTexture(TextureRecord &texture) override;
@@ -52,8 +52,8 @@ public:
     bool cacheMatchesAPI() override;
     void commitActiveUnit() override;
 
-    void *hdc;   // the window, for makeWindowCurrent
-    void *hglrc; // its OpenGL context
+    void *nativeWindow;  // the window, for makeWindowCurrent
+    void *nativeContext; // its OpenGL context
 
     // Optional record of every state change issued (see GLCall).
     GLCallTrace *trace;

@@ -102,14 +102,14 @@ String collectGLErrors()
     return collectErrorNames(nextGLError);
 }
 
-bool nextScreenshotName(const std::string &folder, std::string &name)
+bool nextScreenshotName(const std::string &folder, const std::string &prefix, std::string &name)
 {
     if (folder.empty())
         return false;
     for (int n = 0; n < 100; n++) {
-        char file[32];
-        std::snprintf(file, sizeof file, "/ScreenShot%d%d.png", n / 10, n % 10);
-        const std::string candidate = folder + file;
+        char number[8];
+        std::snprintf(number, sizeof number, "%d%d.png", n / 10, n % 10);
+        const std::string candidate = folder + "/" + prefix + number;
         std::error_code error;
         // A name that exists in any form (also unreadable, or a dangling
         // link) is taken: it is never overwritten.
@@ -167,7 +167,7 @@ bool saveScreenshot(const char *fileName, bool frontBuffer)
     return true;
 }
 
-bool saveNumberedScreenshot()
+bool saveNumberedScreenshot(const std::string &prefix)
 {
     const std::string folder = platform::desktopFolder();
     if (folder.empty()) {
@@ -175,9 +175,9 @@ bool saveNumberedScreenshot()
         return false;
     }
     std::string name;
-    if (!nextScreenshotName(folder, name)) {
-        platform::setLastError("Screenshot not saved: ScreenShot00.png to ScreenShot99.png all "
-                               "exist in " + folder);
+    if (!nextScreenshotName(folder, prefix, name)) {
+        platform::setLastError("Screenshot not saved: " + prefix + "00.png to " + prefix +
+                               "99.png all exist in " + folder);
         return false;
     }
     return saveScreenshot(name.c_str(), false);

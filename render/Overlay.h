@@ -21,15 +21,15 @@ String collectErrorNames(unsigned (*nextError)());
 // "GL_INVALID_ENUM" ... "GL_OUT_OF_MEMORY", else "Unknown error: 0x%X".
 void appendGLErrorName(String &names, unsigned code);
 
-// The first of folder/ScreenShot00.png ... ScreenShot99.png that does not
-// exist; false when folder is empty or all 100 exist.
-bool nextScreenshotName(const std::string &folder, std::string &name);
+// The first of folder/PREFIX00.png ... PREFIX99.png that does not exist;
+// false when folder is empty or all 100 exist.
+bool nextScreenshotName(const std::string &folder, const std::string &prefix, std::string &name);
 // Writes the window's viewport as an RGB image, the format chosen by the
 // file's extension. frontBuffer: the frame last presented, else the frame
 // being drawn (drivers keep no promise about the back buffer after a swap,
 // nor all about reading the front one). False, with the layer's last error
 // set, when nothing could be written.
 bool saveScreenshot(const char *fileName, bool frontBuffer);
-// Saves the frame being drawn as the next free ScreenShotNN.png in the
-// desktop folder; when there is none the layer's last error says why.
-bool saveNumberedScreenshot();
+// Saves the frame being drawn as the next free PREFIXNN.png in the desktop
+// folder; when there is none the layer's last error says why.
+bool saveNumberedScreenshot(const std::string &prefix);

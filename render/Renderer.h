@@ -119,6 +119,7 @@ struct TextureRecord {
     RenderTarget *renderTarget() const { return static_cast<RenderTarget *>(images[0]); }
 };
 
+// A fragment program of the renderer's table: its API handle and kind.
 struct ShaderRecord {
     unsigned handle;  // 0: free entry
     const char *text; // only valid while addShader runs
@@ -126,12 +127,15 @@ struct ShaderRecord {
     unsigned kind;    // GL_FRAGMENT_PROGRAM_ARB, GL_FRAGMENT_SHADER_ATI or GL_REGISTER_COMBINERS_NV
 };
 
+// A vertex program of the renderer's table: its API handle.
 struct VertexShaderRecord {
     unsigned handle;
     const char *text;
     int length;
 };
 
+// The state apply compares and issues: the texture units' textures and
+// combine modes, the programs and the blending.
 struct RenderState {
     TextureID textures[MAX_TEXTURE_UNITS];
     int colorModes[MAX_TEXTURE_UNITS]; // TexEnvMode

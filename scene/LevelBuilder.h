@@ -32,6 +32,8 @@ struct BuiltPolygon {
     void textureFrame(Vec3d &frameOrigin, Vec3d &u, Vec3d &v) const;
 };
 
+// What a build did: the brushes by kind, those left out and why, and the
+// polygons read and built.
 struct LevelBuildReport {
     unsigned added = 0, subtracted = 0, semisolid = 0, notSolid = 0, movers = 0;
     unsigned skipped = 0;      // the builder brush, volumes, other operations

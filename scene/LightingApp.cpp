@@ -206,6 +206,28 @@ private:
     std::future<BundledPictures> pictures;
 };
 
+// The demo's options, after the framework's in --help.
+const OptionRow<LightingOptions> lightingOptionRows[] = {
+    {{"--map", "FILE", "show the level of the T3D map FILE instead of the bundled map.t3d"},
+     [](LightingOptions &o, const char *a) { return readFileNameOption(a, o.mapFile); }},
+    {{"--lights", "map", "put the two lights where the map's two brightest Light actors are"},
+     [](LightingOptions &o, const char *a) -> const char * {
+         if (std::string(a) != "map")
+             return "the only choice is 'map'";
+         o.lights = a;
+         return nullptr;
+     }},
+    {{"--csg", "on|off",
+      "build the --map level with or without the editor's CSG (default: with it when the map "
+      "holds a subtracting brush)"},
+     [](LightingOptions &o, const char *a) -> const char * {
+         if (std::string(a) != "on" && std::string(a) != "off")
+             return "the choices are 'on' and 'off'";
+         o.csg = a;
+         return nullptr;
+     }},
+};
+
 LightingApp::LightingApp()
     : baseTexture(-1), bumpTexture(-1), shadowMap(-1), secondShadowMap(-1), lightSprite(-1),
       lightingProgram(-1), distanceProgram(-1), levelKind(BUNDLED_LEVEL), boundsLow(HOME_BOUNDS_LOW),
@@ -213,6 +235,14 @@ LightingApp::LightingApp()
       pathScale(1.0f, 1.0f, 1.0f), pathOffset(0.0f, 0.0f, 0.0f), worldScale(1.0f),
       lightRadius(LIGHT_RADIUS), useStaticGeometry(false)
 {
+    program.name = "lighting-demo";
+    program.title = "Render";
+    program.purpose = "Runs the lighting demo.";
+    program.about = "Veltra lighting demo\n\n"
+                    "Per-pixel lighting from two moving lights with cube-map shadows,\n"
+                    "written by the Veltra team.";
+    program.folder = "veltra";
+    program.screenshotPrefix = "ScreenShot";
     // The bundled level marks the data folder (beside the executable or installed).
     dataFile = "map.t3d";
     startAngles.wx = 0.0f;
@@ -226,6 +256,11 @@ LightingApp::LightingApp()
 LightingApp::~LightingApp()
 {
     deletePolygons(polygons);
+}
+
+ApplicationOptions LightingApp::commandLineOptions()
+{
+    return ApplicationOptions(lightingOptionRows, lightingOptions);
 }
 
 PixelFormatRequest LightingApp::selectPixelFormat()
@@ -369,7 +404,8 @@ bool LightingApp::load()
     // The first start's level is the command line's; a restart reloads the
     // level that was current, which the console may have changed.
     if (mapFile.length == 0) {
-        mapFile.assign(options.mapFile.empty() ? "map.t3d" : options.mapFile.c_str());
+        mapFile.assign(lightingOptions.mapFile.empty() ? "map.t3d"
+                                                       : lightingOptions.mapFile.c_str());
         levelKind = levelKindOf(mapFile.data);
     }
     String error;
@@ -390,9 +426,9 @@ LightingApp::LevelKind LightingApp::levelKindOf(const char *path)
 
 bool LightingApp::levelWantsCsg(const MapBrushes &brushes) const
 {
-    if (!options.csg.empty())
-        return options.csg == "on";
-    RegistryKey key;
+    if (!lightingOptions.csg.empty())
+        return lightingOptions.csg == "on";
+    SettingsStore key;
     int32_t stored = -1;
     if (key.open())
         key.readDword(stored, "Csg");
@@ -502,7 +538,7 @@ bool LightingApp::loadLevel(const char *path, String &error, LevelKind kind)
     // first in the file wins a tie. A light the map lacks keeps its path.
     for (int k = 0; k < LIGHT_COUNT; k++)
         fixedLight[k] = false;
-    if (equalsIgnoringCase(options.lights.c_str(), "map")) {
+    if (equalsIgnoringCase(lightingOptions.lights.c_str(), "map")) {
         std::vector<unsigned> order;
         for (unsigned i = 0; i < actors.lights.getCount(); i++)
             order.push_back(i);

@@ -21,6 +21,13 @@ struct MapBrushes;
 #include <memory>
 #include <string>
 
+// The lighting demo's own command-line options (its rows in LightingApp.cpp).
+struct LightingOptions {
+    std::string mapFile; // --map FILE: the level to show; empty: the bundled map.t3d
+    std::string lights;  // --lights map: the map's two brightest lights stand still
+    std::string csg;     // --csg on|off: build a user's level with or without CSG; empty: by the map
+};
+
 class LightingApp : public GLApp {
 public:
     LightingApp();
@@ -40,6 +47,8 @@ public:
     bool drawFrame() override;
     // "map FILE": the level of FILE in place of the current one.
     bool processCommand(const char *line, String &output) override;
+    // --map, --lights and --csg, into lightingOptions.
+    ApplicationOptions commandLineOptions() override;
 
     // How a level file becomes polygons. The bundled level is read as it is
     // stored; a user's level (--map, "map") is built as UnrealEd builds it:
@@ -96,6 +105,7 @@ public:
     Vec3 lightPositions[LIGHT_COUNT];
     Vec4 lightColors[LIGHT_COUNT];
 
+    LightingOptions lightingOptions;
     // The level file (relative to the working directory or absolute) and
     // what its load found. The start spot and light placement are those of
     // the bundled level until a level is loaded.

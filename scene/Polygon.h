@@ -60,6 +60,8 @@ struct Material {
     int count;
 };
 
+// One name of a MaterialTable: the material it owns, the base texture's size
+// the texture axes are scaled by, and the flags its polygons get.
 struct MaterialEntry {
     MaterialEntry(const char *entryName, int entryWidth, int entryHeight, Material *entryMaterial,
                   uint32_t entryFlags);

@@ -14,11 +14,11 @@ typedef Polygon *(*PolygonFactory)(int vertexCount);
 // Decides from a polygon's T3D flags whether it is taken.
 typedef bool (*PolygonFlagFilter)(int flags);
 
+struct MapBrushes;
+
 // Asked by the reader for a texture name its material table does not hold:
 // adds an entry for the name to that table (with the textures found, or a
 // stand-in) and returns true, so that the lookup is made once per name.
-struct MapBrushes;
-
 class MaterialSource {
   public:
     virtual ~MaterialSource() = default;

@@ -5,8 +5,10 @@
 # recorded and a played flight whose demo.log lands in the state folder,
 # nothing written under the prefix), validate the desktop entry, render
 # every manual page without warnings, build the Debian packages and list
-# their contents and dependencies, and build the example against the
-# installed framework out of tree (CMake and pkg-config) and run it.
+# their contents and dependencies, build every example against the
+# installed framework out of tree (CMake, with -Werror -pedantic, and
+# pkg-config) and run each with its screenshot checked, and compile a
+# program that includes every installed header.
 #
 # Usage: tools/test-install.sh [BUILD_FOLDER]   (default: build/, already built)
 # Ends with "install: N passed, 0 failed"; exits non-zero at the first failure.
@@ -36,17 +38,37 @@ run_private() {
         xvfb-run -a -s "-screen 0 1280x1024x24" "$@"
 }
 
-# The red, green and blue bytes of the pixel (x, y) of a 3 x 3 picture made
-# from a screenshot with nearest sampling: (1, 1) lies at its centre, (2, 2)
-# near its bottom-right corner. BMP rows are stored bottom first, 12 bytes each.
+# The red, green and blue bytes of the pixel (x, y) of an N x N picture
+# (3 unless given) made from a screenshot with nearest sampling: in a 3 x 3
+# one (1, 1) lies at its centre, (2, 2) near its bottom-right corner. BMP
+# rows are stored bottom first, each padded to a multiple of 4 bytes.
 pixel() {
-    local bmp="$1" x="$2" y="$3" offset
+    local bmp="$1" x="$2" y="$3" n="${4:-3}" offset row
     offset=$(od -An -tu4 -j10 -N4 "$bmp" | tr -d ' ')
-    od -An -tu1 -j$((offset + (2 - y) * 12 + x * 3)) -N3 "$bmp" | awk '{print $3, $2, $1}'
+    row=$(((n * 3 + 3) / 4 * 4))
+    od -An -tu1 -j$((offset + (n - 1 - y) * row + x * 3)) -N3 "$bmp" | awk '{print $3, $2, $1}'
+}
+# The README shows each example's picture once checked: build/doc/examples/NAME.png.
+pictures="$build/doc/examples"
+mkdir -p "$pictures"
+keep_picture() {
+    cp "$1" "$pictures/$2.png"
 }
 sample_screenshot() {
-    "$prefix/bin/imgconv" --resize 3x3 --filter nearest "$1" "$2" >/dev/null ||
+    local n="${3:-3}"
+    "$prefix/bin/imgconv" --resize "${n}x$n" --filter nearest "$1" "$2" >/dev/null ||
         fail "$1: the screenshot is no picture imgconv reads"
+}
+# True when the colour "r g b" has channel $2 (r, g or b) above the other
+# two by at least $3.
+dominant() {
+    local r g b
+    read -r r g b <<<"$1"
+    case "$2" in
+    r) [ "$r" -ge $((g + $3)) ] && [ "$r" -ge $((b + $3)) ] ;;
+    g) [ "$g" -ge $((r + $3)) ] && [ "$g" -ge $((b + $3)) ] ;;
+    b) [ "$b" -ge $((r + $3)) ] && [ "$b" -ge $((g + $3)) ] ;;
+    esac
 }
 
 # 1. The install layout.
@@ -56,7 +78,9 @@ for file in bin/lighting-demo bin/imgconv bin/plotlog bin/mapconv \
     share/veltra/data/map.t3d share/veltra/data/Phong.fsh share/veltra/data/Distance.fsh \
     share/veltra/Textures/font2.dds share/applications/veltra-lighting-demo.desktop \
     share/man/man6/lighting-demo.6.gz share/man/man1/imgconv.1.gz share/man/man1/plotlog.1.gz \
-    share/man/man1/mapconv.1.gz lib/cmake/Veltra/VeltraConfig.cmake lib/pkgconfig/veltra.pc include/veltra/app/FrameworkApp.h; do
+    share/man/man1/mapconv.1.gz lib/cmake/Veltra/VeltraConfig.cmake lib/pkgconfig/veltra.pc \
+    include/veltra/app/FrameworkApp.h \
+    share/doc/veltra-dev/html/index.html share/doc/veltra-dev/html/classGLApp.html; do
     [ -f "$prefix/$file" ] || fail "not installed: $file"
 done
 icons=$(find "$prefix/share/icons/hicolor" -name veltra-lighting-demo.png | wc -l)
@@ -149,6 +173,8 @@ grep -qx '\./usr/share/veltra/data/map.t3d' <<<"$contents" || fail "$deb holds n
 [[ "$depends" == *libsdl2-2.0-0* && "$depends" == *libpng16-16* ]] ||
     fail "$deb: the dependencies were not computed from the programs"
 grep -q 'VeltraConfig.cmake$' <<<"$dev_contents" || fail "$dev holds no CMake package"
+grep -qx '\./usr/share/doc/veltra-dev/html/index\.html' <<<"$dev_contents" ||
+    fail "$dev holds no API reference"
 pass "cpack -G DEB: $(basename "$deb") and $(basename "$dev")"
 
 # 7. The example, built out of tree against the installed framework with
@@ -173,12 +199,118 @@ read -r br bg bb <<<"$(pixel "$work/cube.bmp" 2 2)"
 # blue-grey background around it.
 [ "$r" -gt $((b + 40)) ] && [ "$r" -gt $((br + 60)) ] ||
     fail "the example's picture: centre ($r $g $b) is no lit, textured cube against ($br $bg $bb)"
+keep_picture "$start/cube.png" spinning-cube
 pass "out-of-tree example (find_package): cube ($r $g $b) on background ($br $bg $bb), flight recorded"
 
-# 8. The same example through veltra.pc, for builds without CMake.
+# 8. The other examples, each built out of tree the same way (their
+# CMakeLists ask for -Wall -Wextra -Werror -pedantic) and run with its
+# screenshot checked.
+build_example() {
+    local name="$1"
+    cmake -S "$root/examples/$name" -B "$work/$name" -DCMAKE_PREFIX_PATH="$prefix" \
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$work/$name.log" 2>&1 &&
+        cmake --build "$work/$name" --parallel 4 >>"$work/$name.log" 2>&1 ||
+        { tail -30 "$work/$name.log"; fail "building $name against the installed framework"; }
+}
+run_example() {
+    local name="$1"
+    shift
+    (cd "$start" && run_private "$work/$name/$name" --batch --windowed --frames 10 \
+        --fixed-step 0.05 --screenshot "$name.png" "$@") >"$work/$name-run.log" 2>&1 ||
+        { cat "$work/$name-run.log"; fail "$name did not run"; }
+}
+
+# textured-quad is its own program: its name in --help, --version and its
+# settings folder; it shows a 4 x 4 picture of four coloured quarters the
+# right way up (red top left, green top right, blue bottom left, white),
+# sampled at the centre of each quarter of the quad.
+build_example textured-quad
+quad="$work/textured-quad/textured-quad"
+help=$("$quad" --help)
+[[ "$help" == "Usage: textured-quad "* && "$help" == *"  --picture FILE"* ]] ||
+    fail "textured-quad --help: $(head -1 <<<"$help")"
+version=$("$quad" --version)
+[ "$version" = "textured-quad 1.0" ] || fail "textured-quad --version: $version"
+"$quad" --map level.t3d 2>/dev/null && fail "textured-quad accepted the lighting demo's --map"
+{
+    printf 'BM\x66\0\0\0\0\0\0\0\x36\0\0\0'
+    printf '\x28\0\0\0\x04\0\0\0\x04\0\0\0\x01\0\x18\0\0\0\0\0\x30\0\0\0'
+    printf '\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0'
+    # Bottom rows first, blue-green-red bytes: blue and white, then red and green.
+    printf '\xff\0\0\xff\0\0\xff\xff\xff\xff\xff\xff%.0s' 1 2
+    printf '\0\0\xff\0\0\xff\0\xff\0\0\xff\0%.0s' 1 2
+} >"$work/quarters.bmp"
+run_example textured-quad --picture "$work/quarters.bmp"
+[ -f "$home/.config/textured-quad/settings" ] || fail "textured-quad kept no settings in ~/.config/textured-quad"
+sample_screenshot "$start/textured-quad.png" "$work/quad.bmp" 4
+corners="$(pixel "$work/quad.bmp" 1 1 4) / $(pixel "$work/quad.bmp" 2 1 4) / $(pixel "$work/quad.bmp" 1 2 4) / $(pixel "$work/quad.bmp" 2 2 4)"
+dominant "$(pixel "$work/quad.bmp" 1 1 4)" r 120 && dominant "$(pixel "$work/quad.bmp" 2 1 4)" g 120 &&
+    dominant "$(pixel "$work/quad.bmp" 1 2 4)" b 120 &&
+    [ "$(pixel "$work/quad.bmp" 2 2 4)" = "255 255 255" ] ||
+    fail "textured-quad's picture: quarters $corners, not red, green, blue and white"
+# Its main window's title, as the X server has it, read while it runs.
+run_private bash -c '"$1" --batch --windowed --picture "$2" & program=$!
+    for attempt in $(seq 100); do
+        xwininfo -root -tree >"$3"
+        grep -q "\"Textured quad\"" "$3" && break
+        sleep 0.1
+    done
+    kill $program; wait $program || true' title "$quad" "$work/quarters.bmp" "$work/windows.txt"
+grep -q '"Textured quad"' "$work/windows.txt" ||
+    { cat "$work/windows.txt"; fail "no window titled \"Textured quad\""; }
+keep_picture "$start/textured-quad.png" textured-quad
+pass "textured-quad: its own --help, --version, title and settings folder; picture quarters $corners"
+
+# console-commands: its settings variables and commands from the console
+# lines, and the flight its "tour" records, played back.
+build_example console-commands
+run_example console-commands --exec 'set Colour "green"' --exec "set Tiles 6" --exec wall \
+    --exec "tour tour.dem"
+grep -q "The wall: 6 x 6 tiles, green" "$work/console-commands-run.log" ||
+    { cat "$work/console-commands-run.log"; fail "console-commands: the variables did not reach the wall"; }
+grep -q "Recorded 90 camera records to tour.dem. Demo play initialized" "$work/console-commands-run.log" ||
+    { cat "$work/console-commands-run.log"; fail "console-commands: tour"; }
+[ "$(stat -c %s "$work/console-commands/tour.dem" 2>/dev/null)" = 1800 ] ||
+    fail "console-commands: tour.dem is not 90 camera records"
+grep -q "^\[Beginning of demo\]" "$work/console-commands/demo.log" ||
+    fail "console-commands: no demo.log of the played tour"
+sample_screenshot "$start/console-commands.png" "$work/commands.bmp"
+centre=$(pixel "$work/commands.bmp" 1 1)
+dominant "$centre" g 60 || fail "console-commands' picture: centre ($centre) is no green tile"
+keep_picture "$start/console-commands.png" console-commands
+pass "console-commands: variables, wall and tour commands, flight played; green tile ($centre)"
+
+# render-to-texture: the target's triangle and teal ground on the quad in
+# the window's dark ground.
+build_example render-to-texture
+run_example render-to-texture
+sample_screenshot "$start/render-to-texture.png" "$work/target.bmp" 5
+triangle=$(pixel "$work/target.bmp" 2 2 5)
+ground=$(pixel "$work/target.bmp" 1 1 5)
+outside=$(pixel "$work/target.bmp" 0 0 5)
+read -r tr tg tb <<<"$triangle"
+read -r gr gg gb <<<"$ground"
+read -r or og ob <<<"$outside"
+[ "$tr" -ge $((tb + 80)) ] && [ "$gg" -ge $((gr + 40)) ] && [ "$gb" -ge $((gr + 40)) ] &&
+    [ "$or" -lt 60 ] && [ "$og" -lt 60 ] && [ "$ob" -lt 60 ] ||
+    fail "render-to-texture's picture: triangle ($triangle), target ground ($ground), window ($outside)"
+keep_picture "$start/render-to-texture.png" render-to-texture
+pass "render-to-texture: triangle ($triangle) on the target's ground ($ground) in the window ($outside)"
+
+# 9. The API as a user sees it: one program including every installed
+# header once compiles without a warning under -pedantic.
+headers="$work/all-headers.cpp"
+(cd "$prefix/include/veltra" && find . -name '*.h' | sort | sed 's|^\./|#include "|; s|$|"|') >"$headers"
+echo 'int main() { return 0; }' >>"$headers"
+count=$(grep -c '^#include' "$headers")
 export PKG_CONFIG_PATH="$prefix/lib/pkgconfig"
+c++ -std=c++17 -Wall -Wextra -Werror -pedantic -c -o "$work/all-headers.o" $(pkg-config --cflags veltra) \
+    "$headers" 2>"$work/headers.log" || { cat "$work/headers.log"; fail "including every public header"; }
+pass "every public header ($count) included once: no warning under -Wall -Wextra -pedantic"
+
+# 10. The spinning cube through veltra.pc, for builds without CMake.
 data=$(pkg-config --variable=datadir veltra)
-c++ -std=c++17 -Wall -Wextra -DVELTRA_DATA_DIR="\"$data\"" \
+c++ -std=c++17 -Wall -Wextra -Werror -pedantic -DVELTRA_DATA_DIR="\"$data\"" \
     "$root/examples/spinning-cube/SpinningCube.cpp" $(pkg-config --cflags --libs veltra) \
     -o "$work/cube-pc" 2>"$work/pc.log" || { cat "$work/pc.log"; fail "building with pkg-config veltra"; }
 [ ! -s "$work/pc.log" ] || { cat "$work/pc.log"; fail "warnings building with pkg-config veltra"; }

@@ -69,6 +69,16 @@ const float texCoords[4][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
 
 class SpinningCube : public GLApp {
 public:
+    // Who the program is: --help, --version, the window title, the About
+    // box, ~/.config/spinning-cube/settings and spinning-cube-NN.png follow.
+    SpinningCube()
+    {
+        program.name = "spinning-cube";
+        program.title = "Spinning cube";
+        program.version = "1.0";
+        program.purpose = "Shows a lit, textured cube spinning in front of the camera.";
+    }
+
     // 8 bits per colour channel and a depth buffer; no alpha or stencil.
     PixelFormatRequest selectPixelFormat() override
     {

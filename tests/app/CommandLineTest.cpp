@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,11 +23,23 @@ std::vector<char *> argvOf(std::vector<std::string> &words)
     return argv;
 }
 
-CommandLineResult parse(std::vector<std::string> words, CommandLine &options)
+ProgramDescription describe(const char *name, const char *purpose, const char *version = "")
 {
-    words.insert(words.begin(), "lighting-demo");
+    ProgramDescription program;
+    program.name = name;
+    program.purpose = purpose;
+    program.version = version;
+    return completeDescription(program, nullptr);
+}
+
+CommandLineResult parse(std::vector<std::string> words, CommandLine &options,
+                        const ProgramDescription &program =
+                            describe("lighting-demo", "Runs the lighting demo."),
+                        const ApplicationOptions &extra = ApplicationOptions())
+{
+    words.insert(words.begin(), program.name);
     std::vector<char *> argv = argvOf(words);
-    return parseCommandLine(int(words.size()), argv.data(), options);
+    return parseCommandLine(int(words.size()), argv.data(), options, program, extra);
 }
 
 std::vector<std::string> linesOf(const std::string &text)
@@ -235,4 +248,94 @@ TEST(OptionParser, UsageLineWrapsAtEightyColumnsKeepingEachOptionWhole)
     EXPECT_NE(help.find("\nDoes things.\n"), std::string::npos) << help;
     EXPECT_NE(help.find("  -h, --help"), std::string::npos) << help;
     EXPECT_NE(help.find("  --version"), std::string::npos) << help;
+}
+
+namespace {
+
+// An application's own options, as a program on the framework declares them.
+struct QuadOptions {
+    std::string picture;
+    bool mirrored = false;
+};
+
+const OptionRow<QuadOptions> quadRows[] = {
+    {{"--picture", "FILE", "the picture to show"},
+     [](QuadOptions &o, const char *a) { return readFileNameOption(a, o.picture); }},
+    {{"--mirrored", nullptr, "show it mirrored"},
+     [](QuadOptions &o, const char *) -> const char * {
+         o.mirrored = true;
+         return nullptr;
+     }},
+};
+
+std::string captured(bool toStdout, const std::function<void()> &run)
+{
+    toStdout ? testing::internal::CaptureStdout() : testing::internal::CaptureStderr();
+    run();
+    return toStdout ? testing::internal::GetCapturedStdout()
+                    : testing::internal::GetCapturedStderr();
+}
+
+} // namespace
+
+// A program's own rows join the framework's: read in any order with them,
+// listed in one help, refused values reported under the program's name.
+TEST(CommandLine, ApplicationRowsJoinTheFrameworksTable)
+{
+    const ProgramDescription quad = describe("textured-quad", "Shows a picture file.", "2.5");
+    QuadOptions mine;
+    const ApplicationOptions extra(quadRows, mine);
+    CommandLine options;
+    ASSERT_EQ(parse({"--mirrored", "--frames", "3", "--picture=/tmp/p.png"}, options, quad, extra),
+              COMMANDLINE_RUN);
+    EXPECT_TRUE(mine.mirrored);
+    EXPECT_EQ(mine.picture, "/tmp/p.png");
+    EXPECT_EQ(options.frames, 3);
+
+    const std::string help = captured(true, [&] { parse({"--help"}, options, quad, extra); });
+    EXPECT_EQ(help.compare(0, 21, "Usage: textured-quad "), 0) << help;
+    EXPECT_NE(help.find("\nShows a picture file. File names given"), std::string::npos) << help;
+    EXPECT_NE(help.find("  --picture FILE"), std::string::npos) << help;
+    EXPECT_LT(help.find("  --screenshot FILE"), help.find("  --picture FILE")) << help;
+    EXPECT_EQ(help.find("--map"), std::string::npos) << help;
+    EXPECT_EQ(captured(true, [&] { parse({"--version"}, options, quad, extra); }),
+              "textured-quad 2.5\n");
+    EXPECT_EQ(captured(false, [&] { parse({"--picture", ""}, options, quad, extra); }),
+              "textured-quad: --picture '': no file name (see textured-quad --help)\n");
+}
+
+// What one program accepts another does not: the demo's options are no
+// framework options.
+TEST(CommandLine, AnOptionOfNoTableIsAUsageError)
+{
+    const ProgramDescription quad = describe("textured-quad", "Shows a picture file.");
+    for (const std::vector<std::string> &words :
+         {std::vector<std::string>{"--map", "a.t3d"}, {"--lights", "map"}, {"--mirrored"}}) {
+        CommandLine options;
+        const std::string err = captured(false, [&] {
+            EXPECT_EQ(parse(words, options, quad), COMMANDLINE_ERROR) << words[0];
+        });
+        EXPECT_EQ(err, "textured-quad: unknown option '" + words[0] +
+                           "' (see textured-quad --help)\n");
+    }
+}
+
+TEST(ProgramDescription, EmptyFieldsTakeTheirDefaults)
+{
+    ProgramDescription bare;
+    const ProgramDescription filled = completeDescription(bare, "/usr/games/my-demo");
+    EXPECT_EQ(filled.name, "my-demo");
+    EXPECT_EQ(filled.title, "my-demo");
+    EXPECT_EQ(filled.version, veltraVersion);
+    EXPECT_EQ(filled.folder, "my-demo");
+    EXPECT_EQ(filled.screenshotPrefix, "my-demo-");
+    EXPECT_EQ(aboutText(filled), std::string("my-demo\n\nVersion ") + veltraVersion);
+
+    ProgramDescription own = filled;
+    own.title = "My demo";
+    own.purpose = "Spins.";
+    EXPECT_EQ(aboutText(completeDescription(own, "ignored")),
+              std::string("My demo\n\nSpins.\n\nVersion ") + veltraVersion);
+    own.about = "Written by me.";
+    EXPECT_EQ(aboutText(own), std::string("Written by me.\n\nVersion ") + veltraVersion);
 }

@@ -185,6 +185,29 @@ TEST_F(AppBehaviourTest, AboutShowsTheVersion)
     EXPECT_EQ(text.substr(text.size() - version.size()), version) << text;
 }
 
+// A program's description names its window and fills its About box.
+TEST_F(AppBehaviourTest, TitleAndAboutFollowTheProgramsDescription)
+{
+    OverlayApp app;
+    app.program.name = "quad-test";
+    app.program.title = "Quad test";
+    app.program.version = "3.1";
+    app.program.purpose = "Draws a quad.";
+    std::string title, text;
+    app.script = [&](long frame) {
+        if (frame == 1)
+            post(ID_ABOUT);
+        if (frame == 3) {
+            title = app.mainFrame()->shownTitle();
+            text = app.mainFrame()->informationBoxText();
+            post(ID_EXIT);
+        }
+    };
+    app.run(50);
+    EXPECT_EQ(title, "Quad test");
+    EXPECT_EQ(text, "Quad test\n\nDraws a quad.\n\nVersion 3.1");
+}
+
 // Every character is drawn in a cell of one width: a glyph that sits narrow
 // in its cell leaves gaps that split a number into digits ("2 8"). Its ink
 // spans most of the cell, and two neighbours are closer than a third of a

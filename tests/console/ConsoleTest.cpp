@@ -170,7 +170,7 @@ TEST_F(ConsoleTest, SetWritesTheStoreTheProgramReads)
 {
     run("set Width 800");
     run("set Name \"hello world\"");
-    RegistryKey key;
+    SettingsStore key;
     ASSERT_TRUE(key.open());
     int32_t width = 0;
     std::string name;

@@ -3,6 +3,7 @@
 // and the paths of files written and read back.
 #include "platform/DataPaths.h"
 #include "platform/LastError.h"
+#include "platform/Settings.h"
 
 #include "tests/support/TestFiles.h"
 
@@ -28,7 +29,7 @@ protected:
         char pattern[] = "/tmp/veltra-datapaths-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         root = pattern;
-        for (const char *name : {"XDG_STATE_HOME", "HOME"}) {
+        for (const char *name : {"XDG_STATE_HOME", "HOME", "XDG_CONFIG_HOME", "VELTRA_SETTINGS"}) {
             const char *value = getenv(name);
             saved.push_back({name, value != nullptr, value ? value : ""});
         }
@@ -37,6 +38,7 @@ protected:
     void TearDown() override
     {
         platform::setOutputFolder("");
+        platform::setProgramFolderName("veltra");
         for (const Variable &v : saved) {
             if (v.set)
                 setenv(v.name, v.value.c_str(), 1);
@@ -120,6 +122,25 @@ TEST_F(DataPathsTest, StateFolderFollowsTheXdgRules)
         EXPECT_EQ(platform::stateFolder(), c.expected)
             << (c.state ? c.state : "(unset)") << " " << (c.home ? c.home : "(unset)");
     }
+}
+
+// Each program on the framework keeps its settings and outputs in folders
+// of its own name; until one is named, the lighting demo's "veltra".
+TEST_F(DataPathsTest, SettingsAndStateFoldersAreTheProgramsOwn)
+{
+    unsetenv("VELTRA_SETTINGS");
+    setenv("XDG_CONFIG_HOME", "/xdg/config", 1);
+    setenv("XDG_STATE_HOME", "/xdg/state", 1);
+    EXPECT_EQ(platform::settingsPath(), "/xdg/config/veltra/settings");
+    EXPECT_EQ(platform::stateFolder(), "/xdg/state/veltra");
+    platform::setProgramFolderName("textured-quad");
+    EXPECT_EQ(platform::settingsPath(), "/xdg/config/textured-quad/settings");
+    EXPECT_EQ(platform::stateFolder(), "/xdg/state/textured-quad");
+    unsetenv("XDG_CONFIG_HOME");
+    unsetenv("XDG_STATE_HOME");
+    setenv("HOME", "/home/u", 1);
+    EXPECT_EQ(platform::settingsPath(), "/home/u/.config/textured-quad/settings");
+    EXPECT_EQ(platform::stateFolder(), "/home/u/.local/state/textured-quad");
 }
 
 TEST_F(DataPathsTest, OutputsGoToTheOutputFolderMadePrivateWhenFirstNeeded)

@@ -102,7 +102,7 @@ const std::string roundTripTexts[] = {
 TEST_F(SettingsTest, OddNamesAndStringsRoundTrip)
 {
     {
-        RegistryKey key;
+        SettingsStore key;
         ASSERT_TRUE(key.create());
         unsigned n = 0;
         for (const std::string &text : roundTripTexts) {
@@ -122,7 +122,7 @@ TEST_F(SettingsTest, OddNamesAndStringsRoundTrip)
         valueLines += line.empty() || line[0] == '#' ? 0 : 1;
     EXPECT_EQ(valueLines, 2 * std::size(roundTripTexts));
 
-    RegistryKey key;
+    SettingsStore key;
     ASSERT_TRUE(key.open());
     ASSERT_EQ(key.getValueCount(), 2 * std::size(roundTripTexts));
     unsigned n = 0;
@@ -137,18 +137,33 @@ TEST_F(SettingsTest, OddNamesAndStringsRoundTrip)
     }
 }
 
+// A new file starts with comment lines saying what it is and how a line
+// reads, in the store's own words (no registry path).
+TEST_F(SettingsTest, ANewFileDescribesItselfInItsHeader)
+{
+    SettingsStore key;
+    ASSERT_TRUE(key.create());
+    ASSERT_TRUE(key.writeDword(7, "Width"));
+    const std::string text = readFile();
+    EXPECT_EQ(text.find("# Settings of a program on the Veltra framework, one value per line:\n"),
+              0u)
+        << text;
+    EXPECT_EQ(text.find("SOFTWARE"), std::string::npos) << text;
+    EXPECT_NE(text.find("\ndword \"Width\" 7\n"), std::string::npos) << text;
+}
+
 TEST_F(SettingsTest, DwordsKeepAllThirtyTwoBits)
 {
     const uint32_t values[] = {0, 1, 800, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFBu, 0xFFFFFFFFu};
     {
-        RegistryKey key;
+        SettingsStore key;
         ASSERT_TRUE(key.create());
         for (const uint32_t value : values)
             ASSERT_TRUE(key.writeDword(value, ("V" + std::to_string(value)).c_str()));
     }
     EXPECT_NE(readFile().find("dword \"V4294967291\" -5\n"), std::string::npos)
         << "negative numbers are written as the console's users typed them";
-    RegistryKey key;
+    SettingsStore key;
     ASSERT_TRUE(key.open());
     for (const uint32_t value : values) {
         const std::string name = "V" + std::to_string(value);
@@ -168,7 +183,7 @@ TEST_F(SettingsTest, HandWrittenLinesAreReadAndKeptAsWritten)
                                     "  DWORD\t\"C\"\t+7\r\n"
                                     "string \"D\"   \"caf\xc3\xa9 \\x41\\t\"\n";
     writeFile(handWritten);
-    RegistryKey key;
+    SettingsStore key;
     ASSERT_TRUE(key.open());
     uint32_t a = 0, b = 0, c = 0;
     std::string d;
@@ -189,7 +204,7 @@ TEST_F(SettingsTest, HandWrittenLinesAreReadAndKeptAsWritten)
 TEST_F(SettingsTest, MissingValuesAndOtherTypesLeaveTheDestination)
 {
     writeFile("dword \"Number\" 5\nstring \"Text\" \"hello\"\n");
-    RegistryKey key;
+    SettingsStore key;
     ASSERT_TRUE(key.open());
 
     int32_t number = 77;
@@ -212,7 +227,7 @@ TEST_F(SettingsTest, MissingValuesAndOtherTypesLeaveTheDestination)
 
 TEST_F(SettingsTest, NamesIgnoreCaseAndKeepTheirFirstSpelling)
 {
-    RegistryKey key;
+    SettingsStore key;
     ASSERT_TRUE(key.create());
     ASSERT_TRUE(key.writeDword(800, "Width"));
     ASSERT_TRUE(key.writeDword(1024, "WIDTH"));
@@ -231,7 +246,7 @@ TEST_F(SettingsTest, NamesIgnoreCaseAndKeepTheirFirstSpelling)
 
 TEST_F(SettingsTest, ValuesKeepTheirPlaceAndNewOnesAreAppended)
 {
-    RegistryKey key;
+    SettingsStore key;
     ASSERT_TRUE(key.create());
     ASSERT_TRUE(key.writeDword(1, "First"));
     ASSERT_TRUE(key.writeString("Second", "two"));
@@ -242,7 +257,7 @@ TEST_F(SettingsTest, ValuesKeepTheirPlaceAndNewOnesAreAppended)
     EXPECT_FALSE(platform::hasLastError()) << "but is no error of the store";
     ASSERT_TRUE(key.writeDword(4, "Fourth"));
 
-    RegistryKey reread;
+    SettingsStore reread;
     ASSERT_TRUE(reread.open());
     const char *expected[] = {"Second", "Third", "Fourth"};
     ASSERT_EQ(reread.getValueCount(), 3u);
@@ -258,7 +273,7 @@ TEST_F(SettingsTest, ValuesKeepTheirPlaceAndNewOnesAreAppended)
 
 TEST_F(SettingsTest, OpenReadsOnceAndWritesPickUpOtherWriters)
 {
-    RegistryKey first, second;
+    SettingsStore first, second;
     ASSERT_TRUE(first.create());
     ASSERT_TRUE(second.create());
     ASSERT_TRUE(first.writeDword(1, "FromFirst"));
@@ -274,12 +289,12 @@ TEST_F(SettingsTest, OnlyTheVeltraKeyOpens)
     writeFile("");
     const char *refused[] = {nullptr, "", "SOFTWARE", "SOFTWARE\\Other", "SOFTWARE\\Veltra\\Sub"};
     for (const char *path : refused) {
-        RegistryKey key;
+        SettingsStore key;
         EXPECT_FALSE(key.open(path)) << (path ? path : "(null)");
         EXPECT_FALSE(key.create(path)) << (path ? path : "(null)");
         EXPECT_FALSE(key.isOpen());
     }
-    RegistryKey key;
+    SettingsStore key;
     EXPECT_TRUE(key.open("software\\veltra")) << "key paths ignore case like the registry's";
 }
 
@@ -292,14 +307,14 @@ TEST_F(SettingsTest, EachDamagedLineIsReportedOnceARun)
               "garbage\n");
     const auto reportsOfOpening = [] {
         testing::internal::CaptureStderr();
-        RegistryKey key;
+        SettingsStore key;
         EXPECT_TRUE(key.create());
         return testing::internal::GetCapturedStderr();
     };
     EXPECT_NE(reportsOfOpening().find(file + ":2: "), std::string::npos);
     EXPECT_EQ(reportsOfOpening(), "");
     {
-        RegistryKey key;
+        SettingsStore key;
         ASSERT_TRUE(key.create());
         ASSERT_TRUE(key.deleteValue("First")); // "garbage" is line 1 now
     }
@@ -334,7 +349,7 @@ TEST_F(SettingsTest, DamagedLinesAreReportedSkippedAndKept)
     writeFile(contents);
 
     testing::internal::CaptureStderr();
-    RegistryKey key;
+    SettingsStore key;
     ASSERT_TRUE(key.open());
     const std::string warnings = testing::internal::GetCapturedStderr();
     for (size_t i = 0; i < std::size(damaged); ++i)
@@ -367,7 +382,7 @@ TEST_F(SettingsTest, DamagedLinesAreReportedSkippedAndKept)
     // later cannot bring the old line back into force.
     ASSERT_TRUE(key.writeDword(1024, "Width"));
     ASSERT_TRUE(key.deleteValue("Width"));
-    RegistryKey reread;
+    SettingsStore reread;
     ASSERT_TRUE(reread.open());
     EXPECT_FALSE(reread.readDword(width, "Width"));
 }
@@ -376,7 +391,7 @@ TEST_F(SettingsTest, CreateMakesTheMissingFolders)
 {
     const std::string nested = folder + "/a/b/veltra/settings";
     platform::setSettingsPath(nested);
-    RegistryKey key;
+    SettingsStore key;
     EXPECT_FALSE(key.open()) << "no file, no key";
     EXPECT_FALSE(platform::hasLastError()) << "a missing key is no error";
     ASSERT_TRUE(key.create());
@@ -387,7 +402,7 @@ TEST_F(SettingsTest, CreateMakesTheMissingFolders)
     EXPECT_EQ(key.getValueCount(), 0u);
 
     ASSERT_TRUE(key.writeDword(9, "Nine"));
-    RegistryKey reread;
+    SettingsStore reread;
     ASSERT_TRUE(reread.open());
     uint32_t nine = 0;
     EXPECT_TRUE(reread.readDword(nine, "Nine"));
@@ -399,7 +414,7 @@ TEST_F(SettingsTest, SymbolicLinkKeepsPointingAtItsTarget)
     const std::string target = folder + "/real-settings";
     std::ofstream(target) << "dword \"Old\" 1\n";
     ASSERT_EQ(symlink(target.c_str(), file.c_str()), 0);
-    RegistryKey key;
+    SettingsStore key;
     ASSERT_TRUE(key.create());
     ASSERT_TRUE(key.writeDword(2, "New"));
     EXPECT_TRUE(fs::is_symlink(file));
@@ -416,7 +431,7 @@ TEST_F(SettingsTest, InaccessibleLocationsFailCleanly)
     {
         SCOPED_TRACE("the settings path is a folder");
         fs::create_directory(file);
-        RegistryKey key;
+        SettingsStore key;
         EXPECT_FALSE(key.open());
         EXPECT_FALSE(key.create());
         EXPECT_NE(platform::takeLastError().find(file), std::string::npos);
@@ -427,7 +442,7 @@ TEST_F(SettingsTest, InaccessibleLocationsFailCleanly)
         const std::string blocker = folder + "/plainfile";
         std::ofstream(blocker) << "x";
         platform::setSettingsPath(blocker + "/veltra/settings");
-        RegistryKey key;
+        SettingsStore key;
         EXPECT_FALSE(key.open());
         EXPECT_FALSE(key.create());
         EXPECT_TRUE(platform::hasLastError());
@@ -438,7 +453,7 @@ TEST_F(SettingsTest, InaccessibleLocationsFailCleanly)
         SCOPED_TRACE("the lock cannot be taken");
         writeFile("dword \"Kept\" 1\n");
         fs::create_directory(file + ".lock");
-        RegistryKey key;
+        SettingsStore key;
         ASSERT_TRUE(key.create());
         EXPECT_FALSE(key.writeDword(2, "Kept"));
         EXPECT_FALSE(key.writeString("New", "x"));
@@ -461,7 +476,7 @@ TEST_F(SettingsTest, PermissionDeniedFailsCleanly)
     {
         SCOPED_TRACE("read-only folder");
         chmod(folder.c_str(), 0500);
-        RegistryKey key;
+        SettingsStore key;
         ASSERT_TRUE(key.open());
         EXPECT_FALSE(key.writeDword(2, "Kept"));
         EXPECT_NE(platform::takeLastError().find("Permission denied"), std::string::npos);
@@ -472,7 +487,7 @@ TEST_F(SettingsTest, PermissionDeniedFailsCleanly)
     {
         SCOPED_TRACE("unreadable file");
         chmod(file.c_str(), 0);
-        RegistryKey key;
+        SettingsStore key;
         EXPECT_FALSE(key.open());
         EXPECT_FALSE(key.create());
         EXPECT_TRUE(platform::hasLastError());
@@ -504,7 +519,7 @@ TEST_F(SettingsTest, ConcurrentWritersLoseNothing)
             char ignored;
             if (read(startGate[0], &ignored, 1) != 0)
                 return false;
-            RegistryKey key;
+            SettingsStore key;
             if (!key.create())
                 return false;
             for (int i = 0; i < writesEach; ++i) {
@@ -525,7 +540,7 @@ TEST_F(SettingsTest, ConcurrentWritersLoseNothing)
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
 
-    RegistryKey key;
+    SettingsStore key;
     ASSERT_TRUE(key.open());
     EXPECT_EQ(key.getValueCount(), unsigned(writers * (writesEach + 1)));
     for (int w = 0; w < writers; ++w) {
@@ -551,7 +566,7 @@ TEST_F(SettingsTest, KilledWriterLeavesTheOldOrTheNewFile)
         // Each writer carries on from the last complete step in the file,
         // writing Step and then a Padding text that ends in the same number.
         const pid_t child = spawn([&padding] {
-            RegistryKey key;
+            SettingsStore key;
             if (!key.create())
                 return false;
             uint32_t step = 0;
@@ -571,7 +586,7 @@ TEST_F(SettingsTest, KilledWriterLeavesTheOldOrTheNewFile)
         ASSERT_EQ(waitpid(child, &status, 0), child);
 
         testing::internal::CaptureStderr();
-        RegistryKey key;
+        SettingsStore key;
         const bool opened = key.open();
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "the file parses fully";
         if (!opened) {
@@ -593,7 +608,7 @@ TEST_F(SettingsTest, KilledWriterLeavesTheOldOrTheNewFile)
         EXPECT_TRUE(padded == step || padded + 1 == step) << padded << " " << step;
     }
 
-    RegistryKey key;
+    SettingsStore key;
     ASSERT_TRUE(key.create());
     ASSERT_TRUE(key.writeDword(1, "After"));
     EXPECT_TRUE(temporaryFiles().empty()) << "the next writer clears what a killed one left";

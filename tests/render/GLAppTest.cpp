@@ -30,10 +30,10 @@ PixelFormatRequest lightingRequest()
 }
 
 const std::vector<int> plainList = {
-    WGL_DRAW_TO_WINDOW_ARB, 1, WGL_ACCELERATION_ARB, WGL_FULL_ACCELERATION_ARB,
-    WGL_DOUBLE_BUFFER_ARB, 1, WGL_RED_BITS_ARB, 8, WGL_GREEN_BITS_ARB, 8,
-    WGL_BLUE_BITS_ARB, 8, WGL_ALPHA_BITS_ARB, 8, WGL_DEPTH_BITS_ARB, 16,
-    WGL_STENCIL_BITS_ARB, 0, 0};
+    PIXEL_DRAW_TO_WINDOW, 1, PIXEL_ACCELERATION, PIXEL_FULL_ACCELERATION,
+    PIXEL_DOUBLE_BUFFER, 1, PIXEL_RED_BITS, 8, PIXEL_GREEN_BITS, 8,
+    PIXEL_BLUE_BITS, 8, PIXEL_ALPHA_BITS, 8, PIXEL_DEPTH_BITS, 16,
+    PIXEL_STENCIL_BITS, 0, 0};
 
 } // namespace
 
@@ -43,7 +43,7 @@ TEST(PixelFormatAttributes, SampleAttributesOnlyWithMultisampleAndALevel)
     EXPECT_EQ(attributeList(lightingRequest(), 4, false), plainList);
     std::vector<int> multisampled = plainList;
     multisampled.pop_back();
-    multisampled.insert(multisampled.end(), {WGL_SAMPLE_BUFFERS_ARB, 1, WGL_SAMPLES_ARB, 4, 0});
+    multisampled.insert(multisampled.end(), {PIXEL_SAMPLE_BUFFERS, 1, PIXEL_SAMPLES, 4, 0});
     EXPECT_EQ(attributeList(lightingRequest(), 4, true), multisampled);
 
     const platform::PixelFormat format = pixelFormatFromAttributes(multisampled.data());

@@ -175,20 +175,20 @@ TEST(ScreenshotNames, TheFirstFreeNumberIsTaken)
 {
     ScratchHome home("screenshot-names");
     std::string name;
-    EXPECT_FALSE(nextScreenshotName("", name));
+    EXPECT_FALSE(nextScreenshotName("", "ScreenShot", name));
 
-    ASSERT_TRUE(nextScreenshotName(home.path.string(), name));
+    ASSERT_TRUE(nextScreenshotName(home.path.string(), "ScreenShot", name));
     EXPECT_EQ((home.path / "ScreenShot00.png").string(), name);
     touch(home.path / "ScreenShot01.png");
-    ASSERT_TRUE(nextScreenshotName(home.path.string(), name));
+    ASSERT_TRUE(nextScreenshotName(home.path.string(), "ScreenShot", name));
     EXPECT_EQ((home.path / "ScreenShot00.png").string(), name);
     touch(home.path / "ScreenShot00.png");
-    ASSERT_TRUE(nextScreenshotName(home.path.string(), name));
+    ASSERT_TRUE(nextScreenshotName(home.path.string(), "ScreenShot", name));
     EXPECT_EQ((home.path / "ScreenShot02.png").string(), name);
 
     // A dangling link is a taken name too: nothing is written through it.
     fs::create_symlink(home.path / "elsewhere.png", home.path / "ScreenShot02.png");
-    ASSERT_TRUE(nextScreenshotName(home.path.string(), name));
+    ASSERT_TRUE(nextScreenshotName(home.path.string(), "ScreenShot", name));
     EXPECT_EQ((home.path / "ScreenShot03.png").string(), name);
 
     for (int n = 3; n < 100; n++) {
@@ -196,7 +196,7 @@ TEST(ScreenshotNames, TheFirstFreeNumberIsTaken)
         std::snprintf(file, sizeof file, "ScreenShot%02d.png", n);
         touch(home.path / file);
     }
-    EXPECT_FALSE(nextScreenshotName(home.path.string(), name));
+    EXPECT_FALSE(nextScreenshotName(home.path.string(), "ScreenShot", name));
 }
 
 TEST(DesktopFolder, UserDirsThenDesktopThenHome)
@@ -238,8 +238,8 @@ TEST_F(ScreenshotTest, NumberedFilesHoldTheWindowTopRowFirst)
     ScratchHome home("screenshots");
     fs::create_directories(home.path / "Desktop");
     platform::takeLastError();
-    ASSERT_TRUE(saveNumberedScreenshot()) << platform::takeLastError();
-    ASSERT_TRUE(saveNumberedScreenshot());
+    ASSERT_TRUE(saveNumberedScreenshot("ScreenShot")) << platform::takeLastError();
+    ASSERT_TRUE(saveNumberedScreenshot("ScreenShot"));
     EXPECT_TRUE(fs::exists(home.path / "Desktop/ScreenShot00.png"));
     EXPECT_TRUE(fs::exists(home.path / "Desktop/ScreenShot01.png"));
 
@@ -269,7 +269,7 @@ TEST_F(ScreenshotTest, AFullDesktopIsReportedAndNothingIsWritten)
         touch(home.path / file);
     }
     platform::takeLastError();
-    EXPECT_FALSE(saveNumberedScreenshot());
+    EXPECT_FALSE(saveNumberedScreenshot("ScreenShot"));
     const std::string message = platform::takeLastError();
     EXPECT_NE(std::string::npos, message.find("ScreenShot99.png")) << message;
     EXPECT_EQ(100, std::distance(fs::directory_iterator(home.path), fs::directory_iterator()));
@@ -285,20 +285,23 @@ public:
 } // namespace
 
 // The screenshot key through the hooks: snapshot only asks, and the frame
-// overlays write the completed frame, once per request.
+// overlays write the completed frame, once per request, under the
+// program's own screenshot names.
 TEST_F(ScreenshotTest, SnapshotIsWrittenOnceWhenTheFrameIsComplete)
 {
     ScratchHome home("screenshot-hook");
     fs::create_directories(home.path / "Desktop");
     ShotApp app;
+    app.program.screenshotPrefix = "shot-app-";
     GLRenderer renderer(context.window(), context.context());
     app.renderer = &renderer;
     app.onKey(unsigned(app.screenshotKey), true);
-    EXPECT_FALSE(fs::exists(home.path / "Desktop/ScreenShot00.png")) << "written between frames";
+    EXPECT_FALSE(fs::exists(home.path / "Desktop/shot-app-00.png")) << "written between frames";
     app.drawFrameOverlays();
-    EXPECT_TRUE(fs::exists(home.path / "Desktop/ScreenShot00.png")) << platform::takeLastError();
+    EXPECT_TRUE(fs::exists(home.path / "Desktop/shot-app-00.png")) << platform::takeLastError();
     app.drawFrameOverlays();
-    EXPECT_FALSE(fs::exists(home.path / "Desktop/ScreenShot01.png")) << "one request, one file";
+    EXPECT_FALSE(fs::exists(home.path / "Desktop/shot-app-01.png")) << "one request, one file";
+    EXPECT_FALSE(fs::exists(home.path / "Desktop/ScreenShot00.png"));
     app.renderer = nullptr;
 }
 

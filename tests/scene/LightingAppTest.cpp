@@ -31,6 +31,48 @@
 
 namespace {
 
+// The demo on the framework stays what it was: its name and window title,
+// its About text, ~/.config/veltra and ScreenShotNN.png, and its options.
+TEST(LightingApp, DescriptionAndOptionsAreTheDemosOwn)
+{
+    LightingApp app;
+    const ProgramDescription program = completeDescription(app.program, "/elsewhere/other-name");
+    EXPECT_EQ(program.name, "lighting-demo");
+    EXPECT_EQ(program.title, "Render");
+    EXPECT_EQ(program.version, veltraVersion);
+    EXPECT_EQ(program.folder, "veltra");
+    EXPECT_EQ(program.screenshotPrefix, "ScreenShot");
+    EXPECT_EQ(aboutText(program), std::string("Veltra lighting demo\n\n"
+                                              "Per-pixel lighting from two moving lights with "
+                                              "cube-map shadows,\nwritten by the Veltra team."
+                                              "\n\nVersion ") + veltraVersion);
+
+    std::string words[] = {"lighting-demo", "--map", "/levels/a.t3d", "--lights=map",
+                           "--csg", "off", "--batch"};
+    char *argv[] = {&words[0][0], &words[1][0], &words[2][0], &words[3][0],
+                    &words[4][0], &words[5][0], &words[6][0], nullptr};
+    CommandLine options;
+    ASSERT_EQ(parseCommandLine(7, argv, options, program, app.commandLineOptions()),
+              COMMANDLINE_RUN);
+    EXPECT_EQ(app.lightingOptions.mapFile, "/levels/a.t3d");
+    EXPECT_EQ(app.lightingOptions.lights, "map");
+    EXPECT_EQ(app.lightingOptions.csg, "off");
+    EXPECT_TRUE(options.batch);
+
+    // The demo's own values are checked as the framework's are: a usage error.
+    testing::internal::CaptureStderr();
+    for (const char *bad : {"--csg=maybe", "--lights=all"}) {
+        std::string refused[] = {"lighting-demo", bad};
+        char *refusedArgv[] = {&refused[0][0], &refused[1][0], nullptr};
+        CommandLine other;
+        EXPECT_EQ(parseCommandLine(2, refusedArgv, other, program, app.commandLineOptions()),
+                  COMMANDLINE_ERROR)
+            << bad;
+    }
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("the choices are 'on' and 'off'"),
+              std::string::npos);
+}
+
 TEST(LightingApp, FlagFilterRejectsBitZeroBitEightAndTheSignBit)
 {
     const struct {
@@ -485,7 +527,7 @@ TEST_F(OwnLevel, LightsArePlacedInsideTheLevelOrWhereTheMapHasThem)
     // The room's diagonal is 768 units, the bundled level's 3308.
     EXPECT_NEAR(LIGHT_RADIUS * 768.0f / 3307.8f, app.lightRadius, 1.0f);
 
-    app.options.lights = "map";
+    app.lightingOptions.lights = "map";
     loadTiny(loaded);
     ASSERT_TRUE(loaded);
     app.placeLights(5.0f);

@@ -163,7 +163,7 @@ protected:
 
     void store(const char *name, uint32_t value)
     {
-        RegistryKey key;
+        SettingsStore key;
         ASSERT_TRUE(key.create());
         ASSERT_TRUE(key.writeDword(value, name));
     }
@@ -171,7 +171,7 @@ protected:
     std::map<std::string, uint32_t> stored()
     {
         std::map<std::string, uint32_t> values;
-        RegistryKey key;
+        SettingsStore key;
         if (!key.open())
             return values;
         platform::SettingValue value;
