@@ -79,179 +79,206 @@ void decodeBmpRle(StreamCursor &in, unsigned char *pixels, int w, int h, unsigne
     }
 }
 
-} // namespace
+// The fields of the file and info headers that the reader uses.
+struct BmpHeader {
+    uint64_t size; // of the file
+    uint32_t headerSize, dataOffset, compression, colorsUsed;
+    int64_t width, height; // the height made positive
+    unsigned bits;
+    bool core;    // an OS/2 1.x header: 3-byte palette entries
+    bool topDown; // rows stored top first (a negative height)
+    bool bitfields;
+    uint32_t masks[4];     // red, green, blue, alpha, for bit fields
+    uint64_t paletteStart; // after the headers and masks
+};
 
-bool imagedetail::decodeBMP(Image &image, StreamCursor &in, const char *name, bool rgbOrder,
-                            bool reserveMipMaps)
+// Reads the headers and the masks that may follow them.
+bool readBmpHeader(StreamCursor &in, const char *name, BmpHeader &h)
 {
-    image.clear();
-    // The file header, the info header and the masks that may follow it.
     unsigned char data[14 + 124 + 16] = {};
     in.read(data, sizeof data);
-    const uint64_t size = in.size();
+    const uint64_t size = h.size = in.size();
     if (size < 2 || readU16(data) != 0x4D42)
         return fail(name, "not a BMP file (no \"BM\" signature)");
     if (size < 18)
         return fail(name, "truncated BMP header");
-    const uint32_t headerSize = readU32(data + 14);
-    const uint32_t dataOffset = readU32(data + 10);
+    const uint32_t headerSize = h.headerSize = readU32(data + 14);
+    h.dataOffset = readU32(data + 10);
     // OS/2 1.x headers (12 bytes) have 16-bit sizes and 3-byte palette
     // entries; OS/2 2.x headers (16 to 64 bytes) start like Windows' 40-byte
     // one, whose later versions (52 to 124 bytes) add the masks.
-    const bool core = headerSize == 12;
+    h.core = headerSize == 12;
     const bool os2 = (headerSize > 12 && headerSize < 40) || headerSize == 64;
-    if (!core && (headerSize < 16 || headerSize > 124))
+    if (!h.core && (headerSize < 16 || headerSize > 124))
         return fail(name, "unsupported BMP header of %u bytes", unsigned(headerSize));
     if (size < 14 + uint64_t(headerSize))
         return fail(name, "truncated BMP header");
-    int64_t width, height;
-    unsigned bits;
-    uint32_t compression = BI_RGB, colorsUsed = 0;
-    if (core) {
-        width = readU16(data + 18);
-        height = int16_t(readU16(data + 20));
-        bits = readU16(data + 24);
+    h.compression = BI_RGB;
+    h.colorsUsed = 0;
+    if (h.core) {
+        h.width = readU16(data + 18);
+        h.height = int16_t(readU16(data + 20));
+        h.bits = readU16(data + 24);
     } else {
-        width = int32_t(readU32(data + 18));
-        height = int32_t(readU32(data + 22));
-        bits = readU16(data + 28);
+        h.width = int32_t(readU32(data + 18));
+        h.height = int32_t(readU32(data + 22));
+        h.bits = readU16(data + 28);
         if (headerSize >= 20)
-            compression = readU32(data + 30);
+            h.compression = readU32(data + 30);
         if (headerSize >= 50)
-            colorsUsed = readU32(data + 46);
+            h.colorsUsed = readU32(data + 46);
     }
-    if (os2 && compression >= BI_BITFIELDS)
-        return fail(name, "unsupported OS/2 BMP compression %u (Huffman or RLE24)", unsigned(compression));
+    if (os2 && h.compression >= BI_BITFIELDS)
+        return fail(name, "unsupported OS/2 BMP compression %u (Huffman or RLE24)", unsigned(h.compression));
 
     // Rows are stored bottom-up, or top-down when the height is negative.
-    bool topDown = height < 0;
-    if (topDown)
-        height = -height;
+    h.topDown = h.height < 0;
+    if (h.topDown)
+        h.height = -h.height;
 
     // Masks: in the header from 52 bytes on, else after a 40-byte header.
-    uint32_t masks[4] = {};
-    uint64_t paletteStart = 14 + uint64_t(headerSize);
-    const bool bitfields = compression == BI_BITFIELDS || compression == BI_ALPHABITFIELDS;
-    if (bitfields) {
-        const int count = compression == BI_ALPHABITFIELDS || headerSize >= 56 ? 4 : 3;
+    h.paletteStart = 14 + uint64_t(headerSize);
+    h.bitfields = h.compression == BI_BITFIELDS || h.compression == BI_ALPHABITFIELDS;
+    if (h.bitfields) {
+        const int count = h.compression == BI_ALPHABITFIELDS || headerSize >= 56 ? 4 : 3;
         for (int k = 0; k < count; k++)
-            masks[k] = readU32(data + 54 + 4 * k);
+            h.masks[k] = readU32(data + 54 + 4 * k);
         if (headerSize == 40)
-            paletteStart += 4 * uint64_t(count);
+            h.paletteStart += 4 * uint64_t(count);
     }
+    return true;
+}
 
-    enum { PALETTE, RLE, COPY, MASKED } mode;
+// How the pixel data are read: palette indices (raw or run-length encoded),
+// 24- or 32-bit pixels copied, or channels under bit masks.
+enum BmpMode { BMP_PALETTE, BMP_RLE, BMP_COPY, BMP_MASKED };
+
+struct BmpLayout {
+    BmpMode mode;
     int format;
-    bool alphaDeclared = false;
+    bool alphaDeclared;    // a 32-bit copy whose fourth byte a mask names alpha
+    MaskedLayout channels; // for BMP_MASKED
+};
+
+// The layout of the pixel data from the bit count, the compression and the
+// masks, or false with the reason the reader does not know it.
+bool bmpLayout(const BmpHeader &h, const char *name, BmpLayout &out)
+{
+    const unsigned bits = h.bits;
+    const uint32_t compression = h.compression;
+    uint32_t masks[4] = {h.masks[0], h.masks[1], h.masks[2], h.masks[3]};
+    out.alphaDeclared = false;
     if ((bits == 1 || bits == 2 || bits == 4 || bits == 8) && compression == BI_RGB) {
-        mode = PALETTE;
-        format = FORMAT_RGB8;
+        out.mode = BMP_PALETTE;
+        out.format = FORMAT_RGB8;
     } else if ((bits == 8 && compression == BI_RLE8) || (bits == 4 && compression == BI_RLE4)) {
-        if (topDown)
+        if (h.topDown)
             return fail(name, "a run-length encoded BMP cannot be stored top-down");
-        mode = RLE;
-        format = FORMAT_RGB8;
+        out.mode = BMP_RLE;
+        out.format = FORMAT_RGB8;
     } else if (bits == 24 && compression == BI_RGB) {
-        mode = COPY;
-        format = FORMAT_RGB8;
+        out.mode = BMP_COPY;
+        out.format = FORMAT_RGB8;
     } else if (bits == 32 && (compression == BI_RGB ||
-                              (bitfields && masks[0] == 0xFF0000 && masks[1] == 0xFF00 && masks[2] == 0xFF &&
+                              (h.bitfields && masks[0] == 0xFF0000 && masks[1] == 0xFF00 && masks[2] == 0xFF &&
                                (masks[3] == 0 || masks[3] == 0xFF000000u)))) {
         // Blue, green, red and a fourth byte that is alpha when a mask says
         // so; without one it is alpha only if some pixel sets it.
-        mode = COPY;
-        format = FORMAT_RGBA8;
-        alphaDeclared = masks[3] != 0;
+        out.mode = BMP_COPY;
+        out.format = FORMAT_RGBA8;
+        out.alphaDeclared = masks[3] != 0;
     } else if (bits == 16 && compression == BI_RGB) {
-        mode = MASKED;
+        out.mode = BMP_MASKED;
         masks[0] = 0x7C00;
         masks[1] = 0x03E0;
         masks[2] = 0x001F;
         masks[3] = 0;
-        format = FORMAT_RGB8;
-    } else if ((bits == 16 || bits == 32) && bitfields) {
-        mode = MASKED;
-        format = masks[3] ? FORMAT_RGBA8 : FORMAT_RGB8;
+        out.format = FORMAT_RGB8;
+    } else if ((bits == 16 || bits == 32) && h.bitfields) {
+        out.mode = BMP_MASKED;
+        out.format = masks[3] ? FORMAT_RGBA8 : FORMAT_RGB8;
     } else if (bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32) {
         return fail(name, "unsupported %u-bit BMP compression %u", bits, unsigned(compression));
     } else {
         return fail(name, "unsupported BMP bit count %u", bits);
     }
-    MaskedLayout layout;
-    if (mode == MASKED && !layout.set(masks, int(bits / 8), getBytesPerPixel(format)))
+    if (out.mode == BMP_MASKED && !out.channels.set(masks, int(bits / 8), getBytesPerPixel(out.format)))
         return fail(name, "unsupported BMP bit fields %08x %08x %08x %08x", unsigned(masks[0]), unsigned(masks[1]),
                     unsigned(masks[2]), unsigned(masks[3]));
-    if (dataOffset < paletteStart || dataOffset > size)
-        return fail(name, "bad BMP pixel data offset %u", unsigned(dataOffset));
-    const uint64_t stride = (uint64_t(width > 0 ? width : 0) * bits + 31) / 32 * 4;
-    if (width > 0 && height > 0 && width <= IMAGE_MAX_SIZE && height <= IMAGE_MAX_SIZE) {
-        // The memory rule: raw rows must be there in the fixed fraction; an
-        // RLE pair of 2 bytes gives at most 255 pixels.
-        const uint64_t pixels = uint64_t(width) * uint64_t(height);
-        const uint64_t need = mode == RLE ? (pixels + 254) / 255 * 2 : stride * uint64_t(height) / RAW_DATA_FRACTION;
-        if (!checkDataCanFill(name, size - dataOffset, need, width, height))
-            return false;
+    return true;
+}
+
+// The palette lies between the headers and the pixel rows, 4 bytes an entry
+// (3 in OS/2 1.x files); indices past its end read black.
+void readBmpPalette(StreamCursor &in, const BmpHeader &h, bool rgbOrder, unsigned char palette[256 * 3])
+{
+    const size_t entryBytes = h.core ? 3 : 4;
+    size_t count = std::min<uint64_t>((h.dataOffset - h.paletteStart) / entryBytes, size_t(1) << h.bits);
+    if (h.colorsUsed > 0 && h.colorsUsed < count)
+        count = h.colorsUsed;
+    unsigned char entries[256 * 4];
+    in.seek(h.paletteStart);
+    count = in.read(entries, entryBytes * count) / entryBytes;
+    for (size_t k = 0; k < count; k++) {
+        const unsigned char *e = entries + entryBytes * k;
+        palette[3 * k + 0] = e[rgbOrder ? 2 : 0];
+        palette[3 * k + 1] = e[1];
+        palette[3 * k + 2] = e[rgbOrder ? 0 : 2];
     }
-    if (!allocateImage(image, name, width, height, format, reserveMipMaps, false))
-        return false;
+}
 
-    const int w = image.width, h = image.height;
-    const size_t outBpp = size_t(getBytesPerPixel(format));
-    const size_t outBytes = size_t(w) * outBpp;
+// Where the rows of a BMP go: bottom-up unless topDown.
+struct BmpRows {
+    unsigned char *pixels;
+    int height;
+    size_t rowBytes;
+    bool topDown;
 
-    // The palette lies between the headers and the pixel rows, 4 bytes an
-    // entry (3 in OS/2 1.x files); indices past its end read black.
-    unsigned char palette[256 * 3] = {};
-    if (mode == PALETTE || mode == RLE) {
-        const size_t entryBytes = core ? 3 : 4;
-        size_t count = std::min<uint64_t>((dataOffset - paletteStart) / entryBytes, size_t(1) << bits);
-        if (colorsUsed > 0 && colorsUsed < count)
-            count = colorsUsed;
-        unsigned char entries[256 * 4];
-        in.seek(paletteStart);
-        count = in.read(entries, entryBytes * count) / entryBytes;
-        for (size_t k = 0; k < count; k++) {
-            const unsigned char *e = entries + entryBytes * k;
-            palette[3 * k + 0] = e[rgbOrder ? 2 : 0];
-            palette[3 * k + 1] = e[1];
-            palette[3 * k + 2] = e[rgbOrder ? 0 : 2];
+    unsigned char *row(int f) const { return pixels + size_t(topDown ? f : height - 1 - f) * rowBytes; }
+    // Zeroes the rows after file row f: the data ended in it.
+    void zeroAfter(int f) const
+    {
+        std::memset(topDown ? row(f) + rowBytes : pixels, 0, size_t(height - 1 - f) * rowBytes);
+    }
+};
+
+// Decodes rows of palette indices or of masked pixels, one file row at a
+// time; pixels the data do not reach are black.
+bool decodeBmpRows(StreamCursor &in, const BmpRows out, int w, const BmpHeader &h, const BmpLayout &layout,
+                   uint64_t stride, const unsigned char *palette, const char *name, bool rgbOrder)
+{
+    const unsigned bits = h.bits;
+    const size_t outBpp = size_t(getBytesPerPixel(layout.format));
+    std::unique_ptr<unsigned char[]> row(new (std::nothrow) unsigned char[size_t(stride)]);
+    if (!row)
+        return fail(name, "out of memory");
+    for (int f = 0; f < out.height; f++) {
+        unsigned char *o = out.row(f);
+        size_t got = in.read(row.get(), size_t(stride));
+        std::memset(row.get() + got, 0, size_t(stride) - got);
+        size_t whole = std::min<size_t>(size_t(w), (got * 8 + bits - 1) / bits);
+        if (layout.mode == BMP_PALETTE)
+            expandIndices(row.get(), o, whole, bits, palette);
+        else
+            layout.channels.convert(row.get(), o, whole, rgbOrder);
+        if (whole < size_t(w)) {
+            std::memset(o + whole * outBpp, 0, out.rowBytes - whole * outBpp);
+            out.zeroAfter(f);
+            break;
         }
     }
+    return true;
+}
 
-    in.seek(dataOffset);
-    if (mode == RLE) {
-        decodeBmpRle(in, image.pixels, w, h, bits, palette);
-        return true;
-    }
-    if (mode == PALETTE || mode == MASKED) {
-        // One file row at a time; pixels the data do not reach are black.
-        std::unique_ptr<unsigned char[]> row(new (std::nothrow) unsigned char[size_t(stride)]);
-        if (!row)
-            return fail(name, "out of memory");
-        for (int f = 0; f < h; f++) {
-            unsigned char *o = image.pixels + size_t(topDown ? f : h - 1 - f) * outBytes;
-            size_t got = in.read(row.get(), size_t(stride));
-            std::memset(row.get() + got, 0, size_t(stride) - got);
-            size_t whole = std::min<size_t>(size_t(w), (got * 8 + bits - 1) / bits);
-            if (mode == PALETTE)
-                expandIndices(row.get(), o, whole, bits, palette);
-            else
-                layout.convert(row.get(), o, whole, rgbOrder);
-            if (whole < size_t(w)) {
-                std::memset(o + whole * outBpp, 0, outBytes - whole * outBpp);
-                if (topDown)
-                    std::memset(o + outBytes, 0, size_t(h - 1 - f) * outBytes);
-                else
-                    std::memset(image.pixels, 0, size_t(h - 1 - f) * outBytes);
-                break;
-            }
-        }
-        return true;
-    }
-
-    const size_t fileBpp = bits / 8;
-    for (int f = 0; f < h; f++) {
-        unsigned char *o = image.pixels + size_t(topDown ? f : h - 1 - f) * outBytes;
+// Copies rows of 24- or 32-bit pixels, swapping red and blue unless
+// rgbOrder says otherwise. A 32-bit picture without an alpha mask whose
+// fourth bytes are all 0 is made opaque, as other tools read it.
+void decodeBmpPixels(StreamCursor &in, const BmpRows out, int w, unsigned bits, uint64_t stride,
+                     bool alphaDeclared, bool rgbOrder)
+{
+    const size_t fileBpp = bits / 8, outBpp = fileBpp;
+    for (int f = 0; f < out.height; f++) {
+        unsigned char *o = out.row(f);
         size_t x = 0; // pixels of this row done
         while (x < size_t(w)) {
             size_t whole = std::min(size_t(w) - x, in.ensure(fileBpp) / fileBpp);
@@ -269,7 +296,7 @@ bool imagedetail::decodeBMP(Image &image, StreamCursor &in, const char *name, bo
             // The data end inside this row: a cut pixel keeps the bytes there
             // are, and the rest of the picture is black.
             unsigned char *p = o + x * outBpp;
-            std::memset(p, 0, outBytes - x * outBpp);
+            std::memset(p, 0, out.rowBytes - x * outBpp);
             if (!in.atEnd()) {
                 unsigned char pixel[4] = {};
                 in.read(pixel, fileBpp);
@@ -277,19 +304,14 @@ bool imagedetail::decodeBMP(Image &image, StreamCursor &in, const char *name, bo
                     std::swap(pixel[0], pixel[2]);
                 std::memcpy(p, pixel, fileBpp);
             }
-            if (topDown)
-                std::memset(o + outBytes, 0, size_t(h - 1 - f) * outBytes);
-            else
-                std::memset(image.pixels, 0, size_t(h - 1 - f) * outBytes);
+            out.zeroAfter(f);
             break;
         }
         in.skip(stride - size_t(w) * fileBpp);
     }
-    if (format == FORMAT_RGBA8 && !alphaDeclared) {
-        // No alpha mask, and no pixel with a fourth byte: the picture is
-        // opaque, as other tools read it.
-        const size_t count = size_t(w) * size_t(h);
-        unsigned char *alpha = image.pixels + 3;
+    if (bits == 32 && !alphaDeclared) {
+        const size_t count = size_t(w) * size_t(out.height);
+        unsigned char *alpha = out.pixels + 3;
         bool any = false;
         for (size_t i = 0; i < count && !any; i++)
             any = alpha[4 * i] != 0;
@@ -297,5 +319,43 @@ bool imagedetail::decodeBMP(Image &image, StreamCursor &in, const char *name, bo
             for (size_t i = 0; i < count; i++)
                 alpha[4 * i] = 255;
     }
-    return true;
+}
+
+} // namespace
+
+bool imagedetail::decodeBMP(Image &image, StreamCursor &in, const char *name, bool rgbOrder,
+                            bool reserveMipMaps)
+{
+    image.clear();
+    BmpHeader h = {};
+    BmpLayout layout;
+    if (!readBmpHeader(in, name, h) || !bmpLayout(h, name, layout))
+        return false;
+    const int64_t width = h.width, height = h.height;
+    if (h.dataOffset < h.paletteStart || h.dataOffset > h.size)
+        return fail(name, "bad BMP pixel data offset %u", unsigned(h.dataOffset));
+    const uint64_t stride = (uint64_t(width > 0 ? width : 0) * h.bits + 31) / 32 * 4;
+    if (width > 0 && height > 0 && width <= IMAGE_MAX_SIZE && height <= IMAGE_MAX_SIZE) {
+        // The memory rule: raw rows must be there in the fixed fraction; an
+        // RLE pair of 2 bytes gives at most 255 pixels.
+        const uint64_t pixels = uint64_t(width) * uint64_t(height);
+        const uint64_t need =
+            layout.mode == BMP_RLE ? (pixels + 254) / 255 * 2 : stride * uint64_t(height) / RAW_DATA_FRACTION;
+        if (!checkDataCanFill(name, h.size - h.dataOffset, need, width, height))
+            return false;
+    }
+    if (!allocateImage(image, name, width, height, layout.format, reserveMipMaps, false))
+        return false;
+
+    const int w = image.width;
+    const BmpRows out{image.pixels, image.height, size_t(w) * size_t(getBytesPerPixel(layout.format)), h.topDown};
+    unsigned char palette[256 * 3] = {};
+    if (layout.mode == BMP_PALETTE || layout.mode == BMP_RLE)
+        readBmpPalette(in, h, rgbOrder, palette);
+    in.seek(h.dataOffset);
+    switch (layout.mode) {
+    case BMP_RLE: decodeBmpRle(in, image.pixels, w, image.height, h.bits, palette); return true;
+    case BMP_COPY: decodeBmpPixels(in, out, w, h.bits, stride, layout.alphaDeclared, rgbOrder); return true;
+    default: return decodeBmpRows(in, out, w, h, layout, stride, palette, name, rgbOrder);
+    }
 }

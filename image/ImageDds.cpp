@@ -73,64 +73,93 @@ void fourCCText(uint32_t code, char text[5])
     text[4] = 0;
 }
 
-} // namespace
+// The fields of a DDS header (and of its DX10 extension) the reader uses.
+struct DdsHeader {
+    uint32_t width, height, flags, code, bits, dxgi;
+    int32_t levels;
+    uint32_t masks[4]; // red, green, blue, alpha
+};
 
-bool imagedetail::decodeDDS(Image &image, StreamCursor &in, const char *name, bool rgbOrder,
-                            bool reserveMipMaps)
+// What the data are: a block format, 8-bit channels that a plain copy (with
+// a red/blue swap) reads, or channels under masks to convert.
+struct DdsLayout {
+    int format = FORMAT_NONE;
+    bool fileRedFirst = false;
+    bool masked = false;
+    int fileBytes = 0;
+    MaskedLayout channels; // when masked
+};
+
+// Reads the header and, when the four-character code says so, the DX10
+// extension after it (dxgi stays as it was without one); the cursor is
+// left at the data.
+bool readDdsHeader(StreamCursor &in, const char *name, DdsHeader &h)
 {
-    image.clear();
     unsigned char data[148];
     size_t size = in.read(data, 128);
     if (size < 4 || readU32(data) != fourCC('D', 'D', 'S', ' '))
         return fail(name, "not a DDS file (no \"DDS \" signature)");
     if (size < 128)
         return fail(name, "truncated DDS header");
-    uint32_t height = readU32(data + 12);
-    uint32_t width = readU32(data + 16);
-    int32_t levels = int32_t(readU32(data + 28));
-    uint32_t flags = readU32(data + 80);
-    uint32_t code = readU32(data + 84);
-    uint32_t bits = readU32(data + 88);
-    uint32_t masks[4] = {readU32(data + 92), readU32(data + 96), readU32(data + 100), readU32(data + 104)};
+    h.height = readU32(data + 12);
+    h.width = readU32(data + 16);
+    h.levels = int32_t(readU32(data + 28));
+    h.flags = readU32(data + 80);
+    h.code = readU32(data + 84);
+    h.bits = readU32(data + 88);
+    for (int k = 0; k < 4; k++)
+        h.masks[k] = readU32(data + 92 + 4 * k);
     // An alpha mask outside a pixel of fewer than 32 bits names nothing
     // (this library's writer puts 0xFF000000 into 24-bit files).
-    if (bits < 32 && masks[3] >> (bits & 31))
-        masks[3] = 0;
-    const uint32_t red = masks[0], green = masks[1], blue = masks[2], alpha = masks[3];
-
-    // What the data are: a block format, 8-bit channels that a plain copy
-    // (with a red/blue swap) reads, or channels under masks to convert.
-    int format = FORMAT_NONE;
-    bool fileRedFirst = false;
-    bool masked = false;
-    int fileBytes = 0;
-    if (code == fourCC('D', 'X', '1', '0')) {
+    if (h.bits < 32 && h.masks[3] >> (h.bits & 31))
+        h.masks[3] = 0;
+    if (h.code == fourCC('D', 'X', '1', '0')) {
         // The extension header names the format; the data follow it.
         if (in.read(data + 128, 20) < 20)
             return fail(name, "truncated DDS DX10 header");
-        uint32_t dxgi = readU32(data + 128);
-        const DxgiFormat *known = nullptr;
-        for (const DxgiFormat &f : dxgiFormats)
-            if (f.code == dxgi)
-                known = &f;
-        if (!known)
-            return fail(name, "unsupported DDS DXGI format %u", unsigned(dxgi));
-        format = known->format;
-        fileRedFirst = known->redFirst;
-        if (known->opaque) {
-            masked = true;
-            fileBytes = 4;
-            masks[0] = 0xFF0000;
-            masks[1] = 0xFF00;
-            masks[2] = 0xFF;
-            masks[3] = 0;
-        }
+        h.dxgi = readU32(data + 128);
+    }
+    return true;
+}
+
+// The layout a DX10 extension names.
+bool dx10Layout(const DdsHeader &h, const char *name, DdsLayout &out, uint32_t masks[4])
+{
+    const DxgiFormat *known = nullptr;
+    for (const DxgiFormat &f : dxgiFormats)
+        if (f.code == h.dxgi)
+            known = &f;
+    if (!known)
+        return fail(name, "unsupported DDS DXGI format %u", unsigned(h.dxgi));
+    out.format = known->format;
+    out.fileRedFirst = known->redFirst;
+    if (known->opaque) {
+        out.masked = true;
+        out.fileBytes = 4;
+        masks[0] = 0xFF0000;
+        masks[1] = 0xFF00;
+        masks[2] = 0xFF;
+        masks[3] = 0;
+    }
+    return true;
+}
+
+// The layout of the data from the header's pixel format, or false with the
+// reason it is not one the reader knows.
+bool ddsLayout(const DdsHeader &h, const char *name, DdsLayout &out)
+{
+    const uint32_t flags = h.flags, code = h.code, bits = h.bits;
+    const uint32_t red = h.masks[0], green = h.masks[1], blue = h.masks[2], alpha = h.masks[3];
+    uint32_t masks[4] = {red, green, blue, alpha};
+    if (code == fourCC('D', 'X', '1', '0')) {
+        if (!dx10Layout(h, name, out, masks))
+            return false;
     } else if (code == fourCC('D', 'X', 'T', '1')) {
-        format = FORMAT_DXT1;
+        out.format = FORMAT_DXT1;
     } else if (code == fourCC('D', 'X', 'T', '3')) {
-        format = FORMAT_DXT3;
+        out.format = FORMAT_DXT3;
     } else if (code == fourCC('D', 'X', 'T', '5')) {
-        format = FORMAT_DXT5;
+        out.format = FORMAT_DXT5;
     } else if (code != 0 || (flags & DDPF_FOURCC)) {
         char text[5];
         fourCCText(code, text);
@@ -142,64 +171,49 @@ bool imagedetail::decodeDDS(Image &image, StreamCursor &in, const char *name, bo
     } else if (flags & (DDPF_LUMINANCE | DDPF_ALPHA)) {
         // Grey (with or without alpha) or alpha alone. A grey mask that does
         // not fit the pixel is taken as its low byte.
-        masked = true;
-        fileBytes = int(bits / 8);
+        out.masked = true;
+        out.fileBytes = int(bits / 8);
         uint32_t grey = red && red < (uint64_t(1) << bits) ? red : 0xFF;
         if (flags & DDPF_LUMINANCE) {
             masks[0] = masks[1] = masks[2] = grey;
             masks[3] = flags & DDPF_ALPHAPIXELS ? alpha : 0;
-            format = masks[3] ? FORMAT_RGBA8 : FORMAT_I8;
+            out.format = masks[3] ? FORMAT_RGBA8 : FORMAT_I8;
         } else {
             masks[0] = masks[1] = masks[2] = 0;
             masks[3] = alpha ? alpha : 0xFF;
-            format = FORMAT_RGBA8;
+            out.format = FORMAT_RGBA8;
         }
     } else if (bits == 16 && ((red | green | blue) == 0 || (red == 0xF800 && green == 0x07E0 && blue == 0x001F)) &&
                alpha == 0) {
-        format = FORMAT_RGB565;
+        out.format = FORMAT_RGB565;
     } else if (bits >= 24 && (red | green | blue | alpha) == 0) {
         // No masks at all: blue first, as the first writers of DDS files did.
-        format = bits == 24 ? FORMAT_RGB8 : FORMAT_RGBA8;
+        out.format = bits == 24 ? FORMAT_RGB8 : FORMAT_RGBA8;
     } else if (bits >= 24 && green == 0xFF00 && ((red == 0xFF0000 && blue == 0xFF) || (red == 0xFF && blue == 0xFF0000)) &&
                (bits == 24 ? alpha == 0 : alpha == 0xFF000000u)) {
         // 8-bit channels in either order, copied. A 32-bit file with an
         // alpha mask keeps its alpha even without the alpha-pixels flag:
         // this library's own writer once left the flag out.
-        fileRedFirst = red == 0xFF;
-        format = bits == 24 ? FORMAT_RGB8 : FORMAT_RGBA8;
+        out.fileRedFirst = red == 0xFF;
+        out.format = bits == 24 ? FORMAT_RGB8 : FORMAT_RGBA8;
     } else {
         // Any other masks (1-5-5-5, 4-4-4-4, X variants, 32 bits without
         // alpha): converted channel by channel. No alpha mask means opaque.
-        masked = true;
-        fileBytes = int(bits / 8);
-        format = alpha ? FORMAT_RGBA8 : FORMAT_RGB8;
+        out.masked = true;
+        out.fileBytes = int(bits / 8);
+        out.format = alpha ? FORMAT_RGBA8 : FORMAT_RGB8;
     }
-    MaskedLayout layout;
-    if (masked && !layout.set(masks, fileBytes, getBytesPerPixel(format)))
+    if (out.masked && !out.channels.set(masks, out.fileBytes, getBytesPerPixel(out.format)))
         return fail(name, "unsupported DDS channel masks");
+    return true;
+}
 
-    // A file with mipmaps is taken to hold the whole chain down to 1 x 1; a
-    // count of 1 says there is only level 0.
-    bool chain = levels > 1 && reserveMipMaps;
-    bool reserve = chain || (reserveMipMaps && format <= FORMAT_RGBA32F);
-    if (width > 0 && height > 0 && width <= IMAGE_MAX_SIZE && height <= IMAGE_MAX_SIZE) {
-        // Raw data: the memory rule's fixed fraction of level 0's bytes in the file.
-        uint64_t level0 = masked ? uint64_t(width) * height * uint64_t(fileBytes)
-                                 : uint64_t(mipMappedSize64(int(width), int(height), 0, 1, format));
-        if (!checkDataCanFill(name, in.size() - in.offset(), level0 / RAW_DATA_FRACTION, width, height))
-            return false;
-    }
-    if (!allocateImage(image, name, width, height, format, reserve, false))
-        return false;
-    image.mipCount = chain ? image.getMipMapCountFromDimensions() : 1;
-    if (masked) {
-        // File and image hold the levels back to back, so the chain is one
-        // run of pixels.
-        readMaskedPixels(in, layout, image.pixels, size_t(image.getPixelCount(0, image.mipCount)), rgbOrder);
-        return true;
-    }
-    // Straight from the file into the image, a window's worth at a time so
-    // that the swap finds the bytes still in the cache.
+// Reads the data of a block format or of 8-bit channels straight from the
+// file into the image, a window's worth at a time so that the swap finds the
+// bytes still in the cache.
+void readDdsCopied(Image &image, StreamCursor &in, bool fileRedFirst, bool rgbOrder)
+{
+    const int format = image.format;
     const size_t n = size_t(image.getMipMappedSize(0, image.mipCount));
     const bool swap = format != FORMAT_RGB565 && format <= FORMAT_RGBA8 && fileRedFirst != rgbOrder;
     const size_t channels = size_t(getChannelCount(format));
@@ -218,5 +232,42 @@ bool imagedetail::decodeDDS(Image &image, StreamCursor &in, const char *name, bo
     // A pixel cut by the end of the file is swapped with its zeroed bytes.
     if (swap && done % channels)
         swapRedBlue(image.pixels + done / channels * channels, 1, int(channels));
+}
+
+} // namespace
+
+bool imagedetail::decodeDDS(Image &image, StreamCursor &in, const char *name, bool rgbOrder,
+                            bool reserveMipMaps)
+{
+    image.clear();
+    DdsHeader h = {};
+    DdsLayout layout;
+    if (!readDdsHeader(in, name, h) || !ddsLayout(h, name, layout))
+        return false;
+    const uint32_t width = h.width, height = h.height;
+    const int format = layout.format;
+
+    // A file with mipmaps is taken to hold the whole chain down to 1 x 1; a
+    // count of 1 says there is only level 0.
+    bool chain = h.levels > 1 && reserveMipMaps;
+    bool reserve = chain || (reserveMipMaps && format <= FORMAT_RGBA32F);
+    if (width > 0 && height > 0 && width <= IMAGE_MAX_SIZE && height <= IMAGE_MAX_SIZE) {
+        // Raw data: the memory rule's fixed fraction of level 0's bytes in the file.
+        uint64_t level0 = layout.masked ? uint64_t(width) * height * uint64_t(layout.fileBytes)
+                                        : uint64_t(mipMappedSize64(int(width), int(height), 0, 1, format));
+        if (!checkDataCanFill(name, in.size() - in.offset(), level0 / RAW_DATA_FRACTION, width, height))
+            return false;
+    }
+    if (!allocateImage(image, name, width, height, format, reserve, false))
+        return false;
+    image.mipCount = chain ? image.getMipMapCountFromDimensions() : 1;
+    if (layout.masked) {
+        // File and image hold the levels back to back, so the chain is one
+        // run of pixels.
+        readMaskedPixels(in, layout.channels, image.pixels, size_t(image.getPixelCount(0, image.mipCount)),
+                         rgbOrder);
+        return true;
+    }
+    readDdsCopied(image, in, layout.fileRedFirst, rgbOrder);
     return true;
 }

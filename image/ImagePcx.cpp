@@ -253,6 +253,190 @@ void interleavePcxPlanes(const unsigned char *first, const unsigned char *second
     }
 }
 
+// The fields of a PCX header the reader uses, with the 256-colour palette
+// at the end of the file.
+struct PcxHeader {
+    unsigned char data[128]; // the header as read: its 16 colours for lowBits
+    uint64_t size;           // of the file
+    int bits, planes;
+    int64_t width, height, bytesPerLine;
+    bool lowBits;                // 1 or 4 bits a pixel, the header's 16 colours
+    bool grey;                   // 8 bits x 1 plane without a palette at the end
+    unsigned char palette[768];  // 8 bits x 1 plane, unless grey
+};
+
+// Reads and checks the header and, for 8 bits in 1 plane, the palette; the
+// cursor is left at the first packet.
+bool readPcxHeader(StreamCursor &in, const char *name, PcxHeader &h)
+{
+    const unsigned char *data = h.data;
+    if (in.read(h.data, sizeof h.data) < sizeof h.data)
+        return fail(name, "truncated PCX header");
+    const int bits = h.bits = data[3];
+    h.width = int64_t(readU16(data + 8)) - readU16(data + 4) + 1;
+    h.height = int64_t(readU16(data + 10)) - readU16(data + 6) + 1;
+    const int planes = h.planes = data[65];
+    h.bytesPerLine = readU16(data + 66);
+    // 8 bits in 1 plane (256 colours or grey) or 3 planes (RGB); 1 bit in 1
+    // plane (black and white) or 4 planes, 4 bits in 1 plane (16 colours of
+    // the header's palette).
+    h.lowBits = (bits == 1 && (planes == 1 || planes == 4)) || (bits == 4 && planes == 1);
+    if (!h.lowBits && (bits != 8 || (planes != 1 && planes != 3)))
+        return fail(name, "unsupported PCX layout of %d bits x %d planes", bits, planes);
+    if (h.width > 0 && h.bytesPerLine * 8 < h.width * bits)
+        return fail(name, "PCX bytes per line (%lld) too few for the width (%lld)", (long long)h.bytesPerLine,
+                    (long long)h.width);
+    const uint64_t size = h.size = in.size();
+    // A 256-colour file ends with the byte 12 and its palette; without them
+    // the indices are grey levels.
+    h.grey = false;
+    if (bits == 8 && planes == 1) {
+        h.grey = true;
+        if (size >= 128 + 769) {
+            in.seek(size - 769);
+            h.grey = in.get8() != 12;
+            in.read(h.palette, sizeof h.palette);
+        }
+        in.seek(128);
+    }
+    return true;
+}
+
+// Where a decoder puts the picture: its rows top first, and one scan line
+// of every plane with the packet decoder's room after it.
+struct PcxTarget {
+    unsigned char *pixels, *end; // level 0
+    int width, height;
+    size_t rowBytes;
+    size_t bytesPerLine, lineBytes;
+    unsigned char *line;
+};
+
+// 1 bit in 1 or 4 planes or 4 bits in 1 plane: indices into the header's 16
+// colours (red first). A 1-bit picture is black and white whatever they
+// say, as other tools show it. Runs end at the end of a scan line.
+void decodePcxLowBits(StreamCursor &in, const PcxHeader &hd, const PcxTarget &t, bool rgbOrder)
+{
+    const int bits = hd.bits, planes = hd.planes, w = t.width;
+    const size_t bpl = t.bytesPerLine;
+    const unsigned char *line = t.line;
+    unsigned char palette[16 * 3];
+    for (int k = 0; k < 16; k++)
+        for (int c = 0; c < 3; c++)
+            palette[3 * k + c] = hd.data[16 + 3 * k + (rgbOrder ? c : 2 - c)];
+    if (bits == 1 && planes == 1) {
+        std::memset(palette, 0, 3);
+        std::memset(palette + 3, 255, 3);
+    }
+    for (int row = 0; row < t.height; row++) {
+        PcxRun run;
+        const size_t got = decodePcxSpan(in, t.line, t.lineBytes, run);
+        std::memset(t.line + got, 0, t.lineBytes - got);
+        // Pixels whose bits all arrived; the rest of the picture is black.
+        const int64_t lastPlane = int64_t(got) - int64_t(bpl) * (planes - 1);
+        const int covered = int(std::min<int64_t>(w, lastPlane <= 0 ? 0 : lastPlane * 8 / bits));
+        unsigned char *o = t.pixels + size_t(row) * t.rowBytes;
+        for (int x = 0; x < covered; x++, o += 3) {
+            unsigned index;
+            if (planes == 4) {
+                index = 0;
+                for (int p = 0; p < 4; p++)
+                    index |= unsigned(line[size_t(p) * bpl + size_t(x >> 3)] >> (7 - (x & 7)) & 1) << p;
+            } else if (bits == 1) {
+                index = line[size_t(x >> 3)] >> (7 - (x & 7)) & 1;
+            } else {
+                index = line[size_t(x >> 1)] >> (x & 1 ? 0 : 4) & 15;
+            }
+            std::memcpy(o, palette + 3 * index, 3);
+        }
+        if (covered < w) {
+            std::memset(o, 0, size_t(t.end - o));
+            return;
+        }
+    }
+}
+
+// 8 bits in 1 plane: one stream of indices, bytesPerLine per row, into the
+// palette at the end of the file, or grey levels. Runs may go on into the
+// next row and end at the end of the picture.
+void decodePcxIndexed(StreamCursor &in, const PcxHeader &hd, const PcxTarget &t, bool rgbOrder)
+{
+    const int w = t.width;
+    const size_t bpl = t.bytesPerLine;
+    const bool grey = hd.grey;
+    // The palette's colours as little-endian words of the output's byte
+    // order; the indices end before its marker.
+    uint32_t colours[256];
+    if (!grey) {
+        const unsigned char *file = hd.palette;
+        for (int k = 0; k < 256; k++)
+            colours[k] = uint32_t(file[3 * k + (rgbOrder ? 0 : 2)]) | uint32_t(file[3 * k + 1]) << 8 |
+                         uint32_t(file[3 * k + (rgbOrder ? 2 : 0)]) << 16;
+        in.truncate(hd.size - 769);
+    }
+    // Grey rows without padding are decoded in place while the rows after
+    // them hold the decoder's room.
+    PcxRun run;
+    for (int row = 0; row < t.height; row++) {
+        unsigned char *o = t.pixels + size_t(row) * t.rowBytes;
+        const bool inPlace = grey && bpl == size_t(w) && size_t(t.end - o) >= t.rowBytes + PCX_SLACK;
+        unsigned char *indices = inPlace ? o : t.line;
+        const size_t got = decodePcxSpan(in, indices, bpl, run);
+        const size_t visible = std::min(got, size_t(w));
+        if (grey) {
+            if (!inPlace)
+                std::memcpy(o, indices, visible);
+            o += visible;
+        } else if (visible > 0) {
+            // 4-byte stores, each rewritten in its last byte by the next.
+            for (size_t x = 0; x + 1 < visible; x++, o += 3)
+                store32(o, colours[indices[x]]);
+            unsigned char last[4];
+            store32(last, colours[indices[visible - 1]]);
+            std::memcpy(o, last, 3);
+            o += 3;
+        }
+        if (got < bpl) {
+            std::memset(o, 0, size_t(t.end - o));
+            return;
+        }
+    }
+}
+
+// 8 bits in 3 planes per scan line (red, green, blue), each bytesPerLine
+// long and decoded side by side into the line, then interleaved.
+void decodePcxPlanes(StreamCursor &in, const PcxTarget &t, bool rgbOrder)
+{
+    const size_t bpl = t.bytesPerLine;
+    const unsigned char *first = t.line + (rgbOrder ? 0 : 2 * bpl), *second = t.line + bpl,
+                        *third = t.line + (rgbOrder ? 2 * bpl : 0);
+    for (int row = 0; row < t.height; row++) {
+        bool ended = false;
+        for (int plane = 0; plane < 3 && !ended; plane++) {
+            PcxRun run;
+            unsigned char *out = t.line + size_t(plane) * bpl;
+            const size_t got = decodePcxSpan(in, out, bpl, run);
+            if (got < bpl) {
+                // The data end here: what this plane and the later ones lack
+                // is black, and so is every later row.
+                std::memset(out + got, 0, t.lineBytes - size_t(plane) * bpl - got);
+                ended = true;
+            }
+        }
+        unsigned char *o = t.pixels + size_t(row) * t.rowBytes;
+#if defined(VELTRA_X86_SIMD)
+        if (hasSsse3())
+            interleavePcxPlanesSsse3(first, second, third, o, size_t(t.width));
+        else
+#endif
+            interleavePcxPlanes(first, second, third, o, size_t(t.width));
+        if (ended || in.atEnd()) {
+            std::memset(o + t.rowBytes, 0, size_t(t.end - o) - t.rowBytes);
+            return;
+        }
+    }
+}
+
 } // namespace
 } // namespace imagedetail
 
@@ -260,170 +444,32 @@ bool imagedetail::decodePCX(Image &image, StreamCursor &in, const char *name, bo
                             bool reserveMipMaps)
 {
     image.clear();
-    unsigned char data[128];
-    if (in.read(data, sizeof data) < sizeof data)
-        return fail(name, "truncated PCX header");
-    int bits = data[3];
-    int64_t width = int64_t(readU16(data + 8)) - readU16(data + 4) + 1;
-    int64_t height = int64_t(readU16(data + 10)) - readU16(data + 6) + 1;
-    int planes = data[65];
-    int64_t bytesPerLine = readU16(data + 66);
-    // 8 bits in 1 plane (256 colours or grey) or 3 planes (RGB); 1 bit in 1
-    // plane (black and white) or 4 planes, 4 bits in 1 plane (16 colours of
-    // the header's palette).
-    const bool lowBits = (bits == 1 && (planes == 1 || planes == 4)) || (bits == 4 && planes == 1);
-    if (!lowBits && (bits != 8 || (planes != 1 && planes != 3)))
-        return fail(name, "unsupported PCX layout of %d bits x %d planes", bits, planes);
-    if (width > 0 && bytesPerLine * 8 < width * bits)
-        return fail(name, "PCX bytes per line (%lld) too few for the width (%lld)", (long long)bytesPerLine,
-                    (long long)width);
-    const uint64_t size = in.size();
-    // A 256-colour file ends with the byte 12 and its palette; without them
-    // the indices are grey levels.
-    bool grey = false;
-    unsigned char file[768];
-    if (bits == 8 && planes == 1) {
-        grey = true;
-        if (size >= 128 + 769) {
-            in.seek(size - 769);
-            grey = in.get8() != 12;
-            in.read(file, sizeof file);
-        }
-        in.seek(128);
-    }
+    PcxHeader hd;
+    if (!readPcxHeader(in, name, hd))
+        return false;
+    const int64_t width = hd.width, height = hd.height;
     if (width > 0 && height > 0 && width <= IMAGE_MAX_SIZE && height <= IMAGE_MAX_SIZE) {
         // The memory rule: a run of 2 bytes gives at most 63 bytes of a line.
-        const uint64_t lineBytes = uint64_t(bytesPerLine) * uint64_t(planes) * uint64_t(height);
-        if (!checkDataCanFill(name, size - 128, (lineBytes + 62) / 63 * 2, width, height))
+        const uint64_t lineBytes = uint64_t(hd.bytesPerLine) * uint64_t(hd.planes) * uint64_t(height);
+        if (!checkDataCanFill(name, hd.size - 128, (lineBytes + 62) / 63 * 2, width, height))
             return false;
     }
-    const int format = grey ? FORMAT_I8 : FORMAT_RGB8;
+    const int format = hd.grey ? FORMAT_I8 : FORMAT_RGB8;
     if (!allocateImage(image, name, width, height, format, reserveMipMaps, false))
         return false;
 
-    const int w = image.width, h = image.height;
-    const size_t bpl = size_t(bytesPerLine);
-    const size_t outBpp = size_t(getBytesPerPixel(format));
-    const size_t rowBytes = size_t(w) * outBpp;
-    unsigned char *const level0End = image.pixels + size_t(h) * rowBytes;
-    // One scan line, every plane of it, with the decoder's room after it.
-    const size_t lineBytes = bpl * size_t(planes);
+    const size_t rowBytes = size_t(image.width) * size_t(getBytesPerPixel(format));
+    const size_t bpl = size_t(hd.bytesPerLine), lineBytes = bpl * size_t(hd.planes);
     std::unique_ptr<unsigned char[]> line(new (std::nothrow) unsigned char[lineBytes + PCX_SLACK]);
     if (!line)
         return fail(name, "out of memory");
-
-    if (lowBits) {
-        // The header's 16 colours (red first); a 1-bit picture is black and
-        // white whatever they say, as other tools show it.
-        unsigned char palette[16 * 3];
-        for (int k = 0; k < 16; k++)
-            for (int c = 0; c < 3; c++)
-                palette[3 * k + c] = data[16 + 3 * k + (rgbOrder ? c : 2 - c)];
-        if (bits == 1 && planes == 1) {
-            std::memset(palette, 0, 3);
-            std::memset(palette + 3, 255, 3);
-        }
-        // One scan line holds every plane; runs end at its end.
-        for (int row = 0; row < h; row++) {
-            PcxRun run;
-            const size_t got = decodePcxSpan(in, line.get(), lineBytes, run);
-            std::memset(line.get() + got, 0, lineBytes - got);
-            // Pixels whose bits all arrived; the rest of the picture is black.
-            const int64_t lastPlane = int64_t(got) - int64_t(bpl) * (planes - 1);
-            const int covered = int(std::min<int64_t>(w, lastPlane <= 0 ? 0 : lastPlane * 8 / bits));
-            unsigned char *o = image.pixels + size_t(row) * rowBytes;
-            for (int x = 0; x < covered; x++, o += 3) {
-                unsigned index;
-                if (planes == 4) {
-                    index = 0;
-                    for (int p = 0; p < 4; p++)
-                        index |= unsigned(line[size_t(p) * bpl + size_t(x >> 3)] >> (7 - (x & 7)) & 1) << p;
-                } else if (bits == 1) {
-                    index = line[size_t(x >> 3)] >> (7 - (x & 7)) & 1;
-                } else {
-                    index = line[size_t(x >> 1)] >> (x & 1 ? 0 : 4) & 15;
-                }
-                std::memcpy(o, palette + 3 * index, 3);
-            }
-            if (covered < w) {
-                std::memset(o, 0, size_t(level0End - o));
-                return true;
-            }
-        }
-        return true;
-    }
-
-    if (planes == 1) {
-        // The palette is the last 768 bytes of the file; the indices end
-        // before its marker. Its colours as little-endian words of the
-        // output's byte order.
-        uint32_t colours[256];
-        if (!grey) {
-            for (int k = 0; k < 256; k++)
-                colours[k] = uint32_t(file[3 * k + (rgbOrder ? 0 : 2)]) | uint32_t(file[3 * k + 1]) << 8 |
-                             uint32_t(file[3 * k + (rgbOrder ? 2 : 0)]) << 16;
-            in.truncate(size - 769);
-        }
-        // One stream of indices, bytesPerLine per row; runs may go on into
-        // the next row and end at the end of the picture. Grey rows without
-        // padding are decoded in place while the rows after them hold the
-        // decoder's room.
-        PcxRun run;
-        for (int row = 0; row < h; row++) {
-            unsigned char *o = image.pixels + size_t(row) * rowBytes;
-            const bool inPlace = grey && bpl == size_t(w) && size_t(level0End - o) >= rowBytes + PCX_SLACK;
-            unsigned char *indices = inPlace ? o : line.get();
-            const size_t got = decodePcxSpan(in, indices, bpl, run);
-            const size_t visible = std::min(got, size_t(w));
-            if (grey) {
-                if (!inPlace)
-                    std::memcpy(o, indices, visible);
-                o += visible;
-            } else if (visible > 0) {
-                // 4-byte stores, each rewritten in its last byte by the next.
-                for (size_t x = 0; x + 1 < visible; x++, o += 3)
-                    store32(o, colours[indices[x]]);
-                unsigned char last[4];
-                store32(last, colours[indices[visible - 1]]);
-                std::memcpy(o, last, 3);
-                o += 3;
-            }
-            if (got < bpl) {
-                std::memset(o, 0, size_t(level0End - o));
-                return true;
-            }
-        }
-        return true;
-    }
-
-    // Three planes per scan line (red, green, blue), each bytesPerLine long
-    // and decoded side by side into the line, then interleaved.
-    const unsigned char *first = line.get() + (rgbOrder ? 0 : 2 * bpl), *second = line.get() + bpl,
-                        *third = line.get() + (rgbOrder ? 2 * bpl : 0);
-    for (int row = 0; row < h; row++) {
-        bool ended = false;
-        for (int plane = 0; plane < 3 && !ended; plane++) {
-            PcxRun run;
-            unsigned char *out = line.get() + size_t(plane) * bpl;
-            const size_t got = decodePcxSpan(in, out, bpl, run);
-            if (got < bpl) {
-                // The data end here: what this plane and the later ones lack
-                // is black, and so is every later row.
-                std::memset(out + got, 0, lineBytes - size_t(plane) * bpl - got);
-                ended = true;
-            }
-        }
-        unsigned char *o = image.pixels + size_t(row) * rowBytes;
-#if defined(VELTRA_X86_SIMD)
-        if (hasSsse3())
-            interleavePcxPlanesSsse3(first, second, third, o, size_t(w));
-        else
-#endif
-            interleavePcxPlanes(first, second, third, o, size_t(w));
-        if (ended || in.atEnd()) {
-            std::memset(o + rowBytes, 0, size_t(level0End - o) - rowBytes);
-            return true;
-        }
-    }
+    const PcxTarget target{image.pixels, image.pixels + size_t(image.height) * rowBytes, image.width,
+                           image.height, rowBytes, bpl, lineBytes, line.get()};
+    if (hd.lowBits)
+        decodePcxLowBits(in, hd, target, rgbOrder);
+    else if (hd.planes == 1)
+        decodePcxIndexed(in, hd, target, rgbOrder);
+    else
+        decodePcxPlanes(in, target, rgbOrder);
     return true;
 }
