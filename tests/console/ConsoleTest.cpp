@@ -191,6 +191,7 @@ TEST_F(ConsoleTest, ThreeNumbersAreReadWithCommasMinusSignsAndTheLastTokenRepeat
         {"setpos 1 2 3", 1, 2, 3},
         {"setpos -1,-2,-3", -1, -2, -3},
         {"setpos 1.5, -2.25 ,3", 1.5f, -2.25f, 3},
+        {"setpos .5 1", 0, 5, 1}, // a number starts with a digit: ".", then "5"
         {"setpos 5", 5, 5, 5},
         {"setpos", 0, 0, 0},           // the command word reads as 0
         {"setpos 7 8", 7, 8, 8},
@@ -212,6 +213,7 @@ TEST_F(ConsoleTest, ThreeNumbersAreReadWithCommasMinusSignsAndTheLastTokenRepeat
     }
     EXPECT_EQ(consoleNumber("10000000000000000000000000000000000000000"), 0.0f)
         << "beyond the float range";
+    EXPECT_EQ(consoleNumber(".5"), 0.5f) << "a token from the point on is a number";
 }
 
 TEST_F(ConsoleTest, CommandsIgnoreCaseAndUnknownLinesAreInvalid)
