@@ -179,9 +179,9 @@ bool bmpLayout(const BmpHeader &h, const char *name, BmpLayout &out)
     } else if (bits == 24 && compression == BI_RGB) {
         out.mode = BMP_COPY;
         out.format = FORMAT_RGB8;
-    } else if (bits == 32 && (compression == BI_RGB ||
-                              (h.bitfields && masks[0] == 0xFF0000 && masks[1] == 0xFF00 && masks[2] == 0xFF &&
-                               (masks[3] == 0 || masks[3] == 0xFF000000u)))) {
+    } else if (bits == 32 &&
+               (compression == BI_RGB || (h.bitfields && masks[0] == 0xFF0000 && masks[1] == 0xFF00 &&
+                                          masks[2] == 0xFF && (masks[3] == 0 || masks[3] == 0xFF000000u)))) {
         // Blue, green, red and a fourth byte that is alpha when a mask says
         // so; without one it is alpha only if some pixel sets it.
         out.mode = BMP_COPY;
@@ -273,8 +273,8 @@ bool decodeBmpRows(StreamCursor &in, const BmpRows out, int w, const BmpHeader &
 // Copies rows of 24- or 32-bit pixels, swapping red and blue unless
 // rgbOrder says otherwise. A 32-bit picture without an alpha mask whose
 // fourth bytes are all 0 is made opaque, as other tools read it.
-void decodeBmpPixels(StreamCursor &in, const BmpRows out, int w, unsigned bits, uint64_t stride,
-                     bool alphaDeclared, bool rgbOrder)
+void decodeBmpPixels(StreamCursor &in, const BmpRows out, int w, unsigned bits, uint64_t stride, bool alphaDeclared,
+                     bool rgbOrder)
 {
     const size_t fileBpp = bits / 8, outBpp = fileBpp;
     for (int f = 0; f < out.height; f++) {
@@ -323,8 +323,7 @@ void decodeBmpPixels(StreamCursor &in, const BmpRows out, int w, unsigned bits, 
 
 } // namespace
 
-bool imagedetail::decodeBMP(Image &image, StreamCursor &in, const char *name, bool rgbOrder,
-                            bool reserveMipMaps)
+bool imagedetail::decodeBMP(Image &image, StreamCursor &in, const char *name, bool rgbOrder, bool reserveMipMaps)
 {
     image.clear();
     BmpHeader h = {};

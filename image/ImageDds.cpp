@@ -18,14 +18,12 @@ namespace {
 
 constexpr uint32_t fourCC(char a, char b, char c, char d)
 {
-    return uint32_t(uint8_t(a)) | uint32_t(uint8_t(b)) << 8 | uint32_t(uint8_t(c)) << 16 |
-           uint32_t(uint8_t(d)) << 24;
+    return uint32_t(uint8_t(a)) | uint32_t(uint8_t(b)) << 8 | uint32_t(uint8_t(c)) << 16 | uint32_t(uint8_t(d)) << 24;
 }
 
 // Converts count pixels of a masked layout from the cursor into out; what the
 // data do not supply is zero. Returns whether the data reached the end.
-bool readMaskedPixels(StreamCursor &in, const MaskedLayout &layout, unsigned char *out, size_t count,
-                      bool rgbOrder)
+bool readMaskedPixels(StreamCursor &in, const MaskedLayout &layout, unsigned char *out, size_t count, bool rgbOrder)
 {
     const size_t fileBytes = size_t(layout.fileBytes), outBytes = size_t(layout.outBytes);
     size_t done = 0;
@@ -53,9 +51,9 @@ constexpr uint32_t DDPF_LUMINANCE = 0x20000;
 // formats and the 8-bit RGBA orders, linear or sRGB (read alike).
 struct DxgiFormat {
     uint32_t code;
-    int format;       // FORMAT_DXT1.. or FORMAT_RGBA8 / FORMAT_RGB8
-    bool redFirst;    // for the 8-bit orders
-    bool opaque;      // B8G8R8X8: the fourth byte is not alpha
+    int format;    // FORMAT_DXT1.. or FORMAT_RGBA8 / FORMAT_RGB8
+    bool redFirst; // for the 8-bit orders
+    bool opaque;   // B8G8R8X8: the fourth byte is not alpha
 };
 const DxgiFormat dxgiFormats[] = {
     {71, FORMAT_DXT1, false, false},  {72, FORMAT_DXT1, false, false}, {74, FORMAT_DXT3, false, false},
@@ -189,7 +187,8 @@ bool ddsLayout(const DdsHeader &h, const char *name, DdsLayout &out)
     } else if (bits >= 24 && (red | green | blue | alpha) == 0) {
         // No masks at all: blue first, as the first writers of DDS files did.
         out.format = bits == 24 ? FORMAT_RGB8 : FORMAT_RGBA8;
-    } else if (bits >= 24 && green == 0xFF00 && ((red == 0xFF0000 && blue == 0xFF) || (red == 0xFF && blue == 0xFF0000)) &&
+    } else if (bits >= 24 && green == 0xFF00 &&
+               ((red == 0xFF0000 && blue == 0xFF) || (red == 0xFF && blue == 0xFF0000)) &&
                (bits == 24 ? alpha == 0 : alpha == 0xFF000000u)) {
         // 8-bit channels in either order, copied. A 32-bit file with an
         // alpha mask keeps its alpha even without the alpha-pixels flag:
@@ -236,8 +235,7 @@ void readDdsCopied(Image &image, StreamCursor &in, bool fileRedFirst, bool rgbOr
 
 } // namespace
 
-bool imagedetail::decodeDDS(Image &image, StreamCursor &in, const char *name, bool rgbOrder,
-                            bool reserveMipMaps)
+bool imagedetail::decodeDDS(Image &image, StreamCursor &in, const char *name, bool rgbOrder, bool reserveMipMaps)
 {
     image.clear();
     DdsHeader h = {};
@@ -264,8 +262,7 @@ bool imagedetail::decodeDDS(Image &image, StreamCursor &in, const char *name, bo
     if (layout.masked) {
         // File and image hold the levels back to back, so the chain is one
         // run of pixels.
-        readMaskedPixels(in, layout.channels, image.pixels, size_t(image.getPixelCount(0, image.mipCount)),
-                         rgbOrder);
+        readMaskedPixels(in, layout.channels, image.pixels, size_t(image.getPixelCount(0, image.mipCount)), rgbOrder);
         return true;
     }
     readDdsCopied(image, in, layout.fileRedFirst, rgbOrder);

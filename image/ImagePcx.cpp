@@ -238,10 +238,10 @@ void interleavePcxPlanes(const unsigned char *first, const unsigned char *second
         const __m128i quads[4] = {_mm_unpacklo_epi16(abLow, cLow), _mm_unpackhi_epi16(abLow, cLow),
                                   _mm_unpacklo_epi16(abHigh, cHigh), _mm_unpackhi_epi16(abHigh, cHigh)};
         for (int i = 0; i < 4; i++) {
-            const __m128i halves = _mm_or_si128(_mm_and_si128(quads[i], low24),
-                                                _mm_and_si128(_mm_srli_epi64(quads[i], 8), high24));
-            const __m128i packed = _mm_or_si128(_mm_and_si128(halves, first6),
-                                                _mm_and_si128(_mm_srli_si128(halves, 2), next6));
+            const __m128i halves =
+                _mm_or_si128(_mm_and_si128(quads[i], low24), _mm_and_si128(_mm_srli_epi64(quads[i], 8), high24));
+            const __m128i packed =
+                _mm_or_si128(_mm_and_si128(halves, first6), _mm_and_si128(_mm_srli_si128(halves, 2), next6));
             _mm_storeu_si128(reinterpret_cast<__m128i *>(o + 12 * i), packed);
         }
     }
@@ -260,9 +260,9 @@ struct PcxHeader {
     uint64_t size;           // of the file
     int bits, planes;
     int64_t width, height, bytesPerLine;
-    bool lowBits;                // 1 or 4 bits a pixel, the header's 16 colours
-    bool grey;                   // 8 bits x 1 plane without a palette at the end
-    unsigned char palette[768];  // 8 bits x 1 plane, unless grey
+    bool lowBits;               // 1 or 4 bits a pixel, the header's 16 colours
+    bool grey;                  // 8 bits x 1 plane without a palette at the end
+    unsigned char palette[768]; // 8 bits x 1 plane, unless grey
 };
 
 // Reads and checks the header and, for 8 bits in 1 plane, the palette; the
@@ -440,8 +440,7 @@ void decodePcxPlanes(StreamCursor &in, const PcxTarget &t, bool rgbOrder)
 } // namespace
 } // namespace imagedetail
 
-bool imagedetail::decodePCX(Image &image, StreamCursor &in, const char *name, bool rgbOrder,
-                            bool reserveMipMaps)
+bool imagedetail::decodePCX(Image &image, StreamCursor &in, const char *name, bool rgbOrder, bool reserveMipMaps)
 {
     image.clear();
     PcxHeader hd;
@@ -463,8 +462,10 @@ bool imagedetail::decodePCX(Image &image, StreamCursor &in, const char *name, bo
     std::unique_ptr<unsigned char[]> line(new (std::nothrow) unsigned char[lineBytes + PCX_SLACK]);
     if (!line)
         return fail(name, "out of memory");
-    const PcxTarget target{image.pixels, image.pixels + size_t(image.height) * rowBytes, image.width,
-                           image.height, rowBytes, bpl, lineBytes, line.get()};
+    const PcxTarget target{image.pixels, image.pixels + size_t(image.height) * rowBytes,
+                           image.width,  image.height,
+                           rowBytes,     bpl,
+                           lineBytes,    line.get()};
     if (hd.lowBits)
         decodePcxLowBits(in, hd, target, rgbOrder);
     else if (hd.planes == 1)

@@ -77,9 +77,8 @@ inline uint64_t pcxNonzeroBytes(uint64_t v)
 
 // Stores the bytes of the low 8 of group that outside does not mark, in
 // order; returns the end of them. 8 bytes are written.
-__attribute__((target("ssse3,popcnt"), always_inline)) inline unsigned char *pcxKeepBytes(unsigned char *o,
-                                                                                         __m128i group,
-                                                                                         unsigned outside)
+__attribute__((target("ssse3,popcnt"), always_inline)) inline unsigned char *
+pcxKeepBytes(unsigned char *o, __m128i group, unsigned outside)
 {
     const __m128i order = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(pcxKeep.entries[outside]));
     _mm_storel_epi64(reinterpret_cast<__m128i *>(o), _mm_shuffle_epi8(group, order));
@@ -89,9 +88,8 @@ __attribute__((target("ssse3,popcnt"), always_inline)) inline unsigned char *pcx
 // pcxKeepBytes for 8 bytes at g with the counts of longer runs at the bits
 // of runs (their counts and values are marked in drop): each run ends a
 // stretch of kept bytes and is stored after it, a 16-byte store or more.
-__attribute__((target("ssse3,popcnt"))) unsigned char *pcxKeepBytesAndRuns(unsigned char *o, __m128i group,
-                                                                          unsigned drop, unsigned runs,
-                                                                          const unsigned char *g)
+__attribute__((target("ssse3,popcnt"))) unsigned char *
+pcxKeepBytesAndRuns(unsigned char *o, __m128i group, unsigned drop, unsigned runs, const unsigned char *g)
 {
     unsigned start = 0; // the bytes from start on are still to go out
     for (; runs; runs &= runs - 1) {
@@ -165,16 +163,15 @@ __attribute__((target("avx2,popcnt"), always_inline)) inline void pcxScanAvx2(co
 {
     const __m256i top = _mm256_set1_epi8(char(0xC0)), c1 = _mm256_set1_epi8(char(0xC1));
     const __m256i c2 = _mm256_set1_epi8(char(0xC2));
-    const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2,
-                                            3, 3, 3, 3, 3, 3, 3, 3);
+    const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 3,
+                                            3, 3, 3, 3, 3, 3, 3);
     const __m256i bits = _mm256_set1_epi64x(int64_t(0x8040201008040201ull));
     __m256i x[2];
     uint64_t high = 0, ones = 0, twos = 0;
     for (int i = 0; i < 2; i++) {
         x[i] = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(s + 32 * i));
         const int shift = 32 * i;
-        high |= uint64_t(unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(x[i], top), top))))
-                << shift;
+        high |= uint64_t(unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(x[i], top), top)))) << shift;
         ones |= uint64_t(unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(x[i], c1)))) << shift;
         twos |= uint64_t(unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(x[i], c2)))) << shift;
     }
@@ -236,8 +233,8 @@ pcxPutChunk(const PcxChunk &c, const unsigned char *s, unsigned char *o, size_t 
         const size_t total = size_t(ends >> 56) + last;
         if (total > room)
             return nullptr;
-        // Unrolled whole, so that the values stay in registers and the
-        // groups' places are constants.
+            // Unrolled whole, so that the values stay in registers and the
+            // groups' places are constants.
 #pragma GCC unroll 8
         for (int g = 0; g < 8; g++) {
             const __m128i group = g & 1 ? _mm_srli_si128(c.values[g / 2], 8) : c.values[g / 2];
@@ -275,8 +272,8 @@ pcxPutChunk(const PcxChunk &c, const unsigned char *s, unsigned char *o, size_t 
 
 } // namespace
 
-__attribute__((target("ssse3,popcnt"))) size_t decodePcxShuffledSsse3(StreamCursor &in, unsigned char *out,
-                                                              size_t col, size_t count)
+__attribute__((target("ssse3,popcnt"))) size_t decodePcxShuffledSsse3(StreamCursor &in, unsigned char *out, size_t col,
+                                                                      size_t count)
 {
     const unsigned char *s = in.at;
     unsigned char *o = out + col, *end = out + count;
@@ -291,8 +288,8 @@ __attribute__((target("ssse3,popcnt"))) size_t decodePcxShuffledSsse3(StreamCurs
     return size_t(o - out);
 }
 
-__attribute__((target("avx2,popcnt"))) size_t decodePcxShuffledAvx2(StreamCursor &in, unsigned char *out,
-                                                            size_t col, size_t count)
+__attribute__((target("avx2,popcnt"))) size_t decodePcxShuffledAvx2(StreamCursor &in, unsigned char *out, size_t col,
+                                                                    size_t count)
 {
     const unsigned char *s = in.at;
     unsigned char *o = out + col, *end = out + count;
@@ -307,16 +304,21 @@ __attribute__((target("avx2,popcnt"))) size_t decodePcxShuffledAvx2(StreamCursor
     return size_t(o - out);
 }
 
-__attribute__((target("ssse3"))) void interleavePcxPlanesSsse3(const unsigned char *first,
-                                                              const unsigned char *second,
-                                                              const unsigned char *third, unsigned char *o,
-                                                              size_t n)
+__attribute__((target("ssse3"))) void interleavePcxPlanesSsse3(const unsigned char *first, const unsigned char *second,
+                                                               const unsigned char *third, unsigned char *o, size_t n)
 {
     // For output vector k and plane p, the pixel whose byte of plane p goes
     // to each place (0x80: none).
-    const __m128i m[3][3] = {{_mm_setr_epi8(0, -128, -128, 1, -128, -128, 2, -128, -128, 3, -128, -128, 4, -128, -128, 5), _mm_setr_epi8(-128, 0, -128, -128, 1, -128, -128, 2, -128, -128, 3, -128, -128, 4, -128, -128), _mm_setr_epi8(-128, -128, 0, -128, -128, 1, -128, -128, 2, -128, -128, 3, -128, -128, 4, -128)},
-                             {_mm_setr_epi8(-128, -128, 6, -128, -128, 7, -128, -128, 8, -128, -128, 9, -128, -128, 10, -128), _mm_setr_epi8(5, -128, -128, 6, -128, -128, 7, -128, -128, 8, -128, -128, 9, -128, -128, 10), _mm_setr_epi8(-128, 5, -128, -128, 6, -128, -128, 7, -128, -128, 8, -128, -128, 9, -128, -128)},
-                             {_mm_setr_epi8(-128, 11, -128, -128, 12, -128, -128, 13, -128, -128, 14, -128, -128, 15, -128, -128), _mm_setr_epi8(-128, -128, 11, -128, -128, 12, -128, -128, 13, -128, -128, 14, -128, -128, 15, -128), _mm_setr_epi8(10, -128, -128, 11, -128, -128, 12, -128, -128, 13, -128, -128, 14, -128, -128, 15)}};
+    const __m128i m[3][3] = {
+        {_mm_setr_epi8(0, -128, -128, 1, -128, -128, 2, -128, -128, 3, -128, -128, 4, -128, -128, 5),
+         _mm_setr_epi8(-128, 0, -128, -128, 1, -128, -128, 2, -128, -128, 3, -128, -128, 4, -128, -128),
+         _mm_setr_epi8(-128, -128, 0, -128, -128, 1, -128, -128, 2, -128, -128, 3, -128, -128, 4, -128)},
+        {_mm_setr_epi8(-128, -128, 6, -128, -128, 7, -128, -128, 8, -128, -128, 9, -128, -128, 10, -128),
+         _mm_setr_epi8(5, -128, -128, 6, -128, -128, 7, -128, -128, 8, -128, -128, 9, -128, -128, 10),
+         _mm_setr_epi8(-128, 5, -128, -128, 6, -128, -128, 7, -128, -128, 8, -128, -128, 9, -128, -128)},
+        {_mm_setr_epi8(-128, 11, -128, -128, 12, -128, -128, 13, -128, -128, 14, -128, -128, 15, -128, -128),
+         _mm_setr_epi8(-128, -128, 11, -128, -128, 12, -128, -128, 13, -128, -128, 14, -128, -128, 15, -128),
+         _mm_setr_epi8(10, -128, -128, 11, -128, -128, 12, -128, -128, 13, -128, -128, 14, -128, -128, 15)}};
     size_t x = 0;
     for (; x + 16 <= n; x += 16, o += 48) {
         const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(first + x));

@@ -21,10 +21,10 @@ enum TgaPixel {
     TGA_BGRA32 = 32,
     TGA_BGR24 = 24,
     TGA_ARGB1555 = 16,
-    TGA_INDEX = 8,          // through a colour map of 15- to 24-bit entries
-    TGA_INDEX_ALPHA = 108,  // through a colour map of 32-bit entries
+    TGA_INDEX = 8,         // through a colour map of 15- to 24-bit entries
+    TGA_INDEX_ALPHA = 108, // through a colour map of 32-bit entries
     TGA_GREY = 208,
-    TGA_GREY_ALPHA = 216,   // grey, then alpha
+    TGA_GREY_ALPHA = 216, // grey, then alpha
 };
 
 constexpr int tgaFileBytes(int pixel)
@@ -193,8 +193,7 @@ void readTgaMapEntry(StreamCursor &cursor, int entryBits, unsigned char rgba[4])
 
 } // namespace
 
-bool imagedetail::decodeTGA(Image &image, StreamCursor &in, const char *name, bool rgbOrder,
-                            bool reserveMipMaps)
+bool imagedetail::decodeTGA(Image &image, StreamCursor &in, const char *name, bool rgbOrder, bool reserveMipMaps)
 {
     image.clear();
     unsigned char data[18];
@@ -254,12 +253,10 @@ bool imagedetail::decodeTGA(Image &image, StreamCursor &in, const char *name, bo
         in.skip(uint64_t(mapLength) * entryBytes);
     }
 
-    int pixel = kind == 3 ? (depth == 8 ? TGA_GREY : TGA_GREY_ALPHA)
+    int pixel = kind == 3   ? (depth == 8 ? TGA_GREY : TGA_GREY_ALPHA)
                 : kind == 1 ? (mapBits == 32 ? TGA_INDEX_ALPHA : TGA_INDEX)
                             : depth;
-    int format = pixel == TGA_GREY                          ? FORMAT_I8
-                 : pixel == TGA_BGR24 || pixel == TGA_INDEX ? FORMAT_RGB8
-                                                            : FORMAT_RGBA8;
+    int format = pixel == TGA_GREY ? FORMAT_I8 : pixel == TGA_BGR24 || pixel == TGA_INDEX ? FORMAT_RGB8 : FORMAT_RGBA8;
     // The memory rule: raw pixels must be there in the fixed fraction; an RLE
     // packet of 1 + bpp bytes gives at most 128 pixels.
     const uint64_t pixels = uint64_t(width) * uint64_t(height), bpp = uint64_t(depth / 8);
@@ -269,8 +266,8 @@ bool imagedetail::decodeTGA(Image &image, StreamCursor &in, const char *name, bo
     if (!allocateImage(image, name, width, height, format, reserveMipMaps, false))
         return false;
 
-    const TgaLayout out{image.pixels, width, height, getBytesPerPixel(format), (descriptor & 0x20) != 0,
-                        (descriptor & 0x10) != 0};
+    const TgaLayout out{
+        image.pixels, width, height, getBytesPerPixel(format), (descriptor & 0x20) != 0, (descriptor & 0x10) != 0};
     switch (pixel) {
     case TGA_BGRA32: decodeTgaPixels<TGA_BGRA32>(in, rle, out, rgbOrder, palette); break;
     case TGA_BGR24: decodeTgaPixels<TGA_BGR24>(in, rle, out, rgbOrder, palette); break;

@@ -35,16 +35,14 @@ inline uint64_t pcxCounts(uint64_t high)
 // pcxPutChunk with SSSE3's or AVX2's scans, while the window holds
 // PCX_READ_AHEAD bytes past them; returns where it stopped, as
 // decodePcxChunks does (which does the rest of the span).
-__attribute__((target("ssse3,popcnt"))) size_t decodePcxShuffledSsse3(StreamCursor &in, unsigned char *out,
-                                                              size_t col, size_t count);
-__attribute__((target("avx2,popcnt"))) size_t decodePcxShuffledAvx2(StreamCursor &in, unsigned char *out,
-                                                            size_t col, size_t count);
+__attribute__((target("ssse3,popcnt"))) size_t decodePcxShuffledSsse3(StreamCursor &in, unsigned char *out, size_t col,
+                                                                      size_t count);
+__attribute__((target("avx2,popcnt"))) size_t decodePcxShuffledAvx2(StreamCursor &in, unsigned char *out, size_t col,
+                                                                    size_t count);
 // interleavePcxPlanes with SSSE3: each 16 bytes of output are three
 // shuffles, one of each plane, put together.
-__attribute__((target("ssse3"))) void interleavePcxPlanesSsse3(const unsigned char *first,
-                                                              const unsigned char *second,
-                                                              const unsigned char *third, unsigned char *o,
-                                                              size_t n);
+__attribute__((target("ssse3"))) void interleavePcxPlanesSsse3(const unsigned char *first, const unsigned char *second,
+                                                               const unsigned char *third, unsigned char *o, size_t n);
 #endif
 
 } // namespace imagedetail

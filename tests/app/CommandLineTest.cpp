@@ -263,7 +263,7 @@ TEST(OptionParser, HelpTextsStartInOneColumn)
         {"options no wider than '-h, --help'", shortOnes, 14, {}},
         {"the widest option 24 wide", widest24, 28, {}},
         {"the widest option 25 wide", widest25, 28, {"--exactly-twenty-five NNN"}},
-        {"a long option and a wrapped text", manyOptions, 28, {"--gamma-with-a-long-name SOMETHING"}},
+        {"a long option, a wrapped text", manyOptions, 28, {"--gamma-with-a-long-name SOMETHING"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);

@@ -186,6 +186,8 @@ TEST_F(ConsoleTest, ThreeNumbersAreReadWithCommasMinusSignsAndTheLastTokenRepeat
         const char *line;
         float a, b, c;
     };
+    // One case a line, each with its comment.
+    // clang-format off
     const Case cases[] = {
         {"setpos 1,2,3", 1, 2, 3},
         {"setpos 1 2 3", 1, 2, 3},
@@ -200,6 +202,7 @@ TEST_F(ConsoleTest, ThreeNumbersAreReadWithCommasMinusSignsAndTheLastTokenRepeat
         {"setpos nan inf 1", 0, 0, 1}, // words are no numbers
         {"setpos 1e5", 1, 0, 0},       // "1", then the word "e5"
     };
+    // clang-format on
     for (const Case &c : cases) {
         Tokenizer tokenizer;
         tokenizer.setString(c.line);

@@ -81,7 +81,8 @@ protected:
     const Material *lookUp(const char *name, MaterialLibrary *&library)
     {
         tables.emplace_back(new MaterialTable());
-        library = new MaterialLibrary(*renderer, *tables.back(), textures, {root + "/map", root + "/bundled"});
+        library = new MaterialLibrary(*renderer, *tables.back(), textures,
+                                      {root + "/map", root + "/bundled"});
         libraries.emplace_back(library);
         library->addMaterial(name);
         int width = 0, height = 0;
@@ -112,31 +113,57 @@ struct BaseCase {
 };
 
 const BaseCase baseCases[] = {
-    {"DDS before every other format", "Stone",
-     {"map/Stone.pcx", "map/Stone.bmp", "map/Stone.tga", "map/Stone.jpeg", "map/Stone.jpg", "map/Stone.png",
-      "map/Stone.dds"},
+    {"DDS before every other format",
+     "Stone",
+     {"map/Stone.pcx", "map/Stone.bmp", "map/Stone.tga", "map/Stone.jpeg", "map/Stone.jpg",
+      "map/Stone.png", "map/Stone.dds"},
      "map/Stone.dds"},
-    {"PNG before JPEG, TGA, BMP and PCX", "Stone",
-     {"map/Stone.pcx", "map/Stone.bmp", "map/Stone.tga", "map/Stone.jpg", "map/Stone.png"}, "map/Stone.png"},
-    {".jpg before .jpeg, both before TGA", "Stone", {"map/Stone.tga", "map/Stone.jpeg", "map/Stone.jpg"},
+    {"PNG before JPEG, TGA, BMP and PCX",
+     "Stone",
+     {"map/Stone.pcx", "map/Stone.bmp", "map/Stone.tga", "map/Stone.jpg", "map/Stone.png"},
+     "map/Stone.png"},
+    {".jpg before .jpeg, both before TGA",
+     "Stone",
+     {"map/Stone.tga", "map/Stone.jpeg", "map/Stone.jpg"},
      "map/Stone.jpg"},
     {".jpeg before TGA", "Stone", {"map/Stone.tga", "map/Stone.jpeg"}, "map/Stone.jpeg"},
-    {"TGA before BMP and PCX", "Stone", {"map/Stone.pcx", "map/Stone.bmp", "map/Stone.tga"}, "map/Stone.tga"},
+    {"TGA before BMP and PCX",
+     "Stone",
+     {"map/Stone.pcx", "map/Stone.bmp", "map/Stone.tga"},
+     "map/Stone.tga"},
     {"BMP before PCX", "Stone", {"map/Stone.pcx", "map/Stone.bmp"}, "map/Stone.bmp"},
-    {"names and extensions in any letter case", "stone", {"map/STONE.PCX", "map/sToNe.Png"}, "map/sToNe.Png"},
-    {"the format's rank, not the letter case, decides", "Stone", {"map/Stone.tga", "map/STONE.DDS"},
+    {"names and extensions in any letter case",
+     "stone",
+     {"map/STONE.PCX", "map/sToNe.Png"},
+     "map/sToNe.Png"},
+    {"the format's rank, not the letter case, decides",
+     "Stone",
+     {"map/Stone.tga", "map/STONE.DDS"},
      "map/STONE.DDS"},
-    {"the map's folder before the bundled one", "Stone", {"bundled/Stone.dds", "map/Stone.pcx"},
+    {"the map's folder before the bundled one",
+     "Stone",
+     {"bundled/Stone.dds", "map/Stone.pcx"},
      "map/Stone.pcx"},
-    {"the bundled folder when the map's has none", "Stone", {"bundled/Stone.tga", "map/Other.dds"},
+    {"the bundled folder when the map's has none",
+     "Stone",
+     {"bundled/Stone.tga", "map/Other.dds"},
      "bundled/Stone.tga"},
-    {"the last part of a dotted name first", "Pkg.Group.Stone", {"map/Pkg.Group.Stone.dds", "map/Stone.pcx"},
+    {"the last part of a dotted name first",
+     "Pkg.Group.Stone",
+     {"map/Pkg.Group.Stone.dds", "map/Stone.pcx"},
      "map/Stone.pcx"},
-    {"then the whole dotted name", "Pkg.Group.Stone", {"map/Pkg.Group.Stone.bmp"}, "map/Pkg.Group.Stone.bmp"},
-    {"a folder's whole name before a later folder's last part", "Pkg.Group.Stone",
-     {"bundled/Stone.dds", "map/Pkg.Group.Stone.pcx"}, "map/Pkg.Group.Stone.pcx"},
-    {"another texture's maps are not the base", "Stone", {"map/Stone_bump.dds", "map/Stone_gloss.dds",
-     "map/Stone.pcx"}, "map/Stone.pcx"},
+    {"then the whole dotted name",
+     "Pkg.Group.Stone",
+     {"map/Pkg.Group.Stone.bmp"},
+     "map/Pkg.Group.Stone.bmp"},
+    {"a folder's whole name before a later folder's last part",
+     "Pkg.Group.Stone",
+     {"bundled/Stone.dds", "map/Pkg.Group.Stone.pcx"},
+     "map/Pkg.Group.Stone.pcx"},
+    {"another texture's maps are not the base",
+     "Stone",
+     {"map/Stone_bump.dds", "map/Stone_gloss.dds", "map/Stone.pcx"},
+     "map/Stone.pcx"},
 };
 
 TEST_F(MaterialLookup, TheBaseComesFromThePreferredCandidate)
@@ -151,7 +178,8 @@ TEST_F(MaterialLookup, TheBaseComesFromThePreferredCandidate)
         int expectedLevel = -1;
         for (size_t i = 0; i < c.candidates.size(); i++) {
             const int level = 40 + 30 * int(i);
-            ASSERT_TRUE(saveGrey(root + "/" + c.candidates[i], (unsigned char)level)) << Image::getLastError();
+            ASSERT_TRUE(saveGrey(root + "/" + c.candidates[i], (unsigned char)level))
+                << Image::getLastError();
             if (std::strcmp(c.candidates[i], c.expected) == 0)
                 expectedLevel = level;
         }
@@ -187,7 +215,8 @@ TEST_F(MaterialLookup, TheBumpMapBesideTheBaseIsTheOneUsed)
     const Image *bump = image(stone->textures[MATERIAL_NORMAL]);
     ASSERT_TRUE(bump);
     const int rising = normalX(bump);
-    EXPECT_GT(std::abs(rising - 128), 20) << "the height map made into normals, not the flat stand-in";
+    EXPECT_GT(std::abs(rising - 128), 20)
+        << "the height map made into normals, not the flat stand-in";
 
     // Without the TGA the PCX is used: the other slope.
     fs::remove(root + "/map/stone_BUMP.TGA");
