@@ -12,6 +12,11 @@ timed() {
     stageStart=$SECONDS
 }
 
+# The lines changed since the merge base with main (FORMAT_BASE) follow
+# .clang-format; skipped outside a git work tree.
+"$root/tools/check-format.sh" "${FORMAT_BASE:-main}"
+timed format
+
 source "$root/tools/setup.sh"
 veltra_setup "$root"
 timed build

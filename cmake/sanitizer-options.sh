@@ -11,7 +11,9 @@ sanitizerDir="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 # failing a sound run: the console program's tests did in two of eight runs on
 # two busy cores, in none of ten without it. The blocks are heap blocks the
 # thread points to, so the checker still scans them.
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=1:check_initialization_order=1:intercept_tls_get_addr=0"
+# strict_init_order=1: a global read before its own file has initialised it
+# is reported even when the link order happens to initialise that file first.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=1:check_initialization_order=1:strict_init_order=1:intercept_tls_get_addr=0"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:+$UBSAN_OPTIONS:}print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$sanitizerDir/lsan-suppressions.txt:print_suppressions=0"
 sanitizerPreload="${1:-}/lib/libveltra_keep_loaded.so"

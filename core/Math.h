@@ -12,7 +12,7 @@ struct Vec3 {
     float x, y, z;
 
     Vec3() = default;
-    Vec3(float x, float y, float z) : x(x), y(y), z(z) {}
+    constexpr Vec3(float x, float y, float z) : x(x), y(y), z(z) {}
 
     float &operator[](int i) { return (&x)[i]; }
     const float &operator[](int i) const { return (&x)[i]; }
@@ -80,8 +80,8 @@ struct Vec4 {
     float x, y, z, w;
 
     Vec4() = default;
-    Vec4(float x, float y, float z) : x(x), y(y), z(z), w(1.0f) {}
-    Vec4(float x, float y, float z, float w) : x(x), y(y), z(z), w(w) {}
+    constexpr Vec4(float x, float y, float z) : x(x), y(y), z(z), w(1.0f) {}
+    constexpr Vec4(float x, float y, float z, float w) : x(x), y(y), z(z), w(w) {}
 };
 
 // Approximate 1/sqrt(x), within 0.2 %: one Newton step from the 0x5F3759DF

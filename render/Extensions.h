@@ -25,6 +25,7 @@
 //   REQUIRE(flag, name)    flag is cleared again when name was not found
 // The flags, the pointers, their definitions and the loading are all made
 // from it.
+// clang-format off
 #define VELTRA_EXTENSION_TABLE(GL, GL_EITHER, WGL, FLAG, WHEN, ENTRY, ENTRY_AS, REQUIRE) \
     /* true when the window-system extension string could be fetched */ \
     FLAG(WGL_ARB_extensions_string) \
@@ -320,6 +321,7 @@
     WGL(WGL_ARB_render_texture) \
     WGL(WGL_ATI_pixel_format_float) \
     WGL(WGL_EXT_swap_control)
+// clang-format on
 
 // The flags carry the extensions' own names, which the GL headers define as
 // macros for their own bookkeeping. A table name defined there and missing

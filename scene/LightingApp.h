@@ -143,8 +143,8 @@ const int SHADOW_MAP_SIZE = 512;
 const float GLOW_SIZE = 30.0f; // half the size of a glow sprite, world units
 // The bounding box of the bundled level, which the light paths were drawn
 // for: another level's box maps the paths onto itself from this one.
-const Vec3 HOME_BOUNDS_LOW(-1000.0f, -150.0f, -520.0f);
-const Vec3 HOME_BOUNDS_HIGH(2100.0f, 350.0f, 520.0f);
+constexpr Vec3 HOME_BOUNDS_LOW(-1000.0f, -150.0f, -520.0f);
+constexpr Vec3 HOME_BOUNDS_HIGH(2100.0f, 350.0f, 520.0f);
 
 // The colour of an Unreal light: hue 0..255 round the colour circle,
 // saturation 255 white and 0 the pure hue, brightness 128 or more full.

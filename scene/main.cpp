@@ -3,9 +3,10 @@
 #include "app/CommandLine.h"
 #include "scene/LightingApp.h"
 
-static LightingApp lightingApp;
-
 int main(int argc, char **argv)
 {
+    // Made here, not at namespace scope: its constructor reads constants and
+    // objects of other files, which are all initialised by the time main runs.
+    static LightingApp lightingApp;
     return runFramework(lightingApp, argc, argv);
 }

@@ -223,9 +223,8 @@ private:
     bool paused = false;
 };
 
-static SpinningCube app;
-
 int main(int argc, char **argv)
 {
+    static SpinningCube app; // made inside main, after the framework's own objects
     return runFramework(app, argc, argv);
 }

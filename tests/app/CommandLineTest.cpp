@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <sstream>
@@ -222,12 +223,13 @@ TEST(OptionParser, RefusesWhatTheTableDoesNotAllow)
     }
 }
 
-TEST(OptionParser, UsageLineWrapsAtEightyColumnsKeepingEachOptionWhole)
+// The help text printHelp gives for the options.
+std::string helpOf(const OptionTable &options)
 {
     std::vector<std::string> words = {"tool"};
     std::vector<char *> argv = argvOf(words);
     const ProgramSpec program = {"tool", "INPUT OUTPUT", "Does things.\n"};
-    OptionParser parser(program, manyOptions, 1, argv.data());
+    OptionParser parser(program, options, 1, argv.data());
     char *text = nullptr;
     size_t size = 0;
     FILE *out = open_memstream(&text, &size);
@@ -235,7 +237,12 @@ TEST(OptionParser, UsageLineWrapsAtEightyColumnsKeepingEachOptionWhole)
     fclose(out);
     const std::string help(text, size);
     free(text);
+    return help;
+}
 
+TEST(OptionParser, UsageLineWrapsAtEightyColumnsKeepingEachOptionWhole)
+{
+    const std::string help = helpOf(manyOptions);
     const std::vector<std::string> lines = linesOf(help);
     ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ(lines[0].compare(0, 11, "Usage: tool"), 0) << help;
@@ -338,4 +345,52 @@ TEST(ProgramDescription, EmptyFieldsTakeTheirDefaults)
               std::string("My demo\n\nSpins.\n\nVersion ") + veltraVersion);
     own.about = "Written by me.";
     EXPECT_EQ(aboutText(own), std::string("Written by me.\n\nVersion ") + veltraVersion);
+}
+
+// Every help text starts in one column: two past the widest option, at
+// most 24 wide, and an option too wide for it has its text on the next
+// line. Wrapped lines of a text start in that column too.
+TEST(OptionParser, HelpTextsStartInOneColumn)
+{
+    const OptionSpec shortOnes[] = {{"--a", "N", "a number"}, {"--bb", nullptr, "a switch"}};
+    const OptionSpec widest24[] = {{"--exactly-twenty-four", "NN", "fits its column"},
+                                   {"--b", nullptr, "a switch"}};
+    const OptionSpec widest25[] = {{"--exactly-twenty-five", "NNN", "one past the column"},
+                                   {"--b", nullptr, "a switch"}};
+    const struct {
+        const char *what;
+        OptionTable options;
+        size_t column;
+        std::vector<std::string> alone; // options whose text is on the next line
+    } cases[] = {
+        {"options no wider than '-h, --help'", shortOnes, 14, {}},
+        {"the widest option 24 wide", widest24, 28, {}},
+        {"the widest option 25 wide", widest25, 28, {"--exactly-twenty-five NNN"}},
+        {"a long option, a wrapped text", manyOptions, 28, {"--gamma-with-a-long-name SOMETHING"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string help = helpOf(c.options);
+        const std::vector<std::string> lines = linesOf(help);
+        auto first = std::find(lines.begin(), lines.end(), "Options:");
+        ASSERT_NE(first, lines.end()) << help;
+        std::vector<std::string> alone;
+        size_t rows = 0;
+        for (auto line = first + 1; line != lines.end(); ++line) {
+            // An option row: the option, then two or more spaces before its text.
+            size_t text = line->find_first_not_of(' ');
+            if (text == 2) {
+                rows++;
+                const size_t end = line->find("  ", 2);
+                if (end == std::string::npos) {
+                    alone.push_back(line->substr(2));
+                    continue;
+                }
+                text = line->find_first_not_of(' ', end);
+            }
+            EXPECT_EQ(c.column, text) << "'" << *line << "'\n" << help;
+        }
+        EXPECT_EQ(c.options.size() + 2, rows) << help;
+        EXPECT_EQ(c.alone, alone) << help;
+    }
 }

@@ -186,11 +186,14 @@ TEST_F(ConsoleTest, ThreeNumbersAreReadWithCommasMinusSignsAndTheLastTokenRepeat
         const char *line;
         float a, b, c;
     };
+    // One case a line, each with its comment.
+    // clang-format off
     const Case cases[] = {
         {"setpos 1,2,3", 1, 2, 3},
         {"setpos 1 2 3", 1, 2, 3},
         {"setpos -1,-2,-3", -1, -2, -3},
         {"setpos 1.5, -2.25 ,3", 1.5f, -2.25f, 3},
+        {"setpos .5 1", 0, 5, 1}, // a number starts with a digit: ".", then "5"
         {"setpos 5", 5, 5, 5},
         {"setpos", 0, 0, 0},           // the command word reads as 0
         {"setpos 7 8", 7, 8, 8},
@@ -199,6 +202,7 @@ TEST_F(ConsoleTest, ThreeNumbersAreReadWithCommasMinusSignsAndTheLastTokenRepeat
         {"setpos nan inf 1", 0, 0, 1}, // words are no numbers
         {"setpos 1e5", 1, 0, 0},       // "1", then the word "e5"
     };
+    // clang-format on
     for (const Case &c : cases) {
         Tokenizer tokenizer;
         tokenizer.setString(c.line);
@@ -212,6 +216,7 @@ TEST_F(ConsoleTest, ThreeNumbersAreReadWithCommasMinusSignsAndTheLastTokenRepeat
     }
     EXPECT_EQ(consoleNumber("10000000000000000000000000000000000000000"), 0.0f)
         << "beyond the float range";
+    EXPECT_EQ(consoleNumber(".5"), 0.5f) << "a token from the point on is a number";
 }
 
 TEST_F(ConsoleTest, CommandsIgnoreCaseAndUnknownLinesAreInvalid)

@@ -183,6 +183,13 @@ TEST(BadInput, RunsAndIndicesStayInsideTheirBuffers)
     ASSERT_TRUE(loadBytes(image, ".tga", mapped));
     EXPECT_EQ(levelBytes(image), (Bytes{6, 5, 4, 0, 0, 0, 0, 0, 0}));
 
+    // A colour map from entry 254 running past 256: the entries past the last
+    // index are read over, stored nowhere, and the pixels follow them.
+    Bytes pastEnd = tgaHeader(0, 1, 1, 254, 4, 24, 2, 1, 8, 0);
+    pastEnd.insert(pastEnd.end(), {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 255, 254});
+    ASSERT_TRUE(loadBytes(image, ".tga", pastEnd));
+    EXPECT_EQ(levelBytes(image), (Bytes{6, 5, 4, 3, 2, 1}));
+
     // PCX: a run of 63 in a 2-wide, 3-plane line is cut at the end of the plane.
     Bytes pcx(128, 0);
     pcx[3] = 8;
@@ -207,6 +214,15 @@ TEST(BadInput, RunsAndIndicesStayInsideTheirBuffers)
     putU32(shortPalette, 10, 62);
     ASSERT_TRUE(loadBytes(image, ".bmp", shortPalette));
     EXPECT_EQ(levelBytes(image), (Bytes{0, 0, 0, 1, 1, 1, 0, 0, 0, 0, 0, 0}));
+
+    // A palette of 300 entries for 8-bit indices: the first 256 are used.
+    Bytes longPalette(bmp.begin(), bmp.begin() + 1078);
+    longPalette.insert(longPalette.end(), 44 * 4, 0x77);
+    longPalette.insert(longPalette.end(), bmp.begin() + 1078, bmp.end());
+    putU32(longPalette, 10, 1078 + 44 * 4);
+    putU32(longPalette, 46, 300);
+    ASSERT_TRUE(loadBytes(image, ".bmp", longPalette));
+    EXPECT_EQ(levelBytes(image), (Bytes{0, 0, 0, 1, 1, 1, 2, 2, 2, 255, 255, 255}));
 }
 
 TEST(BadInput, OutsideTheSubsetsFailsCleanly)

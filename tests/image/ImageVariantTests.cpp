@@ -207,6 +207,8 @@ TEST(PcxVariants, LowBitsAndGrey)
     append(nibbles, {0x5A, 0x00});
     image = loaded("nibbles.pcx", nibbles);
     EXPECT_EQ(levelBytes(image), (Bytes{80, 81, 82, 160, 161, 162}));
+    image = loaded("nibbles.pcx", nibbles, false);
+    EXPECT_EQ(levelBytes(image), (Bytes{82, 81, 80, 162, 161, 160})) << "blue first";
 
     Bytes planes = pcxHeader(1, 4, 2, 1, 2);
     // Pixel 0 has bits in planes 0 and 2 (index 5), pixel 1 in plane 3 (8);
@@ -221,6 +223,16 @@ TEST(PcxVariants, LowBitsAndGrey)
     image = loaded("grey.pcx", grey);
     EXPECT_EQ(image.format, FORMAT_I8);
     EXPECT_EQ(levelBytes(image), (Bytes{7, 200, 200}));
+
+    // A 256-colour file whose palette follows the header directly: no index
+    // is read from the marker or the palette, so the picture is black.
+    Bytes noIndices = pcxHeader(8, 1, 2, 1, 2);
+    noIndices.push_back(12);
+    for (int k = 0; k < 768; k++)
+        noIndices.push_back((unsigned char)(k % 251 + 1));
+    image = loaded("noindices.pcx", noIndices);
+    EXPECT_EQ(image.format, FORMAT_RGB8);
+    EXPECT_EQ(levelBytes(image), Bytes(6, 0));
 }
 
 Bytes ddsFile(int w, int h, uint32_t flags, uint32_t bits, std::initializer_list<uint32_t> masks, const Bytes &data,

@@ -112,10 +112,11 @@ TEST_F(SettingsTest, OddNamesAndStringsRoundTrip)
         }
     }
 
-    // One value per line, and nothing in the file but printable text.
+    // One value per line, and nothing in the file but printable text: no
+    // control byte, DEL (0x7F) included.
     const std::string contents = readFile();
     for (const char c : contents)
-        ASSERT_TRUE(c == '\n' || (unsigned char)c >= 0x20) << int(c);
+        ASSERT_TRUE(c == '\n' || ((unsigned char)c >= 0x20 && c != 0x7F)) << int(c);
     size_t valueLines = 0;
     std::istringstream lines(contents);
     for (std::string line; std::getline(lines, line);)

@@ -482,3 +482,142 @@ TEST_F(StateTest, ResynchronisingAfterForeignDrawingKeepsTheCacheTrue)
     EXPECT_TRUE(trace.empty()) << describe(trace);
     EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
 }
+
+// The state of one unit as OpenGL holds it.
+struct UnitInGL {
+    GLint texture, combineRgb, combineAlpha, texGenMode;
+    bool texGen;
+};
+
+UnitInGL readUnit(int unit)
+{
+    UnitInGL u = {};
+    glActiveTextureARB(GL_TEXTURE0_ARB + unsigned(unit));
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &u.texture);
+    glGetTexEnviv(GL_TEXTURE_ENV, GL_COMBINE_RGB_ARB, &u.combineRgb);
+    glGetTexEnviv(GL_TEXTURE_ENV, GL_COMBINE_ALPHA_ARB, &u.combineAlpha);
+    u.texGen = glIsEnabled(GL_TEXTURE_GEN_S);
+    glGetTexGeniv(GL_S, GL_TEXTURE_GEN_MODE, &u.texGenMode);
+    return u;
+}
+
+// One field of one unit changed while another unit is the selected one: the
+// change reaches that unit in OpenGL, the other keeps its state, and the
+// same state applied again issues nothing (the cache holds what OpenGL does).
+TEST_F(StateTest, AChangeOfOneFieldOnAnUnselectedUnitReachesThatUnitOnly)
+{
+    ASSERT_GE(renderer->unitCount, 2);
+    const TextureID a = add2D(), b = add2D();
+    struct Unit {
+        TextureID texture;
+        int colorMode, alphaMode, texGen;
+    };
+    const Unit before = {a, ENV_MODULATE, ENV_REPLACE, TEXGEN_NONE};
+    const struct {
+        const char *field;
+        Unit after;
+    } cases[] = {
+        {"texture", {b, ENV_MODULATE, ENV_REPLACE, TEXGEN_NONE}},
+        {"colour mode", {a, ENV_ADD, ENV_REPLACE, TEXGEN_NONE}},
+        {"alpha mode", {a, ENV_MODULATE, ENV_ADD, TEXGEN_NONE}},
+        {"texture coordinate generation", {a, ENV_MODULATE, ENV_REPLACE, TEXGEN_OBJECT_LINEAR}},
+    };
+    auto applyUnits = [&](const Unit &first, const Unit &second) {
+        const Unit *units[2] = {&first, &second};
+        for (int u = 0; u < 2; u++) {
+            renderer->setTexture(u, units[u]->texture);
+            renderer->setCombine(u, units[u]->colorMode, units[u]->alphaMode);
+            renderer->setTexGen(u, units[u]->texGen);
+        }
+        renderer->apply();
+    };
+    renderer->apply(); // the first apply sets every unit
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.field);
+        applyUnits(before, before);
+        ASSERT_EQ(1, renderer->activeUnit) << "unit 1 changed last, so it is the selected one";
+        GLCallTrace &trace = startTrace();
+        applyUnits(c.after, before);
+        ASSERT_FALSE(trace.empty());
+        EXPECT_TRUE(sameCall(trace[0], "glActiveTextureARB", GL_TEXTURE0_ARB)) << describe(trace);
+
+        trace.clear();
+        applyUnits(c.after, before);
+        EXPECT_TRUE(trace.empty()) << describe(trace);
+        renderer->trace = nullptr;
+
+        const UnitInGL first = readUnit(0), second = readUnit(1);
+        glActiveTextureARB(GL_TEXTURE0_ARB + unsigned(renderer->activeUnit));
+        EXPECT_EQ(GLint(renderer->textures[unsigned(c.after.texture)].handle), first.texture);
+        EXPECT_EQ(c.after.colorMode == ENV_ADD ? GL_ADD : GL_MODULATE, first.combineRgb);
+        EXPECT_EQ(c.after.alphaMode == ENV_ADD ? GL_ADD : GL_REPLACE, first.combineAlpha);
+        EXPECT_EQ(c.after.texGen != TEXGEN_NONE, first.texGen);
+        EXPECT_EQ(GLint(renderer->textures[unsigned(a)].handle), second.texture);
+        EXPECT_EQ(GL_MODULATE, second.combineRgb);
+        EXPECT_EQ(GL_REPLACE, second.combineAlpha);
+        EXPECT_FALSE(second.texGen);
+        // Back to the state of the next case's first apply.
+        renderer->resetState();
+        renderer->apply();
+    }
+}
+
+TEST_F(StateTest, AChangeOfOnlyOneBlendFactorIsIssued)
+{
+    const struct {
+        const char *factor;
+        int src, dst;
+    } cases[] = {
+        {"destination", BLEND_SRC_ALPHA, BLEND_ONE},
+        {"source", BLEND_ONE, BLEND_ONE_MINUS_SRC_ALPHA},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.factor);
+        renderer->setBlending(BLEND_SRC_ALPHA, BLEND_ONE_MINUS_SRC_ALPHA);
+        renderer->apply();
+        GLCallTrace &trace = startTrace();
+        renderer->setBlending(c.src, c.dst);
+        renderer->apply();
+        ASSERT_EQ(1u, trace.size()) << describe(trace);
+        EXPECT_TRUE(sameCall(trace[0], "glBlendFunc", unsigned(c.src), unsigned(c.dst)));
+        renderer->trace = nullptr;
+        GLint src = 0, dst = 0;
+        glGetIntegerv(GL_BLEND_SRC, &src);
+        glGetIntegerv(GL_BLEND_DST, &dst);
+        EXPECT_EQ(c.src, src);
+        EXPECT_EQ(c.dst, dst);
+    }
+}
+
+// The first index past each table names nothing: the unit is left without a
+// texture and no program is bound, as for any unknown index. Both tables are
+// filled to their capacity, so a look at that index reads past the storage
+// (which the sanitized build reports) instead of at a spare entry.
+TEST_F(StateTest, AnIndexEqualToTheTableSizeNamesNothing)
+{
+    ASSERT_TRUE(GL_ARB_fragment_program);
+    const std::string program = writeTempFile("past.fp", fragmentProgramText);
+    TextureID t = -1;
+    do
+        t = add2D();
+    while (t != -1 && renderer->textures.getCount() < renderer->textures.getCapacity());
+    ShaderID fp = -1;
+    do
+        fp = renderer->addShader(GL_FRAGMENT_PROGRAM_ARB, program.c_str());
+    while (fp != -1 && renderer->shaders.getCount() < renderer->shaders.getCapacity());
+    ASSERT_NE(-1, t);
+    ASSERT_NE(-1, fp);
+    renderer->setTexture(0, t);
+    renderer->setShader(fp);
+    renderer->apply();
+
+    renderer->setTexture(0, TextureID(renderer->textures.getCount()));
+    renderer->setShader(ShaderID(renderer->shaders.getCount()));
+    renderer->apply();
+    EXPECT_EQ(-1, renderer->current.textures[0]);
+    EXPECT_EQ(-1, renderer->current.shader);
+    glActiveTextureARB(GL_TEXTURE0_ARB);
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+    EXPECT_FALSE(glIsEnabled(GL_FRAGMENT_PROGRAM_ARB));
+    glActiveTextureARB(GL_TEXTURE0_ARB + unsigned(renderer->activeUnit));
+}

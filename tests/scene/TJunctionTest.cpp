@@ -278,9 +278,13 @@ TEST(TJunctions, EveryCornerInsideAnEdgeGoesIntoItInOrder) {
          {{Vec3(0, 6, 0), Vec3(-5, 0, 0), Vec3(0, 3, 0)}},
          {Vec3(0, 6, 0), Vec3(0, 3, 0), Vec3(0, 0, 0), Vec3(10, 0, 0), Vec3(10, 10, 0),
           Vec3(0, 10, 0)}},
-        {"shared corners, far points and points within 0.2 of an end stay out",
+        {"near the far end too (t = 0.95)",
+         {{Vec3(10, 9.5f, 0), Vec3(20, 0, 0), Vec3(20, 10, 0)}},
+         {Vec3(0, 0, 0), Vec3(10, 0, 0), Vec3(10, 9.5f, 0), Vec3(10, 10, 0), Vec3(0, 10, 0)}},
+        {"shared corners, far points and points within 0.2 of either end stay out",
          {{Vec3(10, 10, 0), Vec3(20, 10, 0), Vec3(10, 0.1f, 0)},
-          {Vec3(10.5f, 5, 0), Vec3(30, 5, 0), Vec3(30, 6, 0)}},
+          {Vec3(10.5f, 5, 0), Vec3(30, 5, 0), Vec3(30, 6, 0)},
+          {Vec3(10, 9.9f, 0), Vec3(20, 9, 0), Vec3(20, 12, 0)}},
          {Vec3(0, 0, 0), Vec3(10, 0, 0), Vec3(10, 10, 0), Vec3(0, 10, 0)}},
     };
     for (const Case &c : cases) {
