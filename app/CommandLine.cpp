@@ -52,7 +52,10 @@ const OptionRow<CommandLine> frameworkOptions[] = {
          return std::filesystem::is_directory(o.settingsFile, error) ? "is a directory" : nullptr;
      }},
     {{"--batch", nullptr, "show no message boxes (their text still goes to standard error)"},
-     [](CommandLine &o, const char *) -> const char * { o.batch = true; return nullptr; }},
+     [](CommandLine &o, const char *) -> const char * {
+         o.batch = true;
+         return nullptr;
+     }},
     {{"--frames", "N", "close the main window after N frames"},
      [](CommandLine &o, const char *a) { return readCount(a, o.frames); }},
     {{"--fixed-step", "SECONDS", "take every frame as lasting SECONDS (reproducible runs)"},

@@ -133,8 +133,7 @@ MainFrame::MainFrame(FrameworkApp *application, int restartMode)
     centreY = int((int64_t(windowRect.top) + windowRect.bottom) / 2);
 
     create(app->program.title.c_str(),
-           fullscreen ? platform::WINDOW_POPUP : platform::WINDOW_OVERLAPPED,
-           windowRect);
+           fullscreen ? platform::WINDOW_POPUP : platform::WINDOW_OVERLAPPED, windowRect);
 }
 
 MainFrame::~MainFrame()
@@ -344,9 +343,7 @@ void MainFrame::onCommand(int id)
     case ID_FSAA_2X:
     case ID_FSAA_4X:
     case ID_FSAA_6X: chooseMultisampleLevel(id); break;
-    case ID_ABOUT:
-        showInformationBox("About", aboutText(app->program).c_str());
-        break;
+    case ID_ABOUT: showInformationBox("About", aboutText(app->program).c_str()); break;
     default: break;
     }
 }

@@ -77,7 +77,8 @@ public:
     static platform::Rect defaultWindowRect(int screenWidth, int screenHeight);
     // The stored windowed rectangle, or fallback (with one warning on
     // standard error) when the stored one cannot be shown.
-    static platform::Rect storedWindowRect(const SettingsStore &key, const platform::Rect &fallback);
+    static platform::Rect storedWindowRect(const SettingsStore &key,
+                                           const platform::Rect &fallback);
 
     // Command 102; also the console key and the console's "exit" command.
     void toggleConsole();

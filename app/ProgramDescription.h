@@ -31,8 +31,7 @@ struct ProgramDescription {
 
 // The description with every empty field given its documented default;
 // argv0 is the program's argv[0] (may be null).
-ProgramDescription completeDescription(const ProgramDescription &description,
-                                       const char *argv0);
+ProgramDescription completeDescription(const ProgramDescription &description, const char *argv0);
 
 // The About box's text: about (or title and purpose), then the version.
 std::string aboutText(const ProgramDescription &description);

@@ -20,14 +20,16 @@ bool acceptDemo(int flags) { return (flags & 0x101) == 0 && flags >= 0; }
 
 // The path of the corpus map name, or empty (the benchmark skipped) when
 // there is no corpus beside the checkout.
-std::string corpusMap(benchmark::State &state, const char *name) {
+std::string corpusMap(benchmark::State &state, const char *name)
+{
     const std::string corpus = VELTRA_CORPUS_DIR;
     if (corpus.empty())
         state.SkipWithError("no corpus beside the checkout");
     return corpus.empty() ? corpus : corpus + "/t3d/" + name;
 }
 
-void loadMap(benchmark::State &state, const char *name, bool repair) {
+void loadMap(benchmark::State &state, const char *name, bool repair)
+{
     const std::string path = corpusMap(state, name);
     if (path.empty())
         return;
@@ -73,7 +75,8 @@ void repairOnly(benchmark::State &state, const char *name) {
 // after it.
 enum BuildStage { READ, BUILD, LOAD };
 
-void buildMap(benchmark::State &state, const char *name, BuildStage stage) {
+void buildMap(benchmark::State &state, const char *name, BuildStage stage)
+{
     const std::string path = corpusMap(state, name);
     if (path.empty())
         return;

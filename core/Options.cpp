@@ -37,8 +37,7 @@ std::string wrapPieces(const std::vector<std::string> &pieces, size_t column, si
     return text + '\n';
 }
 
-void printWrapped(FILE *out, const std::vector<std::string> &pieces, size_t column,
-                  size_t indent)
+void printWrapped(FILE *out, const std::vector<std::string> &pieces, size_t column, size_t indent)
 {
     fputs(wrapPieces(pieces, column, indent).c_str(), out);
 }

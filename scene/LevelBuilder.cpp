@@ -168,7 +168,10 @@ struct Solid {
     uint32_t flags = 0; // the brush's PolyFlags, editor bits cleared
     std::vector<Face> faces;
 
-    bool carves() const { return role == ROLE_ADD || role == ROLE_SUBTRACT || role == ROLE_SEMISOLID; }
+    bool carves() const
+    {
+        return role == ROLE_ADD || role == ROLE_SUBTRACT || role == ROLE_SEMISOLID;
+    }
     bool removes() const { return role == ROLE_ADD || role == ROLE_SUBTRACT; }
     bool fills() const { return role != ROLE_SUBTRACT; }
 
@@ -259,7 +262,8 @@ void split(const std::vector<Vec3d> &piece, const Face &plane, std::vector<Vec3d
             front.push_back(a);
         if (da <= CSG_ON_PLANE)
             back.push_back(a);
-        if ((da > CSG_ON_PLANE && db < -CSG_ON_PLANE) || (da < -CSG_ON_PLANE && db > CSG_ON_PLANE)) {
+        if ((da > CSG_ON_PLANE && db < -CSG_ON_PLANE) ||
+            (da < -CSG_ON_PLANE && db > CSG_ON_PLANE)) {
             const Vec3d cut = a + (da / (da - db)) * (b - a);
             front.push_back(cut);
             back.push_back(cut);
@@ -271,10 +275,9 @@ enum Verdict { NONE = 0, ALL = 1, EITHER = 2 };
 
 // The decision of one brush polygon's pieces.
 class PieceJudge {
-  public:
-    PieceJudge(const Solid &owner, const Face &face,
-               const std::vector<const Solid *> &nearby, const std::vector<const Face *> &cuts,
-               std::vector<std::vector<Vec3d>> &kept)
+public:
+    PieceJudge(const Solid &owner, const Face &face, const std::vector<const Solid *> &nearby,
+               const std::vector<const Face *> &cuts, std::vector<std::vector<Vec3d>> &kept)
         : owner(owner), face(face), nearby(nearby), cuts(cuts), kept(kept)
     {
     }
@@ -310,7 +313,7 @@ class PieceJudge {
         return decide(piece);
     }
 
-  private:
+private:
     // The world's solidity at p before the owner's operation.
     bool solidBefore(const Vec3d &p) const
     {
@@ -334,18 +337,10 @@ class PieceJudge {
         bool made = false;
         switch (owner.role) {
         case ROLE_ADD:
-        case ROLE_SEMISOLID:
-            made = !solidBefore(front);
-            break;
-        case ROLE_SUBTRACT:
-            made = solidBefore(front);
-            break;
-        case ROLE_NOT_SOLID:
-            made = !solidBefore(front) || !solidBefore(back);
-            break;
-        case ROLE_MOVER:
-            made = true;
-            break;
+        case ROLE_SEMISOLID: made = !solidBefore(front); break;
+        case ROLE_SUBTRACT: made = solidBefore(front); break;
+        case ROLE_NOT_SOLID: made = !solidBefore(front) || !solidBefore(back); break;
+        case ROLE_MOVER: made = true; break;
         }
         if (!made)
             return NONE;
@@ -466,8 +461,7 @@ bool roleOf(const MapBrush &brush, Role &role, uint32_t &flags, std::string &war
     if (brush.kind != MapBrush::BRUSH)
         return false;
     switch (brush.csgOperation) {
-    case CSG_ADD:
-        break;
+    case CSG_ADD: break;
     case CSG_SUBTRACT:
         flags &= ~(POLY_SEMISOLID | POLY_NOT_SOLID);
         role = ROLE_SUBTRACT;
@@ -483,7 +477,9 @@ bool roleOf(const MapBrush &brush, Role &role, uint32_t &flags, std::string &war
     }
     if (flags & POLY_PORTAL)
         flags |= POLY_NOT_SOLID;
-    role = flags & POLY_NOT_SOLID ? ROLE_NOT_SOLID : flags & POLY_SEMISOLID ? ROLE_SEMISOLID : ROLE_ADD;
+    role = flags & POLY_NOT_SOLID   ? ROLE_NOT_SOLID
+           : flags & POLY_SEMISOLID ? ROLE_SEMISOLID
+                                    : ROLE_ADD;
     return true;
 }
 
@@ -549,8 +545,8 @@ void buildWithCsg(const MapBrushes &map, std::vector<BuiltPolygon> &out, LevelBu
                     !other.box.overlaps(face.box, PROBE + CSG_ON_PLANE))
                     continue;
                 const bool before = other.order < solid.order && other.carves();
-                const bool after = other.order > solid.order && other.removes() &&
-                                   solid.role != ROLE_SEMISOLID;
+                const bool after =
+                    other.order > solid.order && other.removes() && solid.role != ROLE_SEMISOLID;
                 if (!before && !after)
                     continue;
                 nearby.push_back(&other);

@@ -230,10 +230,11 @@ const OptionRow<LightingOptions> lightingOptionRows[] = {
 
 LightingApp::LightingApp()
     : baseTexture(-1), bumpTexture(-1), shadowMap(-1), secondShadowMap(-1), lightSprite(-1),
-      lightingProgram(-1), distanceProgram(-1), levelKind(BUNDLED_LEVEL), boundsLow(HOME_BOUNDS_LOW),
-      boundsHigh(HOME_BOUNDS_HIGH), startPosition(-800.0f, -40.0f, 0.0f),
-      pathScale(1.0f, 1.0f, 1.0f), pathOffset(0.0f, 0.0f, 0.0f), worldScale(1.0f),
-      lightRadius(LIGHT_RADIUS), useStaticGeometry(false)
+      lightingProgram(-1), distanceProgram(-1), levelKind(BUNDLED_LEVEL),
+      boundsLow(HOME_BOUNDS_LOW), boundsHigh(HOME_BOUNDS_HIGH),
+      startPosition(-800.0f, -40.0f, 0.0f), pathScale(1.0f, 1.0f, 1.0f),
+      pathOffset(0.0f, 0.0f, 0.0f), worldScale(1.0f), lightRadius(LIGHT_RADIUS),
+      useStaticGeometry(false)
 {
     program.name = "lighting-demo";
     program.title = "Render";

@@ -25,7 +25,7 @@ struct MapBrushes;
 struct LightingOptions {
     std::string mapFile; // --map FILE: the level to show; empty: the bundled map.t3d
     std::string lights;  // --lights map: the map's two brightest lights stand still
-    std::string csg;     // --csg on|off: build a user's level with or without CSG; empty: by the map
+    std::string csg; // --csg on|off: build a user's level with or without CSG; empty: by the map
 };
 
 class LightingApp : public GLApp {

@@ -24,11 +24,26 @@ struct Vec3d {
     const double &operator[](int i) const { return (&x)[i]; }
 };
 
-inline Vec3d operator+(const Vec3d &a, const Vec3d &b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-inline Vec3d operator-(const Vec3d &a, const Vec3d &b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-inline Vec3d operator-(const Vec3d &a) { return {-a.x, -a.y, -a.z}; }
-inline Vec3d operator*(double s, const Vec3d &v) { return {s * v.x, s * v.y, s * v.z}; }
-inline double dot(const Vec3d &a, const Vec3d &b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline Vec3d operator+(const Vec3d &a, const Vec3d &b)
+{
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+inline Vec3d operator-(const Vec3d &a, const Vec3d &b)
+{
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+inline Vec3d operator-(const Vec3d &a)
+{
+    return {-a.x, -a.y, -a.z};
+}
+inline Vec3d operator*(double s, const Vec3d &v)
+{
+    return {s * v.x, s * v.y, s * v.z};
+}
+inline double dot(const Vec3d &a, const Vec3d &b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 inline Vec3d cross(const Vec3d &a, const Vec3d &b)
 {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
@@ -52,7 +67,13 @@ enum : uint32_t {
 };
 
 // The editor's CSG operations (CsgOper).
-enum CsgOperation { CSG_ACTIVE = 0, CSG_ADD = 1, CSG_SUBTRACT = 2, CSG_INTERSECT = 3, CSG_DEINTERSECT = 4 };
+enum CsgOperation {
+    CSG_ACTIVE = 0,
+    CSG_ADD = 1,
+    CSG_SUBTRACT = 2,
+    CSG_INTERSECT = 3,
+    CSG_DEINTERSECT = 4
+};
 
 // MainScale or PostScale: the diagonal scale, then a shear of one axis by
 // another (SheerAxis SHEER_AB: component A gains SheerRate times component B).
@@ -67,7 +88,7 @@ struct BrushPolygon {
     std::vector<Vec3d> vertices; // in the file's order
     Vec3d origin, textureU, textureV;
     double panU = 0.0, panV = 0.0;
-    uint32_t flags = 0; // the polygon's Flags
+    uint32_t flags = 0;  // the polygon's Flags
     std::string texture; // the Texture name, empty when none was given
     // The material entry the name found (or the table's first entry).
     Material *material = nullptr;

@@ -171,7 +171,9 @@ Image *loadGlossyImage(const char *baseFile, const char *glossFile, bool rgbOrde
 
 MaterialLibrary::MaterialLibrary(Renderer &renderer, MaterialTable &table,
                                  Array<TextureID> &textures, std::vector<std::string> paths)
-    : renderer(renderer), table(table), textures(textures), files(std::move(paths)) {}
+    : renderer(renderer), table(table), textures(textures), files(std::move(paths))
+{
+}
 
 std::vector<std::string> MaterialLibrary::foldersForMap(const char *mapPath) {
     std::string beside = platform::folderOfPath(mapPath ? mapPath : "");
@@ -183,14 +185,16 @@ std::vector<std::string> MaterialLibrary::foldersForMap(const char *mapPath) {
     return list;
 }
 
-TextureFiles::TextureFiles(std::vector<std::string> folderPaths) {
+TextureFiles::TextureFiles(std::vector<std::string> folderPaths)
+{
     for (std::string &path : folderPaths) {
         folders.emplace_back();
         folders.back().path = std::move(path);
     }
 }
 
-std::vector<std::string> TextureFiles::stemsOf(const std::string &name) {
+std::vector<std::string> TextureFiles::stemsOf(const std::string &name)
+{
     std::vector<std::string> stems;
     size_t dot = name.rfind('.');
     if (dot != std::string::npos && dot + 1 < name.size())
@@ -199,7 +203,8 @@ std::vector<std::string> TextureFiles::stemsOf(const std::string &name) {
     return stems;
 }
 
-std::string TextureFiles::findTexture(const std::string &name) {
+std::string TextureFiles::findTexture(const std::string &name)
+{
     for (size_t f = 0; f < folders.size() && !name.empty(); f++)
         for (const std::string &stem : stemsOf(name)) {
             std::string file = find(f, stem);
@@ -209,7 +214,8 @@ std::string TextureFiles::findTexture(const std::string &name) {
     return std::string();
 }
 
-std::string TextureFiles::find(size_t f, const std::string &stem) {
+std::string TextureFiles::find(size_t f, const std::string &stem)
+{
     Folder &folder = folders[f];
     if (!folder.listed) {
         folder.listed = true;

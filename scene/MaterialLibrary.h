@@ -47,7 +47,7 @@ Image *loadGlossyImage(const char *baseFile, const char *glossFile, bool rgbOrde
 // its first lookup. Knows nothing of the renderer, so tools find textures as
 // the demo does.
 class TextureFiles {
-  public:
+public:
     explicit TextureFiles(std::vector<std::string> folderPaths);
 
     size_t folderCount() const { return folders.size(); }
@@ -60,7 +60,7 @@ class TextureFiles {
     // The base texture file of name, the first folder first, or "".
     std::string findTexture(const std::string &name);
 
-  private:
+private:
     struct Folder {
         std::string path;
         bool listed = false;
@@ -90,7 +90,7 @@ class MaterialLibrary : public MaterialSource {
 
     enum { CHECKER_SIZE = 256, CHECKER_SQUARE = 32 };
 
-  private:
+private:
     TextureID addOwned(TextureID texture);
     // The shared stand-ins, made on first use.
     TextureID flatNormalMap();

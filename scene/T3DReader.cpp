@@ -23,7 +23,8 @@ namespace {
 enum BlockState { StateOther = 0, StateMap = 1, StatePolygon = 3, StateActor = 5 };
 
 // A double kept inside the float range: a value beyond it would not convert.
-float toFloat(double value) {
+float toFloat(double value)
+{
     if (value > FLT_MAX)
         return INFINITY;
     if (value < -FLT_MAX)
@@ -31,7 +32,8 @@ float toFloat(double value) {
     return float(value);
 }
 
-float toFloat(const char *text) {
+float toFloat(const char *text)
+{
     return toFloat(std::atof(text));
 }
 
@@ -46,7 +48,8 @@ Vec3 toScene(const Vec3 &p) {
 }
 
 // The class name's kind of brush actor.
-MapBrush::Kind brushKind(const char *className) {
+MapBrush::Kind brushKind(const char *className)
+{
     if (equalsIgnoringCase(className, "Brush"))
         return MapBrush::BRUSH;
     if (equalsIgnoringCase(className, "Mover"))
@@ -58,7 +61,8 @@ MapBrush::Kind brushKind(const char *className) {
 }
 
 // The CsgOper value's operation, -1 for a name the editor does not write.
-int csgOperation(const char *name) {
+int csgOperation(const char *name)
+{
     static const char *const names[] = {"CSG_Active", "CSG_Add", "CSG_Subtract", "CSG_Intersect",
                                         "CSG_Deintersect"};
     for (int i = 0; i < int(sizeof names / sizeof names[0]); i++)
@@ -70,19 +74,21 @@ int csgOperation(const char *name) {
 // The working state of one read.
 class MapParser {
   public:
-    MapParser(Tokenizer &tokenizer, Array<Polygon *> &polygons, const MaterialTable &materials,
-              PolygonFactory createPolygon, PolygonFlagFilter acceptFlags, const Vec3 &translation,
-              MapActors *actors, MaterialSource *source, MapBrushes *brushes = nullptr)
-        : tokenizer(tokenizer), polygons(polygons), materials(materials),
-          createPolygon(createPolygon), acceptFlags(acceptFlags), translation(translation),
-          actors(actors), source(source), brushes(brushes) {
-        token[0] = 0;
-        // Polygons before any actor: a mesh of their own, as a brush.
-        brush.kind = MapBrush::BRUSH;
-        // Until a polygon names its texture it gets the first material.
-        materials.find(nullptr, width, height, material, materialFlags);
-        materialFlags = 0;
-    }
+      MapParser(Tokenizer &tokenizer, Array<Polygon *> &polygons, const MaterialTable &materials,
+                PolygonFactory createPolygon, PolygonFlagFilter acceptFlags,
+                const Vec3 &translation, MapActors *actors, MaterialSource *source,
+                MapBrushes *brushes = nullptr)
+          : tokenizer(tokenizer), polygons(polygons), materials(materials),
+            createPolygon(createPolygon), acceptFlags(acceptFlags), translation(translation),
+            actors(actors), source(source), brushes(brushes)
+      {
+          token[0] = 0;
+          // Polygons before any actor: a mesh of their own, as a brush.
+          brush.kind = MapBrush::BRUSH;
+          // Until a polygon names its texture it gets the first material.
+          materials.find(nullptr, width, height, material, materialFlags);
+          materialFlags = 0;
+      }
 
     void run() {
         if (!createPolygon)
@@ -128,14 +134,16 @@ class MapParser {
         return v;
     }
     // As readVector, in double precision (the snap is the same).
-    double readVectorComponentDouble() {
+    double readVectorComponentDouble()
+    {
         next(isIdentifierChar);
         double sign = token[0] == '+' ? 1.0 : -1.0;
         next(isIdentifierChar);
         double value = std::atof(token), r = std::floor(value + 0.5);
         return (std::fabs(r - value) < 0.01 ? r : value) * sign;
     }
-    Vec3d readVectorDouble() {
+    Vec3d readVectorDouble()
+    {
         Vec3d v;
         v.x = readVectorComponentDouble();
         skip();
@@ -144,7 +152,8 @@ class MapParser {
         v.z = readVectorComponentDouble();
         return v;
     }
-    double readSignedDouble() {
+    double readSignedDouble()
+    {
         next(isIdentifierChar);
         if (token[0] == '-') {
             next(isIdentifierChar);
@@ -243,7 +252,8 @@ class MapParser {
 
     // A scale: (Scale=(X=..,Y=..,Z=..),SheerAxis=SHEER_ZX,SheerRate=..), any
     // part missing. Stops after its closing parenthesis or at the end.
-    BrushScale readScale() {
+    BrushScale readScale()
+    {
         BrushScale scale;
         skip();
         skip();
@@ -291,7 +301,8 @@ class MapParser {
     }
 
     // The brush lines of an actor's own block; false for any other line.
-    bool brushKeyword() {
+    bool brushKeyword()
+    {
         if (equalsIgnoringCase(token, "Name")) {
             // Name=Brush3 on the Begin line, or Name="Brush3" in the block.
             skip();
@@ -372,7 +383,8 @@ class MapParser {
     }
 
     // A polygon line of a brush read whole, in the file's coordinates.
-    void brushPolygonKeyword() {
+    void brushPolygonKeyword()
+    {
         BrushPolygon &p = brushPolygon;
         if (equalsIgnoringCase(token, "Flags")) {
             skip();
@@ -385,8 +397,8 @@ class MapParser {
             skip();
             next(isTextureNameChar);
             p.texture = token;
-            if (!materials.find(token, p.width, p.height, p.material, p.materialFlags) &&
-                source && source->addMaterial(token))
+            if (!materials.find(token, p.width, p.height, p.material, p.materialFlags) && source &&
+                source->addMaterial(token))
                 materials.find(token, p.width, p.height, p.material, p.materialFlags);
         } else if (equalsIgnoringCase(token, "TextureU")) {
             p.textureU = readVectorDouble();
@@ -540,8 +552,9 @@ bool T3DReader::readText(Array<Polygon *> &polygons, const MaterialTable &materi
     return true;
 }
 
-bool T3DReader::readBrushes(MapBrushes &brushes, const MaterialTable &materials,
-                            MapActors *actors, MaterialSource *source) {
+bool T3DReader::readBrushes(MapBrushes &brushes, const MaterialTable &materials, MapActors *actors,
+                            MaterialSource *source)
+{
     rewind();
     Array<Polygon *> none;
     MapParser parser(*this, none, materials, nullptr, nullptr, Vec3(0.0f, 0.0f, 0.0f), actors,

@@ -158,7 +158,8 @@ private:
     bool tour(const char *file, String &output)
     {
         if (*file == '\0' || recording || !beginRecording(file)) {
-            output.append("tour FILE: records a flight round the wall to FILE (not while recording)");
+            output.append(
+                "tour FILE: records a flight round the wall to FILE (not while recording)");
             return true;
         }
         const Vec3 start = position;

@@ -34,8 +34,8 @@ ProgramDescription describe(const char *name, const char *purpose, const char *v
 }
 
 CommandLineResult parse(std::vector<std::string> words, CommandLine &options,
-                        const ProgramDescription &program =
-                            describe("lighting-demo", "Runs the lighting demo."),
+                        const ProgramDescription &program = describe("lighting-demo",
+                                                                     "Runs the lighting demo."),
                         const ApplicationOptions &extra = ApplicationOptions())
 {
     words.insert(words.begin(), program.name);
@@ -307,7 +307,10 @@ TEST(CommandLine, ApplicationRowsJoinTheFrameworksTable)
     EXPECT_EQ(help.find("--map"), std::string::npos) << help;
     EXPECT_EQ(captured(true, [&] { parse({"--version"}, options, quad, extra); }),
               "textured-quad 2.5\n");
-    EXPECT_EQ(captured(false, [&] { parse({"--picture", ""}, options, quad, extra); }),
+    EXPECT_EQ(captured(false,
+                       [&] {
+                           parse({"--picture", ""}, options, quad, extra);
+                       }),
               "textured-quad: --picture '': no file name (see textured-quad --help)\n");
 }
 
@@ -319,11 +322,10 @@ TEST(CommandLine, AnOptionOfNoTableIsAUsageError)
     for (const std::vector<std::string> &words :
          {std::vector<std::string>{"--map", "a.t3d"}, {"--lights", "map"}, {"--mirrored"}}) {
         CommandLine options;
-        const std::string err = captured(false, [&] {
-            EXPECT_EQ(parse(words, options, quad), COMMANDLINE_ERROR) << words[0];
-        });
-        EXPECT_EQ(err, "textured-quad: unknown option '" + words[0] +
-                           "' (see textured-quad --help)\n");
+        const std::string err = captured(
+            false, [&] { EXPECT_EQ(parse(words, options, quad), COMMANDLINE_ERROR) << words[0]; });
+        EXPECT_EQ(err,
+                  "textured-quad: unknown option '" + words[0] + "' (see textured-quad --help)\n");
     }
 }
 

@@ -29,11 +29,25 @@ PixelFormatRequest lightingRequest()
     return request;
 }
 
-const std::vector<int> plainList = {
-    PIXEL_DRAW_TO_WINDOW, 1, PIXEL_ACCELERATION, PIXEL_FULL_ACCELERATION,
-    PIXEL_DOUBLE_BUFFER, 1, PIXEL_RED_BITS, 8, PIXEL_GREEN_BITS, 8,
-    PIXEL_BLUE_BITS, 8, PIXEL_ALPHA_BITS, 8, PIXEL_DEPTH_BITS, 16,
-    PIXEL_STENCIL_BITS, 0, 0};
+const std::vector<int> plainList = {PIXEL_DRAW_TO_WINDOW,
+                                    1,
+                                    PIXEL_ACCELERATION,
+                                    PIXEL_FULL_ACCELERATION,
+                                    PIXEL_DOUBLE_BUFFER,
+                                    1,
+                                    PIXEL_RED_BITS,
+                                    8,
+                                    PIXEL_GREEN_BITS,
+                                    8,
+                                    PIXEL_BLUE_BITS,
+                                    8,
+                                    PIXEL_ALPHA_BITS,
+                                    8,
+                                    PIXEL_DEPTH_BITS,
+                                    16,
+                                    PIXEL_STENCIL_BITS,
+                                    0,
+                                    0};
 
 } // namespace
 

@@ -162,7 +162,7 @@ struct Case {
     std::vector<Box> boxes;
     unsigned polygons;
     std::map<std::string, double> areas; // per texture
-    double volume; // not checked when negative
+    double volume;                       // not checked when negative
     std::vector<Probe> probes;
     bool csg = true;
     unsigned warnings = 0;
@@ -196,8 +196,12 @@ const double S = 512.0; // the side of a room
 TEST(LevelCsg, HandWrittenLevelsBuildAsTheEditorBuildsThem)
 {
     const Case cases[] = {
-        {"one subtracted room", {{"CSG_Subtract", 0, 0, 0, S, S, S, "Room", ""}}, 6,
-         {{"Room", 6 * S * S}}, S * S * S, {{{256, 256, 256}, true}, {{600, 256, 256}, false}}},
+        {"one subtracted room",
+         {{"CSG_Subtract", 0, 0, 0, S, S, S, "Room", ""}},
+         6,
+         {{"Room", 6 * S * S}},
+         S * S * S,
+         {{{256, 256, 256}, true}, {{600, 256, 256}, false}}},
         {"two overlapping rooms: floors and ceilings cut round the overlap",
          {{"CSG_Subtract", 0, 0, 0, S, S, S, "A", ""},
           {"CSG_Subtract", 256, 256, 0, 768, 768, S, "B", ""}},
@@ -205,26 +209,38 @@ TEST(LevelCsg, HandWrittenLevelsBuildAsTheEditorBuildsThem)
          {{"A", 2 * (S * S - 256 * 256) + 2 * S * S + 2 * 256 * S},
           {"B", 2 * S * S + 2 * S * S + 2 * 256 * S}},
          2 * S * S * S - 256 * 256 * S,
-         {{{100, 100, 100}, true}, {{700, 700, 100}, true}, {{400, 400, 100}, true},
+         {{{100, 100, 100}, true},
+          {{700, 700, 100}, true},
+          {{400, 400, 100}, true},
           {{700, 100, 100}, false}}},
         {"an add before the subtract is carved away",
          {{"CSG_Add", 100, 100, 0, 200, 200, 100, "Block", ""},
           {"CSG_Subtract", 0, 0, 0, S, S, S, "Room", ""}},
-         6, {{"Room", 6 * S * S}}, S * S * S, {{{150, 150, 50}, true}}},
+         6,
+         {{"Room", 6 * S * S}},
+         S * S * S,
+         {{{150, 150, 50}, true}}},
         {"a pillar added into a room: the floor under it goes",
          {{"CSG_Subtract", 0, 0, 0, S, S, S, "Room", ""},
           {"CSG_Add", 192, 192, 0, 320, 320, 256, "Pillar", ""}},
-         14, {{"Room", 6 * S * S - 128 * 128}, {"Pillar", 128 * 128 + 4 * 128 * 256}},
-         S * S * S - 128 * 128 * 256, {{{256, 256, 100}, false}, {{256, 256, 300}, true}}},
+         14,
+         {{"Room", 6 * S * S - 128 * 128}, {"Pillar", 128 * 128 + 4 * 128 * 256}},
+         S * S * S - 128 * 128 * 256,
+         {{{256, 256, 100}, false}, {{256, 256, 300}, true}}},
         {"two rooms sharing a wall: the shared face disappears",
          {{"CSG_Subtract", 0, 0, 0, S, S, S, "A", ""},
           {"CSG_Subtract", S, 0, 0, 2 * S, S, S, "B", ""}},
-         10, {{"A", 5 * S * S}, {"B", 5 * S * S}}, 2 * S * S * S, {{{S, 256, 256}, true}}},
+         10,
+         {{"A", 5 * S * S}, {"B", 5 * S * S}},
+         2 * S * S * S,
+         {{{S, 256, 256}, true}}},
         {"a semisolid add keeps the floor under it",
          {{"CSG_Subtract", -256, -256, 0, 256, 256, S, "Room", ""},
           {"CSG_Add", -64, -64, 0, 64, 64, 128, "Crate", "PolyFlags=32\n"}},
-         11, {{"Room", 6 * S * S}, {"Crate", 128 * 128 + 4 * 128 * 128}},
-         S * S * S - 128 * 128 * 128, {{{0, 0, 64}, false}, {{0, 0, 200}, true}}},
+         11,
+         {{"Room", 6 * S * S}, {"Crate", 128 * 128 + 4 * 128 * 128}},
+         S * S * S - 128 * 128 * 128,
+         {{{0, 0, 64}, false}, {{0, 0, 200}, true}}},
         {"a not-solid box carves nothing: the pillar after it stays whole, and cuts it",
          {{"CSG_Subtract", -256, -256, 0, 256, 256, S, "Room", ""},
           {"CSG_Add", -8, -100, 0, 8, 100, 200, "Sheet", "PolyFlags=8\n"},
@@ -233,23 +249,34 @@ TEST(LevelCsg, HandWrittenLevelsBuildAsTheEditorBuildsThem)
          {{"Room", 6 * S * S - 2 * 100 * 100},
           {"Sheet", 2 * 150 * 200 + 16 * 200 + 2 * 16 * 150},
           {"Pillar", 4 * 100 * S}},
-         -1.0, {{{0, 100, 100}, false}, {{100, 0, 100}, true}}},
+         -1.0,
+         {{{0, 100, 100}, false}, {{100, 0, 100}, true}}},
         {"a mirrored scale builds the plain shape",
-         {{"CSG_Subtract", -S, 0, 0, 0, S, S, "Room", "MainScale=(Scale=(X=-1.000000))\n"}}, 6,
-         {{"Room", 6 * S * S}}, S * S * S, {{{256, 256, 256}, true}, {{-256, 256, 256}, false}}},
+         {{"CSG_Subtract", -S, 0, 0, 0, S, S, "Room", "MainScale=(Scale=(X=-1.000000))\n"}},
+         6,
+         {{"Room", 6 * S * S}},
+         S * S * S,
+         {{{256, 256, 256}, true}, {{-256, 256, 256}, false}}},
         {"a quarter turn of yaw takes +X to +Y",
-         {{"CSG_Subtract", 0, -256, 0, 1024, 256, S, "Room", "Rotation=(Yaw=16384)\n"}}, 6,
-         {{"Room", 4 * 1024 * S + 2 * S * S}}, 1024 * S * S,
+         {{"CSG_Subtract", 0, -256, 0, 1024, 256, S, "Room", "Rotation=(Yaw=16384)\n"}},
+         6,
+         {{"Room", 4 * 1024 * S + 2 * S * S}},
+         1024 * S * S,
          {{{0, 900, 256}, true}, {{900, 0, 256}, false}}},
         {"PrePivot moves the brush against its Location",
          {{"CSG_Subtract", 100, 0, 0, 100 + S, S, S, "Room",
            "Location=(X=500.000000)\nPrePivot=(X=100.000000)\n"}},
-         6, {{"Room", 6 * S * S}}, S * S * S, {{{550, 256, 256}, true}, {{1050, 256, 256}, false}}},
+         6,
+         {{"Room", 6 * S * S}},
+         S * S * S,
+         {{{550, 256, 256}, true}, {{1050, 256, 256}, false}}},
         {"scales apply in order: MainScale, turn, PostScale",
          {{"CSG_Subtract", 0, 0, 0, 256, 256, 256, "Room",
            "MainScale=(Scale=(X=2.000000))\nRotation=(Yaw=16384)\n"
            "PostScale=(Scale=(X=3.000000))\n"}},
-         6, {{"Room", 2 * (768 * 512 + 768 * 256 + 512 * 256)}}, 768.0 * 512 * 256,
+         6,
+         {{"Room", 2 * (768 * 512 + 768 * 256 + 512 * 256)}},
+         768.0 * 512 * 256,
          {{{-700, 500, 128}, true}, {{-100, 700, 128}, false}}},
     };
     for (const Case &c : cases)
@@ -263,31 +290,63 @@ TEST(LevelCsg, FlagsAndClassesDecideWhatIsDrawnAndWhatCarves)
     const Case cases[] = {
         {"an invisible pillar carves but is not drawn",
          {room, {"CSG_Add", -50, -50, 0, 50, 50, S, "Pillar", "", POLY_INVISIBLE}},
-         4 + 4 + 4, {{"Room", roomArea - 2 * 100 * 100}}, -1.0, {}},
-        {"the editor's own bits decide nothing", {{"CSG_Subtract", -256, -256, 0, 256, 256, S,
-                                                    "Room", "", 0xC0000000u}},
-         6, {{"Room", roomArea}}, S * S * S, {}},
+         4 + 4 + 4,
+         {{"Room", roomArea - 2 * 100 * 100}},
+         -1.0,
+         {}},
+        {"the editor's own bits decide nothing",
+         {{"CSG_Subtract", -256, -256, 0, 256, 256, S, "Room", "", 0xC0000000u}},
+         6,
+         {{"Room", roomArea}},
+         S * S * S,
+         {}},
         {"a portal brush is not solid and not drawn",
-         {room, {"CSG_Add", -8, -100, 0, 8, 100, 200, "Portal", "PolyFlags=67108864\n"}}, 6,
-         {{"Room", roomArea}}, S * S * S, {}},
+         {room, {"CSG_Add", -8, -100, 0, 8, 100, 200, "Portal", "PolyFlags=67108864\n"}},
+         6,
+         {{"Room", roomArea}},
+         S * S * S,
+         {}},
         {"an intersect brush is left out with a warning",
-         {room, {"CSG_Intersect", -50, -50, 0, 50, 50, 100, "Tool", ""}}, 6, {{"Room", roomArea}},
-         S * S * S, {}, true, 1},
+         {room, {"CSG_Intersect", -50, -50, 0, 50, 50, 100, "Tool", ""}},
+         6,
+         {{"Room", roomArea}},
+         S * S * S,
+         {},
+         true,
+         1},
         {"a volume is not drawn and carves nothing",
-         {room, {"CSG_Add", -50, -50, 0, 50, 50, 100, "Volume", "", 0, "BlockingVolume"}}, 6,
-         {{"Room", roomArea}}, S * S * S, {}},
+         {room, {"CSG_Add", -50, -50, 0, 50, 50, 100, "Volume", "", 0, "BlockingVolume"}},
+         6,
+         {{"Room", roomArea}},
+         S * S * S,
+         {}},
         {"a mover is drawn whole at its place, outside the CSG",
-         {room, {nullptr, -50, -50, -50, 50, 50, 50, "Lift", "Location=(Z=50.000000)\n", 0,
-                 "Mover"}},
-         6 + 6, {{"Room", roomArea}, {"Lift", 6 * 100 * 100}}, -1.0, {}},
-        {"an add in the solid world leaves nothing", {{"CSG_Add", 0, 0, 0, 100, 100, 100, "Box", ""}},
-         0, {}, -1.0, {}},
+         {room,
+          {nullptr, -50, -50, -50, 50, 50, 50, "Lift", "Location=(Z=50.000000)\n", 0, "Mover"}},
+         6 + 6,
+         {{"Room", roomArea}, {"Lift", 6 * 100 * 100}},
+         -1.0,
+         {}},
+        {"an add in the solid world leaves nothing",
+         {{"CSG_Add", 0, 0, 0, 100, 100, 100, "Box", ""}},
+         0,
+         {},
+         -1.0,
+         {}},
         {"without CSG an add is kept as stored, looking inwards",
-         {{"CSG_Add", 0, 0, 0, 100, 100, 100, "Box", ""}}, 6, {{"Box", 6 * 100 * 100}},
-         100 * 100 * 100, {{{50, 50, 50}, true}}, false},
+         {{"CSG_Add", 0, 0, 0, 100, 100, 100, "Box", ""}},
+         6,
+         {{"Box", 6 * 100 * 100}},
+         100 * 100 * 100,
+         {{{50, 50, 50}, true}},
+         false},
         {"a map stating no operations has no builder brush",
-         {{nullptr, 100, 100, 100, 200, 200, 200, "Mesh", ""}}, 12,
-         {{"Builder", 6 * 16 * 16}, {"Mesh", 6 * 100 * 100}}, -1.0, {}, false},
+         {{nullptr, 100, 100, 100, 200, 200, 200, "Mesh", ""}},
+         12,
+         {{"Builder", 6 * 16 * 16}, {"Mesh", 6 * 100 * 100}},
+         -1.0,
+         {},
+         false},
     };
     for (const Case &c : cases)
         expectBuilt(c);
@@ -296,10 +355,10 @@ TEST(LevelCsg, FlagsAndClassesDecideWhatIsDrawnAndWhatCarves)
 // Polygons the editor draws from both sides get a copy facing the other way.
 TEST(LevelCsg, TwoSidedPolygonsAreDrawnFromBothSides)
 {
-    Built built(mapText({{"CSG_Subtract", -256, -256, 0, 256, 256, S, "Room", ""},
-                         {"CSG_Add", 0, -100, 0, 0, 100, 200, "Sheet", "PolyFlags=8\n",
-                          POLY_TWO_SIDED}}),
-                true);
+    Built built(
+        mapText({{"CSG_Subtract", -256, -256, 0, 256, 256, S, "Room", ""},
+                 {"CSG_Add", 0, -100, 0, 0, 100, 200, "Sheet", "PolyFlags=8\n", POLY_TWO_SIDED}}),
+        true);
     Array<Polygon *> polygons;
     toScenePolygons(built.polygons, createMapPolygon, polygons);
     ASSERT_EQ(8u, polygons.getCount());
@@ -312,9 +371,9 @@ TEST(LevelCsg, TwoSidedPolygonsAreDrawnFromBothSides)
         // Facing the other way from the polygon it copies, on the same plane.
         bool opposite = false;
         for (unsigned j = 0; j < 8; j++)
-            opposite = opposite || (polygons[j]->plane.normal.x == -back.plane.normal.x &&
-                                    polygons[j]->material == back.material &&
-                                    (polygons[j]->flags & 1));
+            opposite =
+                opposite || (polygons[j]->plane.normal.x == -back.plane.normal.x &&
+                             polygons[j]->material == back.material && (polygons[j]->flags & 1));
         EXPECT_TRUE(opposite);
     }
     for (unsigned i = 0; i < polygons.getCount(); i++)
@@ -432,16 +491,19 @@ double overlapArea(const Polygon &a, const Polygon &b)
 // twice in one brush (the map's own duplicate, not the build's).
 bool storedTwice(const BuiltPolygon &a, const BuiltPolygon &b)
 {
-    return a.brush == b.brush && a.source != b.source && a.source->vertices.size() == b.source->vertices.size() &&
-           std::equal(a.source->vertices.begin(), a.source->vertices.end(), b.source->vertices.begin(),
-                      [](const Vec3d &p, const Vec3d &q) { return p.x == q.x && p.y == q.y && p.z == q.z; });
+    return a.brush == b.brush && a.source != b.source &&
+           a.source->vertices.size() == b.source->vertices.size() &&
+           std::equal(a.source->vertices.begin(), a.source->vertices.end(),
+                      b.source->vertices.begin(), [](const Vec3d &p, const Vec3d &q) {
+                          return p.x == q.x && p.y == q.y && p.z == q.z;
+                      });
 }
 
 // The edges of a level, found by place: an edge is met the other way when
 // every part of it lies along edges running the opposite way (one edge or
 // several, within the repair's tolerance), as where two polygons share it.
 class EdgeIndex {
-  public:
+public:
     struct Edge {
         Vec3 a, b;
     };
@@ -469,13 +531,14 @@ class EdgeIndex {
 
     std::vector<Edge> edges;
 
-  private:
+private:
     static constexpr float CELL = 32.0f;
     static constexpr float TOLERANCE = 0.25f;
 
     static Key cellOf(const Vec3 &p)
     {
-        return Key(long(std::floor(p.x / CELL)), long(std::floor(p.y / CELL)), long(std::floor(p.z / CELL)));
+        return Key(long(std::floor(p.x / CELL)), long(std::floor(p.y / CELL)),
+                   long(std::floor(p.z / CELL)));
     }
 
     bool covered(const Edge &edge, const Vec3 &q) const
@@ -486,8 +549,9 @@ class EdgeIndex {
         for (long dx = -1; dx <= 1; dx++)
             for (long dy = -1; dy <= 1; dy++)
                 for (long dz = -1; dz <= 1; dz++) {
-                    const auto cell = grid.find(Key(std::get<0>(centre) + dx, std::get<1>(centre) + dy,
-                                                    std::get<2>(centre) + dz));
+                    const auto cell =
+                        grid.find(Key(std::get<0>(centre) + dx, std::get<1>(centre) + dy,
+                                      std::get<2>(centre) + dz));
                     if (cell != grid.end() && coveredIn(cell->second, direction, q))
                         return true;
                 }
@@ -614,7 +678,8 @@ TEST(LevelCsgCorpus, EditorLevelsBuildClosedUnoverlappedAndOpenWhereThePlayerSta
         EdgeIndex edges;
         for (unsigned i = 0; i < polygons.getCount(); i++)
             for (int k = 0; k < polygons[i]->count; k++)
-                edges.add(polygons[i]->vertices[k], polygons[i]->vertices[(k + 1) % polygons[i]->count]);
+                edges.add(polygons[i]->vertices[k],
+                          polygons[i]->vertices[(k + 1) % polygons[i]->count]);
         std::vector<EdgeIndex::Edge> unexplained;
         unsigned open = 0;
         for (const EdgeIndex::Edge &edge : edges.edges) {
@@ -637,14 +702,16 @@ TEST(LevelCsgCorpus, EditorLevelsBuildClosedUnoverlappedAndOpenWhereThePlayerSta
                                           2.0f * hole.area / hole.perimeter < 2.0 * CSG_SPLIT
                                     : hole.perimeter < 1.0f)
                 << "a hole of " << hole.area << " square units by " << hole.perimeter << " at "
-                << hole.at.x << ", " << hole.at.y << ", " << hole.at.z << " (" << open << " open edges)";
+                << hole.at.x << ", " << hole.at.y << ", " << hole.at.z << " (" << open
+                << " open edges)";
 
         // Overlaps: polygons of one plane facing one way, grouped by plane.
         std::map<Key, std::vector<unsigned>> planes;
         for (unsigned i = 0; i < polygons.getCount(); i++) {
             const Plane &plane = polygons[i]->plane;
             planes[Key(std::lround(plane.normal.x * 1000.0f), std::lround(plane.normal.y * 1000.0f),
-                       std::lround(plane.normal.z * 1000.0f) * 100000 + std::lround(plane.offset * 2.0f))]
+                       std::lround(plane.normal.z * 1000.0f) * 100000 +
+                           std::lround(plane.offset * 2.0f))]
                 .push_back(i);
         }
         for (const auto &plane : planes)

@@ -45,10 +45,11 @@ TEST(LightingApp, DescriptionAndOptionsAreTheDemosOwn)
     EXPECT_EQ(aboutText(program), std::string("Veltra lighting demo\n\n"
                                               "Per-pixel lighting from two moving lights with "
                                               "cube-map shadows,\nwritten by the Veltra team."
-                                              "\n\nVersion ") + veltraVersion);
+                                              "\n\nVersion ") +
+                                      veltraVersion);
 
     std::string words[] = {"lighting-demo", "--map", "/levels/a.t3d", "--lights=map",
-                           "--csg", "off", "--batch"};
+                           "--csg",         "off",   "--batch"};
     char *argv[] = {&words[0][0], &words[1][0], &words[2][0], &words[3][0],
                     &words[4][0], &words[5][0], &words[6][0], nullptr};
     CommandLine options;

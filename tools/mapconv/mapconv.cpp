@@ -39,7 +39,7 @@ const OptionSpec options[] = {
 // The materials of the map by texture name: the file found for each, and
 // its size, which scales the texture coordinates as the demo scales them.
 class FileMaterials : public MaterialSource {
-  public:
+public:
     FileMaterials(MaterialTable &table, const char *mapPath)
         : table(table), files(MaterialLibrary::foldersForMap(mapPath))
     {
@@ -61,7 +61,7 @@ class FileMaterials : public MaterialSource {
 
     std::map<std::string, std::string> found; // texture name -> file
 
-  private:
+private:
     MaterialTable &table;
     TextureFiles files;
 };
@@ -123,7 +123,8 @@ std::string objText(const std::vector<BuiltPolygon> &built, const std::string &m
     std::vector<unsigned> corners;
     for (const BuiltPolygon &p : built)
         for (const Vec3d &v : p.vertices) {
-            auto inserted = positions.emplace(std::make_tuple(v.x, v.y, v.z), unsigned(positions.size() + 1));
+            auto inserted =
+                positions.emplace(std::make_tuple(v.x, v.y, v.z), unsigned(positions.size() + 1));
             if (inserted.second)
                 appendLine(text, "v %.6f %.6f %.6f\n", v.x, v.y, v.z);
             corners.push_back(inserted.first->second);
@@ -171,7 +172,8 @@ std::string mtlText(const std::vector<BuiltPolygon> &built, const FileMaterials 
 
 double millisecondsSince(std::chrono::steady_clock::time_point start)
 {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
 }
 
 } // namespace
@@ -200,13 +202,15 @@ int main(int argc, char **argv)
         }
     }
     if (files.empty() || files.size() > 2 || (files.size() == 1 && !info)) {
-        parser.usageError(files.empty() ? "expected a map" : files.size() > 2 ? "too many files"
-                                                                              : "expected an output file (or --info)");
+        parser.usageError(files.empty()      ? "expected a map"
+                          : files.size() > 2 ? "too many files"
+                                             : "expected an output file (or --info)");
         return 2;
     }
     const std::string &mapPath = files[0];
     std::string outPath = files.size() > 1 ? files[1] : std::string();
-    if (!outPath.empty() && (outPath.size() < 4 || outPath.compare(outPath.size() - 4, 4, ".obj") != 0))
+    if (!outPath.empty() &&
+        (outPath.size() < 4 || outPath.compare(outPath.size() - 4, 4, ".obj") != 0))
         outPath += ".obj";
 
     const auto readStart = std::chrono::steady_clock::now();
@@ -218,7 +222,8 @@ int main(int argc, char **argv)
         return 1;
     }
     MaterialTable table;
-    table.add("default", MaterialLibrary::CHECKER_SIZE, MaterialLibrary::CHECKER_SIZE, new Material(), 0);
+    table.add("default", MaterialLibrary::CHECKER_SIZE, MaterialLibrary::CHECKER_SIZE,
+              new Material(), 0);
     FileMaterials materials(table, mapPath.c_str());
     MapBrushes brushes;
     reader.readBrushes(brushes, table, nullptr, &materials);
@@ -239,9 +244,10 @@ int main(int argc, char **argv)
 
     if (info) {
         std::printf("%s: built %s CSG\n", mapPath.c_str(), withCsg ? "with" : "without");
-        std::printf("brushes: %u added, %u subtracted, %u semisolid, %u not solid, %u movers, %u left out\n",
-                    report.added, report.subtracted, report.semisolid, report.notSolid, report.movers,
-                    report.skipped);
+        std::printf(
+            "brushes: %u added, %u subtracted, %u semisolid, %u not solid, %u movers, %u left out\n",
+            report.added, report.subtracted, report.semisolid, report.notSolid, report.movers,
+            report.skipped);
         std::printf("polygons: %u read, %u built\n", report.polygonsRead, report.polygonsBuilt);
         std::printf("time: %.1f ms reading, %.1f ms building\n", readTime, buildTime);
     }

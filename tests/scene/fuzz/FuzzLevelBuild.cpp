@@ -27,7 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         table->add("Default", 256, 256, new Material(), 0);
         return table;
     }();
-    const std::string text(reinterpret_cast<const char *>(data), size < MAX_MAP_BYTES ? size : MAX_MAP_BYTES);
+    const std::string text(reinterpret_cast<const char *>(data),
+                           size < MAX_MAP_BYTES ? size : MAX_MAP_BYTES);
 
     T3DReader reader;
     reader.setString(text.c_str());
