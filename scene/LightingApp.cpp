@@ -128,7 +128,10 @@ FrameworkApp::Angles anglesFromMap(float yaw, float pitch)
 
 Vec4 mapLightColor(float hue, float saturation, float brightness)
 {
-    const float h = std::fmod(std::max(hue, 0.0f), 256.0f) / 256.0f * 6.0f;
+    // A hue that is not a finite number would pick no sector (int(NaN) % 6
+    // can be negative); it counts as 0, the reader's default.
+    const float h =
+        std::isfinite(hue) ? std::fmod(std::max(hue, 0.0f), 256.0f) / 256.0f * 6.0f : 0.0f;
     const float white = std::min(std::max(saturation, 0.0f), 255.0f) / 255.0f;
     const float value = std::min(std::max(brightness, 0.0f), 128.0f) / 128.0f;
     const int sector = int(h) % 6;
@@ -452,6 +455,8 @@ bool LightingApp::loadLevel(const char *path, String &error, LevelKind kind)
     if (kind == USER_LEVEL)
         addBackFaces(newPolygons);
 
+    for (const std::string &warning : actors.warnings)
+        reportProblem(path + std::string(": ") + warning);
     for (const std::string &problem : library.unreadableFiles())
         reportProblem(problem);
     const std::vector<std::string> &missing = library.missingNames();

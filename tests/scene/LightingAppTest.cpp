@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <cstring>
@@ -69,6 +70,17 @@ TEST(LightingApp, MissingExtensionsTextListsEachSideWithLineFeeds)
     for (const auto &c : cases) {
         const String text = LightingApp::missingExtensionsText(c.fragmentProgram, c.renderTexture);
         EXPECT_EQ(head + c.supported + middle + c.missing + tail, std::string(text.data));
+    }
+}
+
+TEST(LightingApp, MapLightColorOfANonFiniteHueIsTheDefaultRed)
+{
+    const float hues[] = {NAN, INFINITY, -INFINITY};
+    for (float hue : hues) {
+        const Vec4 colour = mapLightColor(hue, 0.0f, 128.0f);
+        EXPECT_FLOAT_EQ(1.0f, colour.x) << hue;
+        EXPECT_FLOAT_EQ(0.0f, colour.y) << hue;
+        EXPECT_FLOAT_EQ(0.0f, colour.z) << hue;
     }
 }
 
