@@ -5,6 +5,8 @@
 // truncated file does not supply, so its missing pixels come out black.
 #include "image/Image.h"
 
+#include "core/File.h"
+
 #include "image/detail/ImageInternal.h"
 
 #include <algorithm>
@@ -13,6 +15,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -1834,9 +1837,10 @@ using Decoder = bool (*)(Image &, StreamCursor &, const char *, bool, bool);
 bool loadStreamed(Image &image, const char *fileName, bool rgbOrder, bool reserveMipMaps, Decoder decode)
 {
     image.clear();
-    FILE *file = std::fopen(fileName, "rb");
+    std::string reason;
+    FILE *file = openInputFile(fileName, reason);
     if (!file)
-        return fail(fileName, "cannot open the file: %s", std::strerror(errno));
+        return fail(fileName, "cannot open the file: %s", reason.c_str());
     // The cursor's window is the only buffer: stdio's own would copy every
     // byte once more.
     std::setvbuf(file, nullptr, _IONBF, 0);
@@ -1865,9 +1869,10 @@ bool loadThroughLibrary(Image &image, const char *fileName, bool rgbOrder, bool 
                         bool (*decode)(Image &, FILE *, const char *, bool, bool))
 {
     image.clear();
-    FILE *file = std::fopen(fileName, "rb");
+    std::string reason;
+    FILE *file = openInputFile(fileName, reason);
     if (!file)
-        return fail(fileName, "cannot open the file: %s", std::strerror(errno));
+        return fail(fileName, "cannot open the file: %s", reason.c_str());
     bool ok = decode(image, file, fileName, rgbOrder, reserveMipMaps);
     std::fclose(file);
     if (!ok)

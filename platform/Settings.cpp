@@ -17,6 +17,7 @@
 #include "platform/Settings.h"
 
 #include "core/Ascii.h"
+#include "core/File.h"
 #include "platform/LastError.h"
 
 #include <dirent.h>
@@ -354,11 +355,9 @@ enum ReadResult { READ_OK, READ_MISSING, READ_FAILED };
 ReadResult readWholeFile(const std::string &path, std::string &contents, int &error)
 {
     contents.clear();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        error = errno;
+    const int fd = openInputDescriptor(path.c_str(), error);
+    if (fd < 0)
         return error == ENOENT ? READ_MISSING : READ_FAILED;
-    }
     char buffer[8192];
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -560,7 +559,7 @@ bool commitChange(ChangeKind kind, const SettingValue &value, std::vector<Settin
 
     std::string contents;
     if (readWholeFile(path, contents, error) == READ_FAILED)
-        return fail("reading it: " + describeErrno(error));
+        return fail("reading it: " + describeInputError(error));
     Document doc = parseDocument(contents, path, false);
 
     Line *existing = doc.find(value.name);
@@ -702,7 +701,7 @@ bool RegistryKey::takeSnapshot(const std::string &file, bool missingIsEmpty)
         return false;
     if (result == platform::READ_FAILED) {
         platform::setLastError("Could not read the settings file " + file + ": "
-                               + platform::describeErrno(error));
+                               + describeInputError(error));
         return false;
     }
     values = platform::parseDocument(contents, file, true).values();

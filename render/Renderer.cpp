@@ -3,12 +3,14 @@
 // differ. Everything that talks to the graphics API is virtual.
 #include "render/Renderer.h"
 
+#include "core/File.h"
 #include "image/Image.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -52,7 +54,8 @@ void destroyImages(TextureRecord &record)
 // although they are given its length.
 bool readFile(const char *fileName, std::vector<char> &contents)
 {
-    FILE *file = std::fopen(fileName, "rb");
+    std::string reason;
+    FILE *file = openInputFile(fileName, reason);
     if (!file)
         return false;
     bool ok = std::fseek(file, 0, SEEK_END) == 0;

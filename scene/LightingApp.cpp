@@ -406,9 +406,9 @@ bool LightingApp::loadLevel(const char *path, String &error, LevelKind kind)
 {
     error.assign("");
     T3DReader reader;
-    errno = 0;
-    if (!reader.loadFile(path)) {
-        error.appendFormat("%s: %s", path, errno ? std::strerror(errno) : "could not be read");
+    std::string reason;
+    if (!reader.loadFile(path, &reason)) {
+        error.appendFormat("%s: %s", path, reason.c_str());
         return false;
     }
 

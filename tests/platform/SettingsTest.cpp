@@ -3,6 +3,8 @@
 #include "platform/LastError.h"
 #include "platform/Settings.h"
 
+#include "tests/support/Fifo.h"
+
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -420,6 +422,16 @@ TEST_F(SettingsTest, InaccessibleLocationsFailCleanly)
         EXPECT_FALSE(key.open());
         EXPECT_FALSE(key.create());
         EXPECT_NE(platform::takeLastError().find(file), std::string::npos);
+        fs::remove(file);
+    }
+    {
+        SCOPED_TRACE("the settings path is a FIFO");
+        ASSERT_TRUE(makeFifo(file));
+        RegistryKey key;
+        EXPECT_TRUE(returnsWithoutAWriter(file, [&] { EXPECT_FALSE(key.open()); }));
+        EXPECT_TRUE(returnsWithoutAWriter(file, [&] { EXPECT_FALSE(key.create()); }));
+        const std::string error = platform::takeLastError();
+        EXPECT_NE(error.find(file + ": not a regular file"), std::string::npos) << error;
         fs::remove(file);
     }
     {

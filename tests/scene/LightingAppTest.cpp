@@ -13,6 +13,7 @@
 #include "scene/T3DReader.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/scene/TinyLevel.h"
+#include "tests/support/Fifo.h"
 
 #include <gtest/gtest.h>
 
@@ -537,38 +538,53 @@ TEST_F(OwnLevel, UnreadableTextureIsNamedAndShownAsMissing)
 TEST_F(OwnLevel, BadMapsKeepTheCurrentLevel)
 {
     const std::string folder = std::string(VELTRA_BINARY_DIR) + "/tests/scene/own-level";
+    // kind: 'f' a file holding text (none when empty), 'd' a folder, 'p' a FIFO.
     const struct {
         const char *name;
         std::string text;
         const char *reason;
+        char kind;
     } cases[] = {
-        {"missing.t3d", "", "No such file or directory"},
-        {"empty.t3d", "Begin Map\nEnd Map\n", "no polygons"},
+        {"missing.t3d", "", "No such file or directory", 'f'},
+        {"folder.t3d", "", "Is a directory", 'd'},
+        {"fifo.t3d", "", "not a regular file", 'p'},
+        {"empty.t3d", "Begin Map\nEnd Map\n", "no polygons", 'f'},
         {"flat.t3d",
          "Begin Polygon\nVertex +0,+0,+0\nVertex +100,+0,+0\nVertex +100,+100,+0\nEnd Polygon\n",
-         "flat"},
+         "flat", 'f'},
         {"huge.t3d",
          "Begin Polygon\nVertex +0,+0,+0\nVertex +" + std::string(40, '9') +
              ",+0,+0\nVertex +100,+100,+9\nEnd Polygon\n",
-         "not a finite number"},
+         "not a finite number", 'f'},
     };
     const Polygon *shown = app.polygons[0];
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = folder + "/" + c.name;
-        std::remove(path.c_str());
+        std::filesystem::remove(path);
         if (!c.text.empty())
             std::ofstream(path, std::ios::trunc) << c.text;
-        String error;
-        EXPECT_FALSE(app.loadLevel(path.c_str(), error));
+        if (c.kind == 'd')
+            std::filesystem::create_directories(path);
+        if (c.kind == 'p') {
+            ASSERT_TRUE(makeFifo(path));
+        }
+        // Both ways in fail before any drawing, so a watchdog thread may run
+        // them: none may wait for a FIFO's writer.
+        String error, output;
+        bool loaded = true, processed = false;
+        EXPECT_TRUE(returnsWithoutAWriter(path, [&] {
+            loaded = app.loadLevel(path.c_str(), error);
+            processed = app.processCommand(("map " + path).c_str(), output);
+        })) << "waits for a writer";
+        EXPECT_FALSE(loaded);
         EXPECT_EQ(0u, std::string(error.data).find(path + ": ")) << error.data;
         EXPECT_NE(std::string::npos, std::string(error.data).find(c.reason)) << error.data;
         EXPECT_EQ(bundledPolygons, app.polygons.getCount());
         EXPECT_EQ(shown, app.polygons[0]);
 
         // The console says the same and keeps the level too.
-        String output;
-        EXPECT_TRUE(app.processCommand(("map " + path).c_str(), output));
+        EXPECT_TRUE(processed);
         EXPECT_STREQ(error.data, output.data);
         EXPECT_EQ(shown, app.polygons[0]);
     }
