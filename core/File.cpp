@@ -2,6 +2,9 @@
 // (O_EXCL) and rename for outputs.
 #include "core/File.h"
 
+#include <dirent.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -58,6 +61,43 @@ FILE *openInputFile(const char *path, std::string &reason)
         ::close(fd);
     }
     return file;
+}
+
+FILE *openOutputFile(const char *path, bool append, std::string &reason)
+{
+    const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY |
+                      (append ? O_APPEND : O_TRUNC);
+    const int fd = ::open(path, flags, 0644);
+    if (fd < 0) {
+        reason = errno == ELOOP ? "a symbolic link, not followed" : std::strerror(errno);
+        return nullptr;
+    }
+    FILE *file = ::fdopen(fd, append ? "ab" : "wb");
+    if (!file) {
+        reason = std::strerror(errno);
+        ::close(fd);
+    }
+    return file;
+}
+
+std::vector<std::string> leftoverTemporaries(const std::string &target)
+{
+    std::vector<std::string> found;
+    const size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+    const std::string prefix = (slash == std::string::npos ? target : target.substr(slash + 1)) + ".";
+    DIR *listing = ::opendir(folder.c_str());
+    if (!listing)
+        return found;
+    const size_t suffix = std::strlen("XXXXXX");
+    while (const dirent *entry = ::readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name.size() == prefix.size() + suffix && name.compare(0, prefix.size(), prefix) == 0)
+            found.push_back(slash == std::string::npos ? name : folder + name);
+    }
+    ::closedir(listing);
+    std::sort(found.begin(), found.end());
+    return found;
 }
 
 ReplacingFile::~ReplacingFile()

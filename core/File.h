@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 // The reason openInputDescriptor gives for a FIFO, device or socket (a
 // folder is EISDIR).
@@ -24,10 +25,19 @@ std::string describeInputError(int error);
 // openInputDescriptor as a stdio stream ("rb"); null with the reason.
 FILE *openInputFile(const char *path, std::string &reason);
 
+// Opens path for writing ("wb", or "ab" when append) without following a
+// symlink at its end: a link planted there fails (ELOOP) instead of being
+// written through. A new file gets mode 0644 before the umask.
+FILE *openOutputFile(const char *path, bool append, std::string &reason);
+
 // A file written in full or not at all. open creates "target.XXXXXX" beside
 // the target (exclusively, mode 0644 before the umask); commit flushes it and
 // renames it over the target (replacing a symlink there, never writing
 // through it); anything not committed is removed when the object goes.
+// Files "target.XXXXXX" beside target that a ReplacingFile left behind (its
+// program was killed before commit), sorted by name.
+std::vector<std::string> leftoverTemporaries(const std::string &target);
+
 class ReplacingFile {
   public:
     ReplacingFile() = default;

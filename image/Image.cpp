@@ -135,12 +135,14 @@ bool checkDataCanFill(const char *fileName, uint64_t have, uint64_t need, int64_
                 (unsigned long long)have, (long long)width, (long long)height, (unsigned long long)need);
 }
 
-FILE *createFile(const char *fileName)
+FILE *createFile(ReplacingFile &out, const char *fileName)
 {
-    FILE *file = std::fopen(fileName, "wb");
-    if (!file)
-        fail(fileName, "cannot create the file: %s", std::strerror(errno));
-    return file;
+    std::string reason;
+    if (!out.open(fileName, reason)) {
+        fail(fileName, "cannot create the file: %s", reason.c_str());
+        return nullptr;
+    }
+    return out.stream();
 }
 
 bool writeBytes(FILE *file, const void *data, size_t count, const char *fileName)
@@ -150,15 +152,16 @@ bool writeBytes(FILE *file, const void *data, size_t count, const char *fileName
     return fail(fileName, "write failed: %s", std::strerror(errno));
 }
 
-bool finishWrite(FILE *file, bool ok, const char *fileName)
+bool finishWrite(ReplacingFile &out, bool ok, const char *fileName)
 {
-    if (std::fflush(file) != 0 && ok)
-        ok = fail(fileName, "write failed: %s", std::strerror(errno));
-    if (std::fclose(file) != 0 && ok)
-        ok = fail(fileName, "write failed: %s", std::strerror(errno));
-    if (!ok)
-        std::remove(fileName);
-    return ok;
+    if (!ok) {
+        out.abandon();
+        return false;
+    }
+    std::string reason;
+    if (!out.commit(reason))
+        return fail(fileName, "write failed: %s", reason.c_str());
+    return true;
 }
 
 } // namespace imagedetail

@@ -4,7 +4,11 @@
 // line padding, DDS masks).
 #include "ImageTestUtil.h"
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cstdio>
+#include <filesystem>
 
 using namespace imagetest;
 
@@ -607,3 +611,39 @@ TEST(ImageFiles, WritersRefuseOtherFormats)
 }
 
 } // namespace
+
+// A write that fails part way (here the file-size limit, as a full disk would)
+// leaves the picture it was to replace as it was, and no temporary beside it.
+TEST(ImageFiles, AFailedWriteKeepsThePictureItWasToReplace)
+{
+    const char *extensions[] = {".dds", ".tga", ".bmp", ".pcx", ".png", ".jpg"};
+    for (const char *extension : extensions) {
+        SCOPED_TRACE(extension);
+        const std::string path = testFile(std::string("shot") + extension);
+        Image small, large;
+        makePicture(small, 4, 4, FORMAT_RGB8);
+        makePicture(large, 512, 512, FORMAT_RGB8, 3);
+        ASSERT_TRUE(small.saveImage(path.c_str(), true)) << Image::getLastError();
+        const Bytes before = readFile(path);
+
+        struct rlimit saved;
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        struct rlimit limited = saved;
+        limited.rlim_cur = before.size() + 64;
+        void (*previous)(int) = std::signal(SIGXFSZ, SIG_IGN);
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+        const bool written = large.saveImage(path.c_str(), true);
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previous);
+
+        EXPECT_FALSE(written);
+        EXPECT_NE(std::string(Image::getLastError()).find(path), std::string::npos)
+            << Image::getLastError();
+        EXPECT_EQ(readFile(path), before);
+        unsigned files = 0;
+        for (const auto &entry :
+             std::filesystem::directory_iterator(std::filesystem::path(path).parent_path()))
+            files += entry.path().filename().string().rfind("shot" + std::string(extension), 0) == 0;
+        EXPECT_EQ(files, 1u) << "the temporary file is removed";
+    }
+}
