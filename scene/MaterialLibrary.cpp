@@ -1,7 +1,7 @@
 // MaterialLibrary: texture lookup by name. Each folder is listed once, on
-// its first lookup, and the names are matched in memory: a level of hundreds
-// of texture names costs two directory reads, not a file probe per name,
-// suffix and format.
+// its first lookup, into an index by case-folded stem: a level of thousands
+// of texture names costs two directory reads and a hash look-up per name,
+// suffix and folder, not a file probe or a scan of the listing.
 #include "scene/MaterialLibrary.h"
 
 #include "image/Image.h"
@@ -209,26 +209,50 @@ std::string TextureFiles::findTexture(const std::string &name) {
     return std::string();
 }
 
+void TextureFiles::list(Folder &folder) {
+    folder.listed = true;
+    std::error_code error;
+    const std::filesystem::path inside = std::filesystem::canonical(folder.path, error);
+    if (error)
+        return;
+    for (std::filesystem::directory_iterator it(inside, error), end; !error && it != end;
+         it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        const std::string stem = imageStem(name);
+        if (stem.empty())
+            continue;
+        // A link is taken only when it leads to a file in this very folder:
+        // one planted to lead elsewhere would have any file read as a texture.
+        std::error_code linkError;
+        if (it->is_symlink(linkError)) {
+            const std::filesystem::path target = std::filesystem::canonical(it->path(), linkError);
+            if (linkError || target.parent_path() != inside) {
+                refusedLinks.push_back(folder.path + "/" + name +
+                                       ": a symbolic link leading out of its folder, not followed");
+                continue;
+            }
+        }
+        if (!it->is_regular_file(linkError))
+            continue;
+        std::string &best = folder.byStem[foldedAscii(stem)];
+        if (best.empty() || extensionRank(name) < extensionRank(best) ||
+            (extensionRank(name) == extensionRank(best) && name < best))
+            best = name;
+    }
+}
+
 std::string TextureFiles::find(size_t f, const std::string &stem) {
     Folder &folder = folders[f];
-    if (!folder.listed) {
-        folder.listed = true;
-        std::error_code error;
-        for (std::filesystem::directory_iterator it(folder.path, error), end; !error && it != end;
-             it.increment(error)) {
-            std::string name = it->path().filename().string();
-            if (!imageStem(name).empty())
-                folder.files.push_back(name);
-        }
-    }
-    const std::string *best = nullptr;
-    for (const std::string &file : folder.files) {
-        if (equalsIgnoringCase(imageStem(file).c_str(), stem.c_str()) &&
-            (!best || extensionRank(file) < extensionRank(*best) ||
-             (extensionRank(file) == extensionRank(*best) && file < *best)))
-            best = &file;
-    }
-    return best ? folder.path + "/" + *best : std::string();
+    if (!folder.listed)
+        list(folder);
+    const auto found = folder.byStem.find(foldedAscii(stem));
+    return found == folder.byStem.end() ? std::string() : folder.path + "/" + found->second;
+}
+
+std::vector<std::string> TextureFiles::takeRefusedLinks() {
+    std::vector<std::string> taken;
+    taken.swap(refusedLinks);
+    return taken;
 }
 
 TextureID MaterialLibrary::addOwned(TextureID texture) {
@@ -314,6 +338,8 @@ bool MaterialLibrary::addMaterial(const char *name) {
             break;
         }
     }
+    for (std::string &link : files.takeRefusedLinks())
+        unreadable.push_back(std::move(link));
     if (!found) {
         missing.push_back(whole);
         material->textures[MATERIAL_BASE] = checker();

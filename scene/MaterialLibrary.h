@@ -14,6 +14,7 @@
 #include "scene/T3DReader.h"
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class Image;
@@ -60,13 +61,20 @@ class TextureFiles {
     // The base texture file of name, the first folder first, or "".
     std::string findTexture(const std::string &name);
 
+    // Files of the folders listed so far that are symbolic links leading out
+    // of their folder, as "file: reason"; they are never found. Taken once.
+    std::vector<std::string> takeRefusedLinks();
+
   private:
     struct Folder {
         std::string path;
         bool listed = false;
-        std::vector<std::string> files; // names of the image files in it
+        // The preferred image file of each case-folded stem in it.
+        std::unordered_map<std::string, std::string> byStem;
     };
+    void list(Folder &folder);
     std::vector<Folder> folders;
+    std::vector<std::string> refusedLinks;
 };
 
 class MaterialLibrary : public MaterialSource {
