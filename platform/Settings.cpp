@@ -653,9 +653,9 @@ bool isVeltraKey(const char *path)
 
 const SettingValue *findValue(const std::vector<SettingValue> &values, const char *name)
 {
-    const char *wanted = name ? name : "";
+    const std::string wanted = name ? name : "";
     for (const SettingValue &value : values)
-        if (equalsIgnoringCase(value.name.c_str(), wanted))
+        if (equalsIgnoringCase(value.name, wanted))
             return &value;
     return nullptr;
 }
