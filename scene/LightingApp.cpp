@@ -4,6 +4,7 @@
 #include "scene/LightingApp.h"
 
 #include "image/Image.h"
+#include "platform/Cpu.h"
 #include "platform/MessageBox.h"
 #include "platform/Settings.h"
 #include "render/Extensions.h"
@@ -402,6 +403,19 @@ bool LightingApp::levelWantsCsg(const MapBrushes &brushes) const
     return stored == 0 || stored == 1 ? stored == 1 : mapWantsCsg(brushes);
 }
 
+uint64_t LightingApp::textureBudget()
+{
+    // A level's textures may take 1 GB or a quarter of the machine's memory,
+    // whichever is less, unless the TextureMemory setting (in MB) says.
+    const uint64_t megabyte = 1 << 20;
+    RegistryKey key;
+    uint32_t stored = 0;
+    if (key.open() && key.readDword(stored, "TextureMemory") && stored > 0)
+        return uint64_t(stored) * megabyte;
+    const uint64_t quarter = platform::physicalMemory() / 4;
+    return quarter > 0 && quarter < 1024 * megabyte ? quarter : 1024 * megabyte;
+}
+
 bool LightingApp::loadLevel(const char *path, String &error, LevelKind kind)
 {
     error.assign("");
@@ -424,6 +438,7 @@ bool LightingApp::loadLevel(const char *path, String &error, LevelKind kind)
     newMaterials.add("Demwall", 256, 256, bundled, 0);
     MaterialLibrary library(*renderer, newMaterials, newTextures,
                             MaterialLibrary::foldersForMap(path));
+    library.setTextureBudget(textureBudget(), renderer->maxTextureSize);
     MapActors actors;
     if (kind == BUNDLED_LEVEL) {
         reader.readText(newPolygons, newMaterials, createMapPolygon, acceptPolygonFlags,

@@ -255,6 +255,44 @@ std::vector<std::string> TextureFiles::takeRefusedLinks() {
     return taken;
 }
 
+void MaterialLibrary::setTextureBudget(uint64_t bytes, int side) {
+    budget = bytes;
+    largestSide = side;
+}
+
+uint64_t MaterialLibrary::textureBytes(int width, int height) {
+    const uint64_t w = uint64_t(nearestPowerOfTwo(unsigned(width)));
+    const uint64_t h = uint64_t(nearestPowerOfTwo(unsigned(height)));
+    return w * h * 4 / 3 * 4; // the chain adds a third
+}
+
+bool MaterialLibrary::takeFromBudget(const std::string &file) {
+    int width = 0, height = 0;
+    if (!Image::readDeclaredSize(file.c_str(), width, height))
+        return true;
+    char line[256];
+    const uint64_t bytes = textureBytes(width, height);
+    const uint64_t megabyte = 1 << 20;
+    if (largestSide > 0 && (width > largestSide || height > largestSide)) {
+        std::snprintf(line, sizeof line,
+                      ": %dx%d is larger than the largest texture the driver takes (%d), "
+                      "not loaded",
+                      width, height, largestSide);
+    } else if (bytes > budget - budgetUsed) {
+        std::snprintf(line, sizeof line,
+                      ": %dx%d would take %llu MB of texture memory, more than the %llu MB left "
+                      "of the level's %llu MB (the TextureMemory setting), not loaded",
+                      width, height, (unsigned long long)((bytes + megabyte - 1) / megabyte),
+                      (unsigned long long)((budget - budgetUsed) / megabyte),
+                      (unsigned long long)(budget / megabyte));
+    } else {
+        budgetUsed += bytes;
+        return true;
+    }
+    unreadable.push_back(file + line);
+    return false;
+}
+
 TextureID MaterialLibrary::addOwned(TextureID texture) {
     if (texture != -1)
         textures.add(texture);
@@ -300,6 +338,9 @@ bool MaterialLibrary::addMaterial(const char *name) {
             std::string base = whole.empty() ? std::string() : files.find(f, stem);
             if (base.empty())
                 continue;
+            // Beyond the budget: said, then treated as an unreadable file.
+            if (!takeFromBudget(base))
+                continue;
             std::unique_ptr<Image> baseImage(new Image());
             if (!baseImage->loadImage(base.c_str(), renderer.rgbOrder, MIPMAPS_GENERATE)) {
                 // Present but unreadable: said, then shown as missing.
@@ -309,7 +350,7 @@ bool MaterialLibrary::addMaterial(const char *name) {
             // An unreadable gloss map is said; the surface stays, half glossy.
             std::string gloss = files.find(f, stem + "_gloss");
             std::unique_ptr<Image> glossImage;
-            if (!gloss.empty()) {
+            if (!gloss.empty() && takeFromBudget(gloss)) {
                 glossImage.reset(new Image());
                 if (!glossImage->loadImage(gloss.c_str(), renderer.rgbOrder, MIPMAPS_GENERATE)) {
                     unreadable.push_back(Image::getLastError());
@@ -329,6 +370,8 @@ bool MaterialLibrary::addMaterial(const char *name) {
             height = image->getHeight(0);
             material->textures[MATERIAL_BASE] = texture;
             std::string bump = files.find(f, stem + "_bump");
+            if (!bump.empty() && !takeFromBudget(bump))
+                bump.clear();
             TextureID bumpTexture =
                 bump.empty() ? -1 : addOwned(renderer.addTexture(bump.c_str(), TEX_NORMAL_MAP));
             if (bumpTexture == -1 && !bump.empty())

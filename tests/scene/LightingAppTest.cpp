@@ -7,6 +7,7 @@
 #include "tests/support/TestExtensions.h"
 #include "render/Extensions.h"
 #include "render/GLRenderer.h"
+#include "platform/Settings.h"
 #include "scene/LightingApp.h"
 #include "scene/MapPolygon.h"
 #include "scene/MaterialLibrary.h"
@@ -27,6 +28,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -532,6 +534,63 @@ TEST_F(OwnLevel, UnreadableTextureIsNamedAndShownAsMissing)
     const Material *wall = material("Missing.Wall", width, height);
     ASSERT_TRUE(stone && wall);
     EXPECT_EQ(wall->textures[0], stone->textures[0]) << "the checker";
+}
+
+// A texture beyond the level's texture memory or the driver's largest size
+// is refused from its header, before it is decoded: named with the sizes,
+// and drawn as missing.
+TEST_F(OwnLevel, TexturesBeyondTheBudgetAreRefusedBeforeDecoding)
+{
+    const std::string folder = std::string(VELTRA_BINARY_DIR) + "/tests/scene/own-level-budget";
+    const std::string settings = folder + "/settings";
+    // A 1-bit PNG's header declaring 16384 x 16384 and nothing after it: a
+    // decode would fail, so only the budget can name its size.
+    const unsigned char huge[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13,
+                                  'I',  'H', 'D', 'R', 0, 0, 0x40, 0, 0, 0, 0x40, 0, 1, 0, 0, 0, 0};
+    const struct {
+        const char *name;
+        bool hugeStone;    // Stone.png declares 16384 x 16384
+        int largestSide;   // the driver's, as the test says
+        int stoneWidth;    // else Stone.png is this wide, half as high
+        const char *setting;
+        const char *said;
+    } cases[] = {
+        {"huge declared size", true, 1 << 16, 0, "",
+         ": 16384x16384 would take 1366 MB of texture memory, more than the "},
+        {"beyond the driver", false, 32, 64, "", ": 64x32 is larger than the largest texture the "
+                                                 "driver takes (32), not loaded"},
+        {"beyond the setting", false, 1 << 16, 1024, "dword \"TextureMemory\" 1\n",
+         ": 1024x512 would take 3 MB of texture memory, more than the 1 MB left of the level's "
+         "1 MB (the TextureMemory setting), not loaded"},
+    };
+    const int driverSide = renderer->maxTextureSize;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(folder);
+        mapPath = tinylevel::write(folder);
+        const std::string stone = folder + "/Textures/Stone.png";
+        if (c.hugeStone)
+            std::ofstream(stone, std::ios::binary | std::ios::trunc)
+                .write(reinterpret_cast<const char *>(huge), sizeof huge);
+        else
+            ASSERT_TRUE(tinylevel::writePicture(stone, c.stoneWidth, c.stoneWidth / 2, 0, 255, 0));
+        std::ofstream(settings, std::ios::trunc) << c.setting;
+        chmod(folder.c_str(), 0700);
+        platform::setSettingsPath(settings);
+        renderer->maxTextureSize = c.largestSide;
+        bool loaded = false;
+        const std::string said = loadTiny(loaded);
+        platform::setSettingsPath("");
+        renderer->maxTextureSize = driverSide;
+        ASSERT_TRUE(loaded);
+        EXPECT_NE(std::string::npos, said.find(stone + c.said)) << said;
+        EXPECT_NE(std::string::npos, said.find("checker: Pkg.Floor.Stone, Missing.Wall")) << said;
+        int width = 0, height = 0;
+        const Material *floor = material("Pkg.Floor.Stone", width, height);
+        const Material *wall = material("Missing.Wall", width, height);
+        ASSERT_TRUE(floor && wall);
+        EXPECT_EQ(wall->textures[0], floor->textures[0]) << "the checker";
+    }
 }
 
 // What cannot be loaded is named with its reason, and the level shown stays.
