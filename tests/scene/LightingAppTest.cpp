@@ -597,7 +597,8 @@ TEST_F(OwnLevel, TexturesBeyondTheBudgetAreRefusedBeforeDecoding)
 TEST_F(OwnLevel, BadMapsKeepTheCurrentLevel)
 {
     const std::string folder = std::string(VELTRA_BINARY_DIR) + "/tests/scene/own-level";
-    // kind: 'f' a file holding text (none when empty), 'd' a folder, 'p' a FIFO.
+    // kind: 'f' a file holding text (none when empty), 'd' a folder, 'p' a FIFO,
+    // 's' a sparse file of 4 GB (no disk space taken).
     const struct {
         const char *name;
         std::string text;
@@ -607,6 +608,7 @@ TEST_F(OwnLevel, BadMapsKeepTheCurrentLevel)
         {"missing.t3d", "", "No such file or directory", 'f'},
         {"folder.t3d", "", "Is a directory", 'd'},
         {"fifo.t3d", "", "not a regular file", 'p'},
+        {"beyond4gb.t3d", "", "larger than the 4 GB a text may hold", 's'},
         {"empty.t3d", "Begin Map\nEnd Map\n", "no polygons", 'f'},
         {"flat.t3d",
          "Begin Polygon\nVertex +0,+0,+0\nVertex +100,+0,+0\nVertex +100,+100,+0\nEnd Polygon\n",
@@ -628,6 +630,10 @@ TEST_F(OwnLevel, BadMapsKeepTheCurrentLevel)
         if (c.kind == 'p') {
             ASSERT_TRUE(makeFifo(path));
         }
+        if (c.kind == 's') {
+            std::ofstream(path, std::ios::trunc) << "Begin Map\n";
+            std::filesystem::resize_file(path, uint64_t(4) << 30);
+        }
         // Both ways in fail before any drawing, so a watchdog thread may run
         // them: none may wait for a FIFO's writer.
         String error, output;
@@ -646,6 +652,8 @@ TEST_F(OwnLevel, BadMapsKeepTheCurrentLevel)
         EXPECT_TRUE(processed);
         EXPECT_STREQ(error.data, output.data);
         EXPECT_EQ(shown, app.polygons[0]);
+        if (c.kind == 's')
+            std::filesystem::remove(path);
     }
     String output;
     EXPECT_TRUE(app.processCommand("map", output));
