@@ -81,18 +81,9 @@ class VertexIndex {
             unsigned polygon;
         };
         std::vector<Occurrence> all;
-        std::vector<float> shortestEdges;
+        std::vector<float> edgeLengths;
         for (unsigned p = 0; p < polygons.getCount(); p++) {
             const Polygon *polygon = polygons[p];
-            float shortest = INFINITY;
-            for (int i = 0; polygon && i < polygon->count; i++) {
-                const Vec3 &w = polygon->vertices[i == 0 ? polygon->count - 1 : i - 1];
-                const float edge = length(polygon->vertices[i] - w);
-                if (edge > 0.0f)
-                    shortest = std::min(shortest, edge);
-            }
-            if (std::isfinite(shortest))
-                shortestEdges.push_back(shortest);
             for (int i = 0; polygon && i < polygon->count; i++) {
                 const Vec3 &v = polygon->vertices[i];
                 // A non-finite coordinate never passes the edge test.
@@ -100,6 +91,9 @@ class VertexIndex {
                     continue;
                 // +0 and -0 test alike: one position. Adding 0 turns -0 into +0.
                 all.push_back({v.x + 0.0f, v.y + 0.0f, v.z + 0.0f, p});
+                const Vec3 &w = polygon->vertices[i == 0 ? polygon->count - 1 : i - 1];
+                if (isFinite(w))
+                    edgeLengths.push_back(length(w - v));
             }
         }
         std::sort(all.begin(), all.end(), [](const Occurrence &a, const Occurrence &b) {
@@ -123,27 +117,40 @@ class VertexIndex {
             }
         }
 
-        // Cells about as long as the median of the polygons' shortest edges:
-        // a cell then holds a few positions, as vertices lie at least that
-        // far apart in most polygons, however long the other edges are (a
-        // level of long slivers has short ones too); the pyramid above finds
-        // them from an edge of any length. Never finer than the reach.
+        // Cells about as long as the median edge: a typical edge then crosses
+        // a few cells and a cell holds a few positions. When the median says
+        // little of where the vertices lie (a level of long slivers among
+        // tiny polygons), a cell would hold a great many: the cells are made
+        // four times finer until none holds more than a crowd, or until they
+        // are as fine as the reach allows.
+        // The pyramid above finds the positions from an edge of any length.
         cellSize = 1.0f;
-        if (!shortestEdges.empty()) {
-            auto middle = shortestEdges.begin() + shortestEdges.size() / 2;
-            std::nth_element(shortestEdges.begin(), middle, shortestEdges.end());
+        if (!edgeLengths.empty()) {
+            auto middle = edgeLengths.begin() + edgeLengths.size() / 2;
+            std::nth_element(edgeLengths.begin(), middle, edgeLengths.end());
             cellSize = *middle;
         }
         if (!(cellSize > 4.0f * minimumReach) || !std::isfinite(cellSize))
             cellSize = 4.0f * minimumReach;
-        for (unsigned i = 0; i < positions.size(); i++)
-            positions[i].key = cellKey(cellOf(positions[i].point.x), cellOf(positions[i].point.y),
-                                       cellOf(positions[i].point.z));
         byCell.resize(positions.size());
-        for (unsigned i = 0; i < positions.size(); i++)
-            byCell[i] = i;
-        std::sort(byCell.begin(), byCell.end(),
-                  [&](unsigned a, unsigned b) { return positions[a].key < positions[b].key; });
+        for (;;) {
+            for (unsigned i = 0; i < positions.size(); i++)
+                positions[i].key = cellKey(cellOf(positions[i].point.x),
+                                           cellOf(positions[i].point.y),
+                                           cellOf(positions[i].point.z));
+            for (unsigned i = 0; i < positions.size(); i++)
+                byCell[i] = i;
+            std::sort(byCell.begin(), byCell.end(),
+                      [&](unsigned a, unsigned b) { return positions[a].key < positions[b].key; });
+            size_t fullest = 0;
+            for (size_t i = 0, run = 0; i < byCell.size(); i++) {
+                run = i > 0 && positions[byCell[i]].key == positions[byCell[i - 1]].key ? run + 1 : 1;
+                fullest = std::max(fullest, run);
+            }
+            if (fullest <= crowd || cellSize / 4.0f < 4.0f * minimumReach)
+                break;
+            cellSize /= 4.0f;
+        }
         cellKeys.resize(byCell.size());
         for (unsigned i = 0; i < byCell.size(); i++)
             cellKeys[i] = positions[byCell[i]].key;
@@ -329,6 +336,8 @@ class VertexIndex {
     };
 
     static constexpr float minimumReach = 0.25f;
+    // The most positions a cell should hold before the cells are made finer.
+    static constexpr size_t crowd = 64;
 
     // Far-out coordinates share the outermost cells: still a superset.
     static constexpr int64_t cellLimit = int64_t(1) << 20;
