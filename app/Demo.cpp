@@ -6,32 +6,69 @@
 
 #include "app/MainFrame.h"
 #include "console/Console.h"
+#include "core/File.h"
 #include "core/Tokenizer.h"
 #include "platform/DataPaths.h"
+#include "platform/LastError.h"
 #include "render/Renderer.h"
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 
 bool FrameworkApp::beginRecording(const char *fileName)
 {
-    recordFile = fopen(platform::outputPath(fileName).c_str(), "wb");
-    return recordFile != nullptr;
+    const std::string path = platform::outputPath(fileName);
+    if (path.empty()) {
+        recordError = platform::takeLastError();
+        return false;
+    }
+    // The flight goes to a temporary file beside the target, renamed over it
+    // when recording stops: an earlier flight of the same name stays whole
+    // until then, and a kill leaves the new one in the temporary file.
+    recordLeftovers = leftoverTemporaries(path);
+    std::string reason;
+    if (!recordOutput.open(path, reason)) {
+        recordError = path + ": " + reason;
+        return false;
+    }
+    recordFile = recordOutput.stream();
+    // The buffer holds whole records, so whatever reaches the file (when it
+    // fills, or at the flush each second) ends at a record's end.
+    // (glibc takes the size only with a buffer of the caller's.)
+    const size_t bufferSize = DEMO_RECORD_SIZE * 512;
+    if (!recordBuffer)
+        recordBuffer.reset(new char[bufferSize]);
+    setvbuf(recordFile, recordBuffer.get(), _IOFBF, bufferSize);
+    recordFlushed = std::chrono::steady_clock::now();
+    return true;
 }
 
 void FrameworkApp::recordFrame()
 {
     const DemoRecord camera = {position.x, position.y, position.z, angles.wx, angles.wy};
     recordDemoFrame(recordFile, camera);
+    const auto now = std::chrono::steady_clock::now();
+    if (now - recordFlushed >= std::chrono::seconds(1)) {
+        fflush(recordFile);
+        recordFlushed = now;
+    }
 }
 
-void FrameworkApp::stopRecording()
+bool FrameworkApp::stopRecording()
 {
+    bool ok = true;
     if (recordFile) {
-        fclose(recordFile);
         recordFile = nullptr;
+        std::string reason;
+        const std::string temporary = recordOutput.temporaryPath();
+        if (!recordOutput.commit(reason)) {
+            recordError = temporary + ": " + reason;
+            ok = false;
+        }
     }
     recording = false;
+    return ok;
 }
 
 bool FrameworkApp::loadDemo(const char *fileName)
@@ -77,7 +114,16 @@ void FrameworkApp::startPlayback()
     demoFrameIndex = 0;
     if (playbackLog)
         fclose(playbackLog);
-    playbackLog = fopen(platform::outputPath(demoLogName).c_str(), "wb");
+    openPlaybackLog(false);
+}
+
+void FrameworkApp::openPlaybackLog(bool append)
+{
+    const std::string path = platform::outputPath(demoLogName);
+    std::string reason;
+    playbackLog = path.empty() ? nullptr : openOutputFile(path.c_str(), append, reason);
+    if (!playbackLog)
+        reportProblem(path.empty() ? platform::takeLastError() : path + ": " + reason);
 }
 
 void FrameworkApp::toggleDemo()
@@ -104,7 +150,7 @@ void FrameworkApp::toggleDemo()
     }
     // The log goes on where the paused playback left it; a pass that starts
     // afresh writes its header line as usual.
-    playbackLog = fopen(platform::outputPath(demoLogName).c_str(), "ab");
+    openPlaybackLog(true);
     playing = true;
     printToConsole("Demo play resumed");
 }
@@ -158,12 +204,16 @@ bool FrameworkApp::processCommand(const char *line, String &output)
             output.assign("No filename specified");
         } else {
             recording = beginRecording(fileName);
-            output.assign(recording ? "Demo recording initialized" : "Error recording demo");
+            std::string line =
+                recording ? "Demo recording initialized" : "Error recording demo: " + recordError;
+            for (const std::string &leftover : recordLeftovers)
+                line += "\nA recording cut short is kept in " + leftover;
+            output.assign(line.c_str());
         }
     } else if (equalsIgnoringCase(word, "demostop")) {
         if (recording) {
-            stopRecording();
-            output.assign("Demo recording stopped");
+            output.assign(stopRecording() ? "Demo recording stopped"
+                                          : ("Error saving demo: " + recordError).c_str());
         } else if (playing) {
             if (playbackLog) {
                 fclose(playbackLog);

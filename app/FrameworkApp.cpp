@@ -214,8 +214,8 @@ bool FrameworkApp::OnIdle(long)
 
 int FrameworkApp::ExitInstance()
 {
-    if (recording)
-        stopRecording();
+    if (recording && !stopRecording())
+        fprintf(stderr, "lighting-demo: Error saving demo: %s\n", recordError.c_str());
     if (demoFrames) {
         delete[] demoFrames;
         demoFrames = nullptr;

@@ -8,14 +8,17 @@
 #include "app/CommandLine.h"
 #include "app/ProgramDescription.h"
 #include "console/DemoRecorder.h"
+#include "core/File.h"
 #include "core/Math.h"
 #include "core/String.h"
 #include "platform/Application.h"
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 class Renderer;
 class ControlsDialog;
@@ -61,7 +64,9 @@ public:
     virtual void setPosition(const Vec3 &p);
     virtual bool beginRecording(const char *fileName);
     virtual void recordFrame();
-    virtual void stopRecording();
+    // Renames the flight over its target; false with recordError when that
+    // fails (the temporary file is removed).
+    virtual bool stopRecording();
     virtual bool loadDemo(const char *fileName);
     virtual void setViewport(int width, int height);
     virtual bool processCommand(const char *line, String &output);
@@ -97,6 +102,9 @@ public:
     // after the scene has loaded, the command line's --exec lines and
     // --benchmark run.
     void startPlayback();
+    // demo.log opened without following a link planted in its place; a
+    // failure is reported and playback goes on without a log.
+    void openPlaybackLog(bool append);
     void runCommandLineRequests();
     void startBenchmark();
     void finishBenchmark();
@@ -135,12 +143,21 @@ public:
     // Recording and playback.
     bool recording;
     bool playing;
-    FILE *recordFile;
+    FILE *recordFile; // recordOutput's stream while recording
+    // recordFile's buffer, a whole number of records; declared first, so
+    // that it outlives the stream.
+    std::unique_ptr<char[]> recordBuffer;
+    ReplacingFile recordOutput;
+    std::chrono::steady_clock::time_point recordFlushed;
+    // Temporary files of earlier recordings to the last demorec's target
+    // that were cut short (by a kill or a crash), named in its reply.
+    std::vector<std::string> recordLeftovers;
     FILE *playbackLog;
     DemoRecord *demoFrames;
     unsigned demoFrameCount;
     unsigned demoFrameIndex;
     std::string demoLoadError; // why the last loadDemo failed, naming the file
+    std::string recordError;   // why the last beginRecording failed, naming the file or folder
     // The open "Controls" dialog, null when none. It outlives the windows:
     // after a restart the new window draws it.
     std::unique_ptr<ControlsDialog> controlsDialog;

@@ -4,13 +4,15 @@
 // a second. Made-up levels of 1k, 4k and 16k quads show how the load grows:
 // coincident quads (every pair overlaps) and a floor of quads sharing edges.
 // The editor levels are also built as the editor builds them (CSG), timed
-// against reading their brushes alone.
+// against reading their brushes alone. A sliver map (tiny triangles and long
+// slivers across them) must load as quickly as a real map of its size.
 #include "scene/LevelBuilder.h"
 #include "scene/MapPolygon.h"
 #include "scene/T3DReader.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -142,6 +144,66 @@ std::string madeUpMap(int count, bool coincident) {
     return text;
 }
 
+// The T3D text of tiny triangles scattered over a wide square and long thin
+// slivers across it, each sliver's long edges passing the whole square: the
+// median edge is short, so the repair's cells are small and every long edge
+// lies along a great many of them. 5.6 MB of text, as a hostile level had.
+std::string sliverMap(int tiny, int slivers) {
+    std::string text = "Begin Map\nBegin Actor Class=Brush Name=Brush0\n"
+                       "Begin Brush Name=Model0\nBegin PolyList\n";
+    const float span = 60000.0f;
+    char line[160];
+    uint32_t seed = 12345;
+    const auto random = [&seed]() {
+        seed = seed * 1664525u + 1013904223u;
+        return float(seed >> 8) / float(1 << 24);
+    };
+    const auto polygon = [&](const float (*corners)[3]) {
+        text += "Begin Polygon Texture=Demwall\n"
+                "Origin +00000.000000,+00000.000000,+00000.000000\n"
+                "TextureU +00001.000000,+00000.000000,+00000.000000\n"
+                "TextureV +00000.000000,+00001.000000,+00000.000000\n";
+        for (int i = 0; i < 3; i++) {
+            std::snprintf(line, sizeof line, "Vertex %+013.6f,%+013.6f,%+013.6f\n",
+                          double(corners[i][0]), double(corners[i][1]), double(corners[i][2]));
+            text += line;
+        }
+        text += "End Polygon\n";
+    };
+    for (int i = 0; i < tiny; i++) {
+        const float x = random() * span, y = random() * span, z = random() * 64.0f;
+        const float corners[3][3] = {{x, y, z}, {x + 2, y, z}, {x, y + 2, z}};
+        polygon(corners);
+    }
+    for (int i = 0; i < slivers; i++) {
+        const float y = random() * span, z = random() * 64.0f;
+        const float corners[3][3] = {{0, y, z}, {span, y + 1, z}, {span, y + 3, z}};
+        polygon(corners);
+    }
+    text += "End PolyList\nEnd Brush\nEnd Actor\nEnd Map\n";
+    return text;
+}
+
+// Read and repair a sliver map, as the demo loads it.
+void loadSlivers(benchmark::State &state, int tiny, int slivers) {
+    const std::string text = sliverMap(tiny, slivers);
+    MaterialTable materials;
+    materials.add("Demwall", 256, 256, new Material(), 0);
+    unsigned polygons = 0;
+    for (auto _ : state) {
+        Array<Polygon *> list;
+        T3DReader reader;
+        reader.setString(text.c_str());
+        reader.readText(list, materials, createMapPolygon, acceptDemo, Vec3(0, 0, 0));
+        fixTJunctions(list);
+        polygons = list.getCount();
+        for (unsigned i = 0; i < list.getCount(); i++)
+            delete list[i];
+    }
+    state.counters["polygons"] = polygons;
+    state.counters["MB"] = double(text.size()) / 1e6;
+}
+
 // Read and repair a made-up map held in memory, as the demo loads a file.
 void loadMadeUp(benchmark::State &state, bool coincident) {
     const std::string text = madeUpMap(int(state.range(0)), coincident);
@@ -185,5 +247,7 @@ BENCHMARK_CAPTURE(buildMap, DM_Liandri_read, "DM-Liandri.t3d", READ)->Unit(bench
 BENCHMARK_CAPTURE(buildMap, DM_Liandri_csg, "DM-Liandri.t3d", BUILD)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(buildMap, DM_Liandri_load, "DM-Liandri.t3d", LOAD)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(repairOnly, DM_Deck17, "DM-Deck17.t3d")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(loadSlivers, few_tiny, 1000, 15500)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(loadSlivers, many_tiny, 13500, 3000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -29,6 +29,18 @@ function(veltra_add_fuzz_target name)
         set(ARG_MAX_LEN 65536)
     endif()
     set(crashes ${CMAKE_CURRENT_SOURCE_DIR}/crashes/${name})
+    # A seed folder of the repository that holds nothing (a clone that lost
+    # it, a path gone wrong) would have the target fuzz from nothing, with a
+    # fraction of the coverage, and nobody would notice: it stops the build.
+    foreach(folder ${ARG_SEEDS})
+        string(FIND "${folder}" "${PROJECT_SOURCE_DIR}/" inside)
+        if(inside EQUAL 0)
+            file(GLOB_RECURSE seedFiles LIST_DIRECTORIES false "${folder}/*")
+            if(NOT seedFiles)
+                message(FATAL_ERROR "${name}: its seed folder ${folder} holds no seeds")
+            endif()
+        endif()
+    endforeach()
 
     add_executable(${name}_replay ${ARG_SOURCES} ${VELTRA_FUZZ_REPLAY_MAIN})
     target_link_libraries(${name}_replay PRIVATE ${ARG_LIBRARIES})

@@ -2,6 +2,8 @@
 // encoded byte by byte, so files are little-endian whatever the host.
 #include "console/DemoRecorder.h"
 
+#include "core/File.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -85,17 +87,10 @@ bool recordDemoFrame(FILE *file, const DemoRecord &camera)
 DemoRecord *readDemoFile(const char *fileName, unsigned &count, std::string &error)
 {
     count = 0;
-    errno = 0;
-    FILE *file = fopen(fileName, "rb");
+    std::string reason;
+    FILE *file = openInputFile(fileName, reason);
     if (!file) {
-        error = std::string(fileName) + ": " + describeErrno();
-        return nullptr;
-    }
-    // A directory opens like a file and has a size that means nothing; the
-    // first read says what it is.
-    if (fgetc(file) == EOF && ferror(file)) {
-        error = std::string(fileName) + ": " + describeErrno();
-        fclose(file);
+        error = std::string(fileName) + ": " + reason;
         return nullptr;
     }
     long size = -1;
@@ -151,10 +146,10 @@ bool readDemoLog(const char *fileName, std::vector<std::vector<float>> &passes,
                  std::string &error)
 {
     passes.clear();
-    errno = 0;
-    FILE *file = fopen(fileName, "rb");
+    std::string reason;
+    FILE *file = openInputFile(fileName, reason);
     if (!file) {
-        error = std::string(fileName) + ": " + describeErrno();
+        error = std::string(fileName) + ": " + reason;
         return false;
     }
     std::string line;

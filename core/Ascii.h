@@ -4,6 +4,8 @@
 // as unsigned values.
 #pragma once
 
+#include <string>
+
 inline char asciiLower(char c)
 {
     return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
@@ -25,4 +27,24 @@ inline int compareIgnoringCase(const char *a, const char *b)
 inline bool equalsIgnoringCase(const char *a, const char *b)
 {
     return compareIgnoringCase(a, b) == 0;
+}
+
+// The same for texts that may hold NUL bytes: every byte counts.
+inline bool equalsIgnoringCase(const std::string &a, const std::string &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (asciiLower(a[i]) != asciiLower(b[i]))
+            return false;
+    return true;
+}
+
+// text with its ASCII letters in lower case: a key under which names that
+// equalsIgnoringCase finds equal are one.
+inline std::string foldedAscii(std::string text)
+{
+    for (char &c : text)
+        c = asciiLower(c);
+    return text;
 }

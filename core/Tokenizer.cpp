@@ -3,6 +3,9 @@
 // than a caller's buffer (Tokenizer::bufferSize) are cut to fit it.
 #include "core/Tokenizer.h"
 
+#include "core/File.h"
+
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -64,7 +67,7 @@ void Tokenizer::setString(const char *newText)
     cursor = 0;
 }
 
-bool Tokenizer::loadFile(const char *path)
+bool Tokenizer::loadFile(const char *path, std::string *reason)
 {
     free(text);
     text = nullptr;
@@ -72,29 +75,30 @@ bool Tokenizer::loadFile(const char *path)
     tokenStart = 0;
     cursor = 0;
 
-    FILE *file = fopen(path, "rb");
-    if (!file)
-        return false;
+    std::string why;
     char *buffer = nullptr;
     long size = -1;
-    if (fseek(file, 0, SEEK_END) == 0)
-        size = ftell(file); // -1 on failure, e.g. for a pipe
-    if (size >= 0 && static_cast<unsigned long>(size) < UINT_MAX && fseek(file, 0, SEEK_SET) == 0) {
-        buffer = static_cast<char *>(malloc(static_cast<size_t>(size) + 1));
-        if (buffer) {
-            bool complete = fread(buffer, 1, static_cast<size_t>(size), file) == static_cast<size_t>(size);
-            // Reading on past the end reveals errors a full count cannot, such
-            // as a directory, which opens as a file of size 0 on some systems.
-            fgetc(file);
-            if (!complete || ferror(file)) {
-                free(buffer);
-                buffer = nullptr;
-            }
+    if (FILE *file = openInputFile(path, why)) {
+        if (fseek(file, 0, SEEK_END) == 0)
+            size = ftell(file);
+        if (size < 0 || fseek(file, 0, SEEK_SET) != 0) {
+            why = strerror(errno);
+        } else if (static_cast<unsigned long>(size) >= UINT_MAX) {
+            why = "larger than the 4 GB a text may hold";
+        } else if (!(buffer = static_cast<char *>(malloc(static_cast<size_t>(size) + 1)))) {
+            why = "not enough memory to hold it";
+        } else if (fread(buffer, 1, static_cast<size_t>(size), file) != static_cast<size_t>(size)) {
+            why = ferror(file) ? strerror(errno) : "the file shrank while it was read";
+            free(buffer);
+            buffer = nullptr;
         }
+        fclose(file);
     }
-    fclose(file);
-    if (!buffer)
+    if (!buffer) {
+        if (reason)
+            *reason = why;
         return false;
+    }
     buffer[size] = '\0';
     text = buffer;
     length = static_cast<unsigned>(size);

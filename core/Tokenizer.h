@@ -3,6 +3,8 @@
 // Used by the console's command lines and the map reader.
 #pragma once
 
+#include <string>
+
 typedef bool (*CharClass)(char c);
 
 bool isSpace(char c);           // space, tab, line feed, carriage return
@@ -22,7 +24,9 @@ public:
     ~Tokenizer();
 
     void setString(const char *newText);
-    bool loadFile(const char *path);
+    // Reads the whole of a regular file; false (with why in reason, when not
+    // null) for anything else or a failed read, leaving no text.
+    bool loadFile(const char *path, std::string *reason = nullptr);
     void rewind();
 
     // Reads the next token into destination (which may be null); false when

@@ -10,6 +10,7 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -135,12 +136,14 @@ bool checkDataCanFill(const char *fileName, uint64_t have, uint64_t need, int64_
                 (unsigned long long)have, (long long)width, (long long)height, (unsigned long long)need);
 }
 
-FILE *createFile(const char *fileName)
+FILE *createFile(ReplacingFile &out, const char *fileName)
 {
-    FILE *file = std::fopen(fileName, "wb");
-    if (!file)
-        fail(fileName, "cannot create the file: %s", std::strerror(errno));
-    return file;
+    std::string reason;
+    if (!out.open(fileName, reason)) {
+        fail(fileName, "cannot create the file: %s", reason.c_str());
+        return nullptr;
+    }
+    return out.stream();
 }
 
 bool writeBytes(FILE *file, const void *data, size_t count, const char *fileName)
@@ -150,15 +153,16 @@ bool writeBytes(FILE *file, const void *data, size_t count, const char *fileName
     return fail(fileName, "write failed: %s", std::strerror(errno));
 }
 
-bool finishWrite(FILE *file, bool ok, const char *fileName)
+bool finishWrite(ReplacingFile &out, bool ok, const char *fileName)
 {
-    if (std::fflush(file) != 0 && ok)
-        ok = fail(fileName, "write failed: %s", std::strerror(errno));
-    if (std::fclose(file) != 0 && ok)
-        ok = fail(fileName, "write failed: %s", std::strerror(errno));
-    if (!ok)
-        std::remove(fileName);
-    return ok;
+    if (!ok) {
+        out.abandon();
+        return false;
+    }
+    std::string reason;
+    if (!out.commit(reason))
+        return fail(fileName, "write failed: %s", reason.c_str());
+    return true;
 }
 
 } // namespace imagedetail
@@ -310,6 +314,105 @@ unsigned char *Image::getPixels(int level) const
 const char *Image::getLastError()
 {
     return lastError;
+}
+
+namespace {
+
+unsigned le16(const unsigned char *p) { return unsigned(p[0]) | unsigned(p[1]) << 8; }
+uint32_t le32(const unsigned char *p) { return le16(p) | uint32_t(le16(p + 2)) << 16; }
+unsigned be16(const unsigned char *p) { return unsigned(p[0]) << 8 | unsigned(p[1]); }
+uint32_t be32(const unsigned char *p) { return uint32_t(be16(p)) << 16 | be16(p + 2); }
+
+// The size in a JPEG's first SOFn marker segment, walking the segments by
+// their lengths from the start of the file.
+bool jpegFrameSize(FILE *file, uint32_t &width, uint32_t &height)
+{
+    unsigned char marker[2];
+    if (std::fread(marker, 1, 2, file) != 2 || marker[0] != 0xFF || marker[1] != 0xD8)
+        return false;
+    for (;;) {
+        int c = std::fgetc(file);
+        if (c != 0xFF)
+            return false;
+        while (c == 0xFF)
+            c = std::fgetc(file); // fill bytes
+        if (c == EOF || c == 0xD9 || c == 0xDA)
+            return false; // the image data before any frame header
+        if (c == 0x01 || (c >= 0xD0 && c <= 0xD7))
+            continue; // markers without a segment
+        unsigned char length[2];
+        if (std::fread(length, 1, 2, file) != 2 || be16(length) < 2)
+            return false;
+        const bool frame = c >= 0xC0 && c <= 0xCF && c != 0xC4 && c != 0xC8 && c != 0xCC;
+        if (frame) {
+            unsigned char header[5];
+            if (std::fread(header, 1, 5, file) != 5)
+                return false;
+            height = be16(header + 1);
+            width = be16(header + 3);
+            return true;
+        }
+        if (std::fseek(file, long(be16(length)) - 2, SEEK_CUR) != 0)
+            return false;
+    }
+}
+
+} // namespace
+
+bool Image::readDeclaredSize(const char *fileName, int &width, int &height)
+{
+    const char *ext = extensionOf(fileName);
+    if (!ext)
+        return fail(fileName, "the file name has no extension");
+    std::string reason;
+    FILE *file = openInputFile(fileName, reason);
+    if (!file)
+        return fail(fileName, "%s", reason.c_str());
+    unsigned char header[128] = {};
+    const size_t got = std::fread(header, 1, sizeof header, file);
+    uint32_t w = 0, h = 0;
+    bool ok = false;
+    if (sameExtension(ext, ".dds")) {
+        ok = got >= 20 && std::memcmp(header, "DDS ", 4) == 0;
+        h = le32(header + 12);
+        w = le32(header + 16);
+    } else if (sameExtension(ext, ".png")) {
+        ok = got >= 24 && std::memcmp(header, "\x89PNG\r\n\x1a\n", 8) == 0 &&
+             std::memcmp(header + 12, "IHDR", 4) == 0;
+        w = be32(header + 16);
+        h = be32(header + 20);
+    } else if (sameExtension(ext, ".jpg") || sameExtension(ext, ".jpeg")) {
+        ok = std::fseek(file, 0, SEEK_SET) == 0 && jpegFrameSize(file, w, h);
+    } else if (sameExtension(ext, ".tga")) {
+        ok = got >= 18;
+        w = le16(header + 12);
+        h = le16(header + 14);
+    } else if (sameExtension(ext, ".bmp")) {
+        ok = got >= 26 && header[0] == 'B' && header[1] == 'M';
+        if (ok && le32(header + 14) == 12) { // OS/2 1.x: 16-bit sizes
+            w = le16(header + 18);
+            h = le16(header + 20);
+        } else if (ok) {
+            const int32_t sw = int32_t(le32(header + 18)), sh = int32_t(le32(header + 22));
+            ok = sw > 0 && sh != INT32_MIN;
+            w = uint32_t(sw);
+            h = uint32_t(sh < 0 ? -sh : sh);
+        }
+    } else if (sameExtension(ext, ".pcx")) {
+        ok = got >= 12 && header[0] == 10 && le16(header + 8) >= le16(header + 4) &&
+             le16(header + 10) >= le16(header + 6);
+        w = le16(header + 8) - le16(header + 4) + 1;
+        h = le16(header + 10) - le16(header + 6) + 1;
+    } else {
+        std::fclose(file);
+        return fail(fileName, "unknown image file extension \"%s\"", ext);
+    }
+    std::fclose(file);
+    if (!ok || w == 0 || h == 0 || w > uint32_t(INT32_MAX) || h > uint32_t(INT32_MAX))
+        return fail(fileName, "no picture size in its header");
+    width = int(w);
+    height = int(h);
+    return true;
 }
 
 bool Image::loadImage(const char *fileName, bool rgbOrder, int mipMapMode)

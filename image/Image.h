@@ -93,6 +93,12 @@ public:
     // .jpg, .jpeg, .png, .tga, .bmp, .pcx). With mipMapMode >= 1 the picture
     // is resized to powers of two and the chain reserved or generated.
     bool loadImage(const char *fileName, bool rgbOrder, int mipMapMode);
+    // The picture size a file's header declares, read without decoding it
+    // (the reader chosen as loadImage chooses it), so that a caller can
+    // refuse a picture too large for its memory before it is decoded. False,
+    // with the reason in getLastError, when the header cannot be read. A
+    // JPEG's size is that of its first frame header.
+    static bool readDeclaredSize(const char *fileName, int &width, int &height);
     // The readers. reserveMipMaps: allocate the whole chain, fill level 0.
     bool loadDDS(const char *fileName, bool rgbOrder, bool reserveMipMaps);
     bool loadJPEG(const char *fileName, bool rgbOrder, bool reserveMipMaps);

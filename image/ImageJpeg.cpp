@@ -215,7 +215,8 @@ bool Image::saveJPEG(const char *fileName, bool rgbOrder, int quality) const
     }
     if (!state)
         return fail(fileName, "out of memory");
-    FILE *file = imagedetail::createFile(fileName);
+    ReplacingFile out;
+    FILE *file = imagedetail::createFile(out, fileName);
     bool ok = false;
     if (file) {
         setUpErrors(state->error);
@@ -224,7 +225,7 @@ bool Image::saveJPEG(const char *fileName, bool rgbOrder, int quality) const
         jpeg_destroy_compress(&state->cinfo);
         if (!ok)
             fail(fileName, "%s", state->error.message);
-        ok = imagedetail::finishWrite(file, ok, fileName);
+        ok = imagedetail::finishWrite(out, ok, fileName);
     }
     std::free(state->row);
     std::free(state);

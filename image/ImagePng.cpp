@@ -165,7 +165,8 @@ bool Image::savePNG(const char *fileName, bool rgbOrder) const
     }
     if (!pixels || width <= 0 || height <= 0)
         return fail(fileName, "the picture is empty");
-    FILE *file = imagedetail::createFile(fileName);
+    ReplacingFile out;
+    FILE *file = imagedetail::createFile(out, fileName);
     if (!file)
         return false;
     PngState state;
@@ -177,5 +178,5 @@ bool Image::savePNG(const char *fileName, bool rgbOrder) const
         png_destroy_write_struct(&state.png, state.info ? &state.info : nullptr);
     if (!ok)
         fail(fileName, "%s", state.message[0] ? state.message : "out of memory");
-    return imagedetail::finishWrite(file, ok, fileName);
+    return imagedetail::finishWrite(out, ok, fileName);
 }

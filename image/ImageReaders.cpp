@@ -3,11 +3,14 @@
 // libpng or libjpeg, and leaves no half-filled image behind a failure.
 #include "image/Image.h"
 
+#include "core/File.h"
+
 #include "image/detail/ImageInternal.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 using imagedetail::fail;
 using imagedetail::StreamCursor;
@@ -21,9 +24,10 @@ using Decoder = bool (*)(Image &, StreamCursor &, const char *, bool, bool);
 bool loadStreamed(Image &image, const char *fileName, bool rgbOrder, bool reserveMipMaps, Decoder decode)
 {
     image.clear();
-    FILE *file = std::fopen(fileName, "rb");
+    std::string reason;
+    FILE *file = openInputFile(fileName, reason);
     if (!file)
-        return fail(fileName, "cannot open the file: %s", std::strerror(errno));
+        return fail(fileName, "cannot open the file: %s", reason.c_str());
     // The cursor's window is the only buffer: stdio's own would copy every
     // byte once more.
     std::setvbuf(file, nullptr, _IONBF, 0);
@@ -52,9 +56,10 @@ bool loadThroughLibrary(Image &image, const char *fileName, bool rgbOrder, bool 
                         bool (*decode)(Image &, FILE *, const char *, bool, bool))
 {
     image.clear();
-    FILE *file = std::fopen(fileName, "rb");
+    std::string reason;
+    FILE *file = openInputFile(fileName, reason);
     if (!file)
-        return fail(fileName, "cannot open the file: %s", std::strerror(errno));
+        return fail(fileName, "cannot open the file: %s", reason.c_str());
     bool ok = decode(image, file, fileName, rgbOrder, reserveMipMaps);
     std::fclose(file);
     if (!ok)

@@ -137,7 +137,8 @@ bool Image::saveDDS(const char *fileName, bool rgbOrder) const
     }
     putU32(header + 108, 0x00401008);
 
-    FILE *file = imagedetail::createFile(fileName);
+    ReplacingFile out;
+    FILE *file = imagedetail::createFile(out, fileName);
     if (!file)
         return false;
     bool ok = imagedetail::writeBytes(file, header, sizeof header, fileName);
@@ -155,7 +156,7 @@ bool Image::saveDDS(const char *fileName, bool rgbOrder) const
             ok = imagedetail::writeBytes(file, buffer, count, fileName);
         }
     }
-    return imagedetail::finishWrite(file, ok, fileName);
+    return imagedetail::finishWrite(out, ok, fileName);
 }
 
 bool Image::saveTGA(const char *fileName, bool rgbOrder) const
@@ -187,12 +188,13 @@ bool Image::saveTGA(const char *fileName, bool rgbOrder) const
         buffer[k] = (unsigned char)(k / 3);
     packRowsBottomUp(*this, rgbOrder, buffer.get() + paletteBytes, rowBytes);
 
-    FILE *file = imagedetail::createFile(fileName);
+    ReplacingFile out;
+    FILE *file = imagedetail::createFile(out, fileName);
     if (!file)
         return false;
     bool ok = imagedetail::writeBytes(file, header, sizeof header, fileName) &&
               imagedetail::writeBytes(file, buffer.get(), paletteBytes + rowBytes * size_t(height), fileName);
-    return imagedetail::finishWrite(file, ok, fileName);
+    return imagedetail::finishWrite(out, ok, fileName);
 }
 
 bool Image::saveBMP(const char *fileName, bool rgbOrder) const
@@ -227,12 +229,13 @@ bool Image::saveBMP(const char *fileName, bool rgbOrder) const
         buffer[k] = (unsigned char)(k / 4);
     packRowsBottomUp(*this, rgbOrder, buffer.get() + paletteBytes, rowSize);
 
-    FILE *file = imagedetail::createFile(fileName);
+    ReplacingFile out;
+    FILE *file = imagedetail::createFile(out, fileName);
     if (!file)
         return false;
     bool ok = imagedetail::writeBytes(file, header, sizeof header, fileName) &&
               imagedetail::writeBytes(file, buffer.get(), paletteBytes + dataSize, fileName);
-    return imagedetail::finishWrite(file, ok, fileName);
+    return imagedetail::finishWrite(out, ok, fileName);
 }
 
 bool Image::savePCX(const char *fileName, bool rgbOrder) const
@@ -261,7 +264,8 @@ bool Image::savePCX(const char *fileName, bool rgbOrder) const
     std::unique_ptr<unsigned char[]> line = allocate(2 * size_t(width), fileName);
     if (!line)
         return false;
-    FILE *file = imagedetail::createFile(fileName);
+    ReplacingFile out;
+    FILE *file = imagedetail::createFile(out, fileName);
     if (!file)
         return false;
     bool ok = imagedetail::writeBytes(file, header, sizeof header, fileName);
@@ -280,5 +284,5 @@ bool Image::savePCX(const char *fileName, bool rgbOrder) const
             palette[1 + k] = (unsigned char)(k / 3);
         ok = imagedetail::writeBytes(file, palette, sizeof palette, fileName);
     }
-    return imagedetail::finishWrite(file, ok, fileName);
+    return imagedetail::finishWrite(out, ok, fileName);
 }

@@ -1,8 +1,11 @@
 // The processor identification instruction.
-// Implemented: CPUID on x86 through <cpuid.h>, any leaf, sub-leaf 0. Not
+// Implemented: CPUID on x86 through <cpuid.h>, any leaf, sub-leaf 0; the
+// physical memory through sysconf. Not
 // implemented: other processors (cpuid returns false, the caller's record
 // stays empty).
 #include "platform/Cpu.h"
+
+#include <unistd.h>
 
 #if defined(__i386__) || defined(__x86_64__)
 #include <cpuid.h>
@@ -35,6 +38,12 @@ bool cpuid(uint32_t leaf, uint32_t registers[4])
     registers[0] = registers[1] = registers[2] = registers[3] = 0;
     return false;
 #endif
+}
+
+uint64_t physicalMemory()
+{
+    const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
+    return pages > 0 && pageSize > 0 ? uint64_t(pages) * uint64_t(pageSize) : 0;
 }
 
 } // namespace platform

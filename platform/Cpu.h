@@ -11,4 +11,7 @@ namespace platform {
 // processor has no CPUID instruction.
 bool cpuid(uint32_t leaf, uint32_t registers[4]);
 
+// The machine's physical memory in bytes, 0 when the system does not say.
+uint64_t physicalMemory();
+
 } // namespace platform

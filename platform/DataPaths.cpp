@@ -127,9 +127,13 @@ std::string outputPath(const char *name)
 {
     if (outputs.empty() || isAbsolute(name))
         return name;
+    std::string reason;
     if (!makeFolders(outputs))
-        setLastError(outputs + ": " + strerror(errno));
-    return outputs + "/" + name;
+        reason = strerror(errno);
+    else if (isPrivateFolder(outputs, reason))
+        return outputs + "/" + name;
+    setLastError(outputs + ": " + reason);
+    return std::string();
 }
 
 std::string inputPath(const char *name)

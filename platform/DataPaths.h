@@ -45,9 +45,9 @@ void setOutputFolder(const std::string &folder);
 
 // Where the program writes a file it was given as name: an absolute name as
 // it is; a relative one under outputFolder when that is set, the folder
-// made first (mode 0700, parents too). When it cannot be made, the layer's
-// last error says why ("folder: reason") and the path is returned all the
-// same, so the caller's open fails as for any unwritable file.
+// made first (mode 0700, parents too). When it cannot be made, or another
+// user could plant files in it (isPrivateFolder), the layer's last error
+// says why ("folder: reason") and the result is empty, which no open takes.
 std::string outputPath(const char *name);
 
 // Where the program reads a file the user may have written through it

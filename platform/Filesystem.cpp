@@ -4,7 +4,12 @@
 // Not implemented: systems without /proc (executablePath is then empty).
 #include "platform/Filesystem.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 #include <vector>
 
@@ -33,6 +38,43 @@ std::string folderOfPath(const std::string &path)
     if (slash == 0)
         return "/";
     return path.substr(0, slash);
+}
+
+bool isPrivateFolder(const std::string &folder, std::string &reason)
+{
+    const uid_t user = geteuid();
+    const auto trusted = [&](uid_t owner) { return owner == user || owner == 0; };
+    struct stat info;
+    if (lstat(folder.c_str(), &info) != 0) {
+        reason = strerror(errno);
+        return false;
+    }
+    if (S_ISLNK(info.st_mode)) {
+        if (!trusted(info.st_uid)) {
+            reason = "a symbolic link made by another user";
+            return false;
+        }
+        if (stat(folder.c_str(), &info) != 0) {
+            reason = strerror(errno);
+            return false;
+        }
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        reason = strerror(ENOTDIR);
+        return false;
+    }
+    if (!trusted(info.st_uid)) {
+        reason = "owned by another user (uid " + std::to_string(info.st_uid) + ")";
+        return false;
+    }
+    if ((info.st_mode & (S_IWGRP | S_IWOTH)) && !(info.st_mode & S_ISVTX)) {
+        char mode[64];
+        snprintf(mode, sizeof mode, "writable by other users (mode %04o)",
+                 unsigned(info.st_mode & 07777));
+        reason = std::string(mode) + "; chmod go-w makes it private";
+        return false;
+    }
+    return true;
 }
 
 bool setWorkingDirectoryToExecutable()

@@ -17,7 +17,9 @@
 #include "platform/Settings.h"
 
 #include "core/Ascii.h"
+#include "core/File.h"
 #include "platform/DataPaths.h"
+#include "platform/Filesystem.h"
 #include "platform/LastError.h"
 
 #include <dirent.h>
@@ -27,11 +29,13 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <set>
+#include <unordered_map>
 
 const char *const settingsKeyPath = "SOFTWARE\\Veltra";
 
@@ -48,18 +52,10 @@ const char *const fileHeader[] = {
     "# Inside quotes \\\\ \\\" \\n \\r \\t and \\xHH stand for bytes. Names ignore case.",
 };
 
-// ---------------------------------------------------------------- names
-
-// Value names compare like the registry's: ASCII letters ignore case.
-bool sameName(const std::string &a, const std::string &b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (asciiLower(a[i]) != asciiLower(b[i]))
-            return false;
-    return true;
-}
+// A settings file is read whole, and a line costs several times its text in
+// memory: a larger file is refused (and left as it is) rather than let it
+// take the machine's memory.
+const size_t maxSettingsFileSize = 16u << 20;
 
 // ---------------------------------------------------------------- format
 
@@ -256,30 +252,40 @@ LineKind parseLine(const std::string &line, SettingValue &value)
     return ok && in.atEnd() ? LINE_VALUE : LINE_DAMAGED;
 }
 
-// One line of the file. Every line a write does not change is written back
-// exactly as it was read: comments, damaged lines, hand-formatted values.
+// What a line of the file is to a write: a value in force, a later line of
+// a name already set (ignored, but removed when that name changes), or a
+// note (comment, blank or damaged line).
+enum LineRole { ROLE_NOTE, ROLE_VALUE, ROLE_REPEAT };
+
+// A line of the file, or a run of notes joined by '\n' (so that a file of
+// short comments does not cost a record per line). Every line a write does
+// not change is written back exactly as it was read: comments, damaged
+// lines, hand-formatted values.
 struct Line {
     std::string raw;
-    bool isValue = false;
-    SettingValue value;
+    LineRole role = ROLE_NOTE;
+    SettingValue value; // for ROLE_VALUE and ROLE_REPEAT
 };
 
 struct Document {
     std::vector<Line> lines;
+    // Position in lines of each value in force, by its case-folded name
+    // (value names compare like the registry's: ASCII letters ignore case).
+    std::unordered_map<std::string, size_t> index;
+
+    static std::string key(const std::string &name) { return foldedAscii(name); }
 
     Line *find(const std::string &name)
     {
-        for (Line &line : lines)
-            if (line.isValue && sameName(line.value.name, name))
-                return &line;
-        return nullptr;
+        const auto found = index.find(key(name));
+        return found == index.end() ? nullptr : &lines[found->second];
     }
 
     std::vector<SettingValue> values() const
     {
         std::vector<SettingValue> result;
         for (const Line &line : lines)
-            if (line.isValue)
+            if (line.role == ROLE_VALUE)
                 result.push_back(line.value);
         return result;
     }
@@ -329,16 +335,22 @@ Document parseDocument(const std::string &contents, const std::string &path, boo
                 reportOnce(path, lineNumber, line.raw,
                            "unreadable settings line skipped (it is kept in the file)");
         } else if (kind == LINE_VALUE) {
-            if (doc.find(line.value.name)) {
+            if (!doc.index.emplace(Document::key(line.value.name), doc.lines.size()).second) {
                 if (warn)
                     reportOnce(path, lineNumber, line.raw,
                                "value " + quote(line.value.name) +
                                    " is already set above; this line is ignored");
+                line.role = ROLE_REPEAT;
             } else {
-                line.isValue = true;
+                line.role = ROLE_VALUE;
             }
         }
-        doc.lines.push_back(std::move(line));
+        if (line.role == ROLE_NOTE && !doc.lines.empty() && doc.lines.back().role == ROLE_NOTE) {
+            doc.lines.back().raw += '\n';
+            doc.lines.back().raw += line.raw;
+        } else {
+            doc.lines.push_back(std::move(line));
+        }
     }
     return doc;
 }
@@ -352,17 +364,28 @@ std::string describeErrno(int error)
 
 enum ReadResult { READ_OK, READ_MISSING, READ_FAILED };
 
+// EFBIG for a file over maxSettingsFileSize, checked before reading and
+// again as it is read (it may grow meanwhile).
 ReadResult readWholeFile(const std::string &path, std::string &contents, int &error)
 {
     contents.clear();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        error = errno;
+    const int fd = openInputDescriptor(path.c_str(), error);
+    if (fd < 0)
         return error == ENOENT ? READ_MISSING : READ_FAILED;
+    struct stat info;
+    if (fstat(fd, &info) == 0 && uint64_t(info.st_size) > maxSettingsFileSize) {
+        ::close(fd);
+        error = EFBIG;
+        return READ_FAILED;
     }
     char buffer[8192];
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0 && contents.size() + size_t(n) > maxSettingsFileSize) {
+            ::close(fd);
+            error = EFBIG;
+            return READ_FAILED;
+        }
         if (n > 0) {
             contents.append(buffer, size_t(n));
         } else if (n == 0) {
@@ -375,6 +398,14 @@ ReadResult readWholeFile(const std::string &path, std::string &contents, int &er
     }
     ::close(fd);
     return READ_OK;
+}
+
+std::string describeReadError(int error)
+{
+    if (error == EFBIG)
+        return "it is larger than the " + std::to_string(maxSettingsFileSize >> 20) +
+               " MB a settings file may hold; it is left as it is";
+    return describeInputError(error);
 }
 
 bool writeAll(int fd, const std::string &data)
@@ -455,7 +486,9 @@ public:
     }
     bool acquire(const std::string &lockPath, int &error)
     {
-        fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        // A symbolic link planted under the lock's name is not followed: it
+        // would have the lock file created wherever it points.
+        fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0) {
             error = errno;
             return false;
@@ -555,13 +588,17 @@ bool commitChange(ChangeKind kind, const SettingValue &value, std::vector<Settin
 
     int error = 0;
     WriteLock lock;
+    std::string reason;
+    if (!isPrivateFolder(folderOf(path), reason))
+        return fail("its folder " + folderOf(path) + " is " + reason);
     if (!lock.acquire(path + ".lock", error))
-        return fail("locking " + path + ".lock: " + describeErrno(error));
+        return fail("locking " + path + ".lock: " +
+                    (error == ELOOP ? "a symbolic link, not followed" : describeErrno(error)));
     removeLeftoverTemporaries(folderOf(path), baseOf(path));
 
     std::string contents;
     if (readWholeFile(path, contents, error) == READ_FAILED)
-        return fail("reading it: " + describeErrno(error));
+        return fail("reading it: " + describeReadError(error));
     Document doc = parseDocument(contents, path, false);
 
     Line *existing = doc.find(value.name);
@@ -587,7 +624,7 @@ bool commitChange(ChangeKind kind, const SettingValue &value, std::vector<Settin
             }
         }
         Line line;
-        line.isValue = true;
+        line.role = ROLE_VALUE;
         line.value = value;
         line.raw = formatValue(value);
         doc.lines.push_back(line);
@@ -596,18 +633,14 @@ bool commitChange(ChangeKind kind, const SettingValue &value, std::vector<Settin
     // A repeated line of the same name would come into force once this one
     // is gone, or contradicts the value just written: it goes too.
     if (hadValue) {
-        for (size_t i = 0; i < doc.lines.size();) {
-            SettingValue parsed;
-            Line &line = doc.lines[i];
-            if (!line.isValue && parseLine(line.raw, parsed) == LINE_VALUE
-                && sameName(parsed.name, value.name))
-                doc.lines.erase(doc.lines.begin() + i);
-            else
-                ++i;
-        }
+        const std::string name = Document::key(value.name);
+        const auto repeat = [&](const Line &line) {
+            return line.role == ROLE_REPEAT && Document::key(line.value.name) == name;
+        };
+        doc.lines.erase(std::remove_if(doc.lines.begin(), doc.lines.end(), repeat),
+                        doc.lines.end());
     }
 
-    std::string reason;
     if (!replaceFile(path, doc.text(), reason))
         return fail(reason);
     values = doc.values();
@@ -623,7 +656,7 @@ const SettingValue *findValue(const std::vector<SettingValue> &values, const cha
 {
     const std::string wanted = name ? name : "";
     for (const SettingValue &value : values)
-        if (sameName(value.name, wanted))
+        if (equalsIgnoringCase(value.name, wanted))
             return &value;
     return nullptr;
 }
@@ -699,11 +732,19 @@ bool SettingsStore::takeSnapshot(const std::string &file, bool missingIsEmpty)
     std::string contents;
     int error = 0;
     const platform::ReadResult result = platform::readWholeFile(file, contents, error);
+    // Settings in a folder another user can write to could be theirs.
+    const std::string folder = platform::folderOf(platform::resolveForWrite(file));
+    std::string reason;
+    if (result == platform::READ_OK && !platform::isPrivateFolder(folder, reason)) {
+        platform::setLastError("Could not read the settings file " + file + ": its folder " +
+                               folder + " is " + reason);
+        return false;
+    }
     if (result == platform::READ_MISSING && !missingIsEmpty)
         return false;
     if (result == platform::READ_FAILED) {
         platform::setLastError("Could not read the settings file " + file + ": "
-                               + platform::describeErrno(error));
+                               + platform::describeReadError(error));
         return false;
     }
     values = platform::parseDocument(contents, file, true).values();

@@ -113,6 +113,7 @@ GLRenderer::GLRenderer(void *window, void *context)
     }
     if (GL_EXT_texture_filter_anisotropic)
         glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &maxAnisotropy);
+    maxTextureSize = getInteger(GL_MAX_TEXTURE_SIZE);
 
     for (int u = 0; u < MAX_TEXTURE_UNITS; u++) {
         current.textures[u] = -1;

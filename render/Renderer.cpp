@@ -3,12 +3,14 @@
 // differ. Everything that talks to the graphics API is virtual.
 #include "render/Renderer.h"
 
+#include "core/File.h"
 #include "image/Image.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -52,7 +54,8 @@ void destroyImages(TextureRecord &record)
 // although they are given its length.
 bool readFile(const char *fileName, std::vector<char> &contents)
 {
-    FILE *file = std::fopen(fileName, "rb");
+    std::string reason;
+    FILE *file = openInputFile(fileName, reason);
     if (!file)
         return false;
     bool ok = std::fseek(file, 0, SEEK_END) == 0;
@@ -71,7 +74,7 @@ bool readFile(const char *fileName, std::vector<char> &contents)
 Renderer::Renderer()
     : unitCount(1), activeUnit(0), wantedUnit(0), currentRenderTarget(-1),
       applyMask(APPLY_BLENDING | APPLY_SHADER | APPLY_VERTEX_SHADER), rgbOrder(false),
-      colorMipMaps(false), anisotropic(false)
+      maxTextureSize(0), colorMipMaps(false), anisotropic(false)
 {
     std::memset(&pending, 0, sizeof(pending));
     std::memset(&current, 0, sizeof(current));

@@ -281,6 +281,7 @@ public:
     RenderTargetID currentRenderTarget;
     int applyMask;   // APPLY_* bits, all set
     bool rgbOrder;   // images wanted with byte 0 = red
+    int maxTextureSize; // the driver's largest texture side, 0 when unknown
     bool colorMipMaps; // tint the mipmap levels of uploaded textures
     bool anisotropic;
 

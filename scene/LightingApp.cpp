@@ -4,6 +4,7 @@
 #include "scene/LightingApp.h"
 
 #include "image/Image.h"
+#include "platform/Cpu.h"
 #include "platform/MessageBox.h"
 #include "platform/Settings.h"
 #include "render/Extensions.h"
@@ -128,7 +129,10 @@ FrameworkApp::Angles anglesFromMap(float yaw, float pitch)
 
 Vec4 mapLightColor(float hue, float saturation, float brightness)
 {
-    const float h = std::fmod(std::max(hue, 0.0f), 256.0f) / 256.0f * 6.0f;
+    // A hue that is not a finite number would pick no sector (int(NaN) % 6
+    // can be negative); it counts as 0, the reader's default.
+    const float h =
+        std::isfinite(hue) ? std::fmod(std::max(hue, 0.0f), 256.0f) / 256.0f * 6.0f : 0.0f;
     const float white = std::min(std::max(saturation, 0.0f), 255.0f) / 255.0f;
     const float value = std::min(std::max(brightness, 0.0f), 128.0f) / 128.0f;
     const int sector = int(h) % 6;
@@ -436,13 +440,26 @@ bool LightingApp::levelWantsCsg(const MapBrushes &brushes) const
     return stored == 0 || stored == 1 ? stored == 1 : mapWantsCsg(brushes);
 }
 
+uint64_t LightingApp::textureBudget()
+{
+    // A level's textures may take 1 GB or a quarter of the machine's memory,
+    // whichever is less, unless the TextureMemory setting (in MB) says.
+    const uint64_t megabyte = 1 << 20;
+    SettingsStore key;
+    uint32_t stored = 0;
+    if (key.open() && key.readDword(stored, "TextureMemory") && stored > 0)
+        return uint64_t(stored) * megabyte;
+    const uint64_t quarter = platform::physicalMemory() / 4;
+    return quarter > 0 && quarter < 1024 * megabyte ? quarter : 1024 * megabyte;
+}
+
 bool LightingApp::loadLevel(const char *path, String &error, LevelKind kind)
 {
     error.assign("");
     T3DReader reader;
-    errno = 0;
-    if (!reader.loadFile(path)) {
-        error.appendFormat("%s: %s", path, errno ? std::strerror(errno) : "could not be read");
+    std::string reason;
+    if (!reader.loadFile(path, &reason)) {
+        error.appendFormat("%s: %s", path, reason.c_str());
         return false;
     }
 
@@ -458,6 +475,7 @@ bool LightingApp::loadLevel(const char *path, String &error, LevelKind kind)
     newMaterials.add("Demwall", 256, 256, bundled, 0);
     MaterialLibrary library(*renderer, newMaterials, newTextures,
                             MaterialLibrary::foldersForMap(path));
+    library.setTextureBudget(textureBudget(), renderer->maxTextureSize);
     MapActors actors;
     if (kind == BUNDLED_LEVEL) {
         reader.readText(newPolygons, newMaterials, createMapPolygon, acceptPolygonFlags,
@@ -489,6 +507,8 @@ bool LightingApp::loadLevel(const char *path, String &error, LevelKind kind)
     if (kind == USER_LEVEL)
         addBackFaces(newPolygons);
 
+    for (const std::string &warning : actors.warnings)
+        reportProblem(path + std::string(": ") + warning);
     for (const std::string &problem : library.unreadableFiles())
         reportProblem(problem);
     const std::vector<std::string> &missing = library.missingNames();

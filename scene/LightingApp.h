@@ -67,6 +67,9 @@ public:
     // Whether a user's level of brushes is built with CSG: --csg, else the
     // Csg setting (1 or 0), else whether the map carves (mapWantsCsg).
     bool levelWantsCsg(const MapBrushes &brushes) const;
+    // The texture memory a level may take, in bytes: the TextureMemory
+    // setting (MB), else 1 GB or a quarter of the machine's memory.
+    static uint64_t textureBudget();
     // Deletes the current level's polygons, materials and textures.
     void releaseLevel();
 

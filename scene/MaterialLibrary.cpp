@@ -1,7 +1,7 @@
 // MaterialLibrary: texture lookup by name. Each folder is listed once, on
-// its first lookup, and the names are matched in memory: a level of hundreds
-// of texture names costs two directory reads, not a file probe per name,
-// suffix and format.
+// its first lookup, into an index by case-folded stem: a level of thousands
+// of texture names costs two directory reads and a hash look-up per name,
+// suffix and folder, not a file probe or a scan of the listing.
 #include "scene/MaterialLibrary.h"
 
 #include "image/Image.h"
@@ -214,27 +214,88 @@ std::string TextureFiles::findTexture(const std::string &name)
     return std::string();
 }
 
-std::string TextureFiles::find(size_t f, const std::string &stem)
-{
-    Folder &folder = folders[f];
-    if (!folder.listed) {
-        folder.listed = true;
-        std::error_code error;
-        for (std::filesystem::directory_iterator it(folder.path, error), end; !error && it != end;
-             it.increment(error)) {
-            std::string name = it->path().filename().string();
-            if (!imageStem(name).empty())
-                folder.files.push_back(name);
+void TextureFiles::list(Folder &folder) {
+    folder.listed = true;
+    std::error_code error;
+    const std::filesystem::path inside = std::filesystem::canonical(folder.path, error);
+    if (error)
+        return;
+    for (std::filesystem::directory_iterator it(inside, error), end; !error && it != end;
+         it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        const std::string stem = imageStem(name);
+        if (stem.empty())
+            continue;
+        // A link is taken only when it leads to a file in this very folder:
+        // one planted to lead elsewhere would have any file read as a texture.
+        std::error_code linkError;
+        if (it->is_symlink(linkError)) {
+            const std::filesystem::path target = std::filesystem::canonical(it->path(), linkError);
+            if (linkError || target.parent_path() != inside) {
+                refusedLinks.push_back(folder.path + "/" + name +
+                                       ": a symbolic link leading out of its folder, not followed");
+                continue;
+            }
         }
+        if (!it->is_regular_file(linkError))
+            continue;
+        std::string &best = folder.byStem[foldedAscii(stem)];
+        if (best.empty() || extensionRank(name) < extensionRank(best) ||
+            (extensionRank(name) == extensionRank(best) && name < best))
+            best = name;
     }
-    const std::string *best = nullptr;
-    for (const std::string &file : folder.files) {
-        if (equalsIgnoringCase(imageStem(file).c_str(), stem.c_str()) &&
-            (!best || extensionRank(file) < extensionRank(*best) ||
-             (extensionRank(file) == extensionRank(*best) && file < *best)))
-            best = &file;
+}
+
+std::string TextureFiles::find(size_t f, const std::string &stem) {
+    Folder &folder = folders[f];
+    if (!folder.listed)
+        list(folder);
+    const auto found = folder.byStem.find(foldedAscii(stem));
+    return found == folder.byStem.end() ? std::string() : folder.path + "/" + found->second;
+}
+
+std::vector<std::string> TextureFiles::takeRefusedLinks() {
+    std::vector<std::string> taken;
+    taken.swap(refusedLinks);
+    return taken;
+}
+
+void MaterialLibrary::setTextureBudget(uint64_t bytes, int side) {
+    budget = bytes;
+    largestSide = side;
+}
+
+uint64_t MaterialLibrary::textureBytes(int width, int height) {
+    const uint64_t w = uint64_t(nearestPowerOfTwo(unsigned(width)));
+    const uint64_t h = uint64_t(nearestPowerOfTwo(unsigned(height)));
+    return w * h * 4 / 3 * 4; // the chain adds a third
+}
+
+bool MaterialLibrary::takeFromBudget(const std::string &file) {
+    int width = 0, height = 0;
+    if (!Image::readDeclaredSize(file.c_str(), width, height))
+        return true;
+    char line[256];
+    const uint64_t bytes = textureBytes(width, height);
+    const uint64_t megabyte = 1 << 20;
+    if (largestSide > 0 && (width > largestSide || height > largestSide)) {
+        std::snprintf(line, sizeof line,
+                      ": %dx%d is larger than the largest texture the driver takes (%d), "
+                      "not loaded",
+                      width, height, largestSide);
+    } else if (bytes > budget - budgetUsed) {
+        std::snprintf(line, sizeof line,
+                      ": %dx%d would take %llu MB of texture memory, more than the %llu MB left "
+                      "of the level's %llu MB (the TextureMemory setting), not loaded",
+                      width, height, (unsigned long long)((bytes + megabyte - 1) / megabyte),
+                      (unsigned long long)((budget - budgetUsed) / megabyte),
+                      (unsigned long long)(budget / megabyte));
+    } else {
+        budgetUsed += bytes;
+        return true;
     }
-    return best ? folder.path + "/" + *best : std::string();
+    unreadable.push_back(file + line);
+    return false;
 }
 
 TextureID MaterialLibrary::addOwned(TextureID texture) {
@@ -282,6 +343,9 @@ bool MaterialLibrary::addMaterial(const char *name) {
             std::string base = whole.empty() ? std::string() : files.find(f, stem);
             if (base.empty())
                 continue;
+            // Beyond the budget: said, then treated as an unreadable file.
+            if (!takeFromBudget(base))
+                continue;
             std::unique_ptr<Image> baseImage(new Image());
             if (!baseImage->loadImage(base.c_str(), renderer.rgbOrder, MIPMAPS_GENERATE)) {
                 // Present but unreadable: said, then shown as missing.
@@ -291,7 +355,7 @@ bool MaterialLibrary::addMaterial(const char *name) {
             // An unreadable gloss map is said; the surface stays, half glossy.
             std::string gloss = files.find(f, stem + "_gloss");
             std::unique_ptr<Image> glossImage;
-            if (!gloss.empty()) {
+            if (!gloss.empty() && takeFromBudget(gloss)) {
                 glossImage.reset(new Image());
                 if (!glossImage->loadImage(gloss.c_str(), renderer.rgbOrder, MIPMAPS_GENERATE)) {
                     unreadable.push_back(Image::getLastError());
@@ -311,6 +375,8 @@ bool MaterialLibrary::addMaterial(const char *name) {
             height = image->getHeight(0);
             material->textures[MATERIAL_BASE] = texture;
             std::string bump = files.find(f, stem + "_bump");
+            if (!bump.empty() && !takeFromBudget(bump))
+                bump.clear();
             TextureID bumpTexture =
                 bump.empty() ? -1 : addOwned(renderer.addTexture(bump.c_str(), TEX_NORMAL_MAP));
             if (bumpTexture == -1 && !bump.empty())
@@ -320,6 +386,8 @@ bool MaterialLibrary::addMaterial(const char *name) {
             break;
         }
     }
+    for (std::string &link : files.takeRefusedLinks())
+        unreadable.push_back(std::move(link));
     if (!found) {
         missing.push_back(whole);
         material->textures[MATERIAL_BASE] = checker();

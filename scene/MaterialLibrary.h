@@ -13,7 +13,9 @@
 #include "scene/Polygon.h"
 #include "scene/T3DReader.h"
 
+#include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class Image;
@@ -60,13 +62,20 @@ public:
     // The base texture file of name, the first folder first, or "".
     std::string findTexture(const std::string &name);
 
+    // Files of the folders listed so far that are symbolic links leading out
+    // of their folder, as "file: reason"; they are never found. Taken once.
+    std::vector<std::string> takeRefusedLinks();
+
 private:
     struct Folder {
         std::string path;
         bool listed = false;
-        std::vector<std::string> files; // names of the image files in it
+        // The preferred image file of each case-folded stem in it.
+        std::unordered_map<std::string, std::string> byStem;
     };
+    void list(Folder &folder);
     std::vector<Folder> folders;
+    std::vector<std::string> refusedLinks;
 };
 
 class MaterialLibrary : public MaterialSource {
@@ -84,6 +93,17 @@ class MaterialLibrary : public MaterialSource {
     // Texture files found but not read, as "file: reason" (shown as missing).
     const std::vector<std::string> &unreadableFiles() const { return unreadable; }
 
+    // Bounds the textures this library loads: bytes of texture memory in all
+    // (each file counted from the size its header declares, before it is
+    // decoded, as the RGBA8 chain it becomes), and largestSide, the driver's
+    // largest texture (0: none). A texture beyond either is named and drawn
+    // as missing (a gloss or bump map beyond them is left out). Without a
+    // call there is no bound.
+    void setTextureBudget(uint64_t bytes, int largestSide);
+    // The texture memory a w x h picture takes once loaded: resized to powers
+    // of two, RGBA8, with its mipmap chain.
+    static uint64_t textureBytes(int width, int height);
+
     // The folder list of a map: the Textures folder beside it, then the
     // bundled "../Textures" (relative to the working directory).
     static std::vector<std::string> foldersForMap(const char *mapPath);
@@ -92,6 +112,10 @@ class MaterialLibrary : public MaterialSource {
 
 private:
     TextureID addOwned(TextureID texture);
+    // Whether file fits the budget and the driver; counts it when it does,
+    // else names it in unreadable. A file whose header cannot be read
+    // passes: its reader says what is wrong with it.
+    bool takeFromBudget(const std::string &file);
     // The shared stand-ins, made on first use.
     TextureID flatNormalMap();
     TextureID checker();
@@ -103,4 +127,6 @@ private:
     std::vector<std::string> missing;
     std::vector<std::string> unreadable;
     TextureID flatNormal = -1, checkerTexture = -1;
+    uint64_t budget = UINT64_MAX, budgetUsed = 0;
+    int largestSide = 0;
 };

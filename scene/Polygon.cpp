@@ -76,6 +76,7 @@ MaterialTable::~MaterialTable() {
 
 void MaterialTable::add(const char *name, int width, int height, Material *material,
                         uint32_t flags) {
+    byName.emplace(foldedAscii(name ? name : ""), entries.getCount());
     entries.add(new MaterialEntry(name, width, height, material, flags));
 }
 
@@ -87,15 +88,9 @@ bool MaterialTable::find(const char *name, int &width, int &height, Material *&m
         flags = 0;
         return false;
     }
-    const MaterialEntry *found = entries[0];
-    bool matched = false;
-    for (unsigned i = 0; i < entries.getCount(); i++) {
-        if (name && equalsIgnoringCase(entries[i]->name.data, name)) {
-            found = entries[i];
-            matched = true;
-            break;
-        }
-    }
+    const auto entry = name ? byName.find(foldedAscii(name)) : byName.end();
+    const bool matched = entry != byName.end();
+    const MaterialEntry *found = entries[matched ? entry->second : 0];
     width = found->width;
     height = found->height;
     material = found->material;
@@ -107,6 +102,7 @@ void MaterialTable::clear() {
     for (unsigned i = 0; i < entries.getCount(); i++)
         delete entries[i];
     entries.reset();
+    byName.clear();
 }
 
 void MaterialTable::moveFrom(MaterialTable &other) {
@@ -115,5 +111,7 @@ void MaterialTable::moveFrom(MaterialTable &other) {
     clear();
     for (unsigned i = 0; i < other.entries.getCount(); i++)
         entries.add(other.entries[i]);
+    byName.swap(other.byName);
     other.entries.reset();
+    other.byName.clear();
 }

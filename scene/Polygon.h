@@ -8,6 +8,8 @@
 #include "core/String.h"
 
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 
 typedef int TextureID; // index into the renderer's texture table, -1 for none
 
@@ -100,4 +102,6 @@ class MaterialTable {
 
   private:
     Array<MaterialEntry *> entries;
+    // Position in entries of the first entry of each case-folded name.
+    std::unordered_map<std::string, unsigned> byName;
 };

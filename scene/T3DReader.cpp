@@ -9,6 +9,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -42,6 +43,9 @@ float toFloat(const char *text)
 int32_t toInt(const char *text) {
     return int32_t(uint32_t(static_cast<unsigned long long>(std::strtoll(text, nullptr, 10))));
 }
+
+// A Light actor's values where the file gives none.
+const MapLight defaultLight = {Vec3(0.0f, 0.0f, 0.0f), 64.0f, 0.0f, 255.0f};
 
 Vec3 toScene(const Vec3 &p) {
     return Vec3(p.x, p.z, -p.y);
@@ -206,7 +210,8 @@ class MapParser {
             actorClass = ClassOther;
             actorDepth = stack.getCount();
             rotation[0] = rotation[1] = 0.0f;
-            light = {Vec3(0.0f, 0.0f, 0.0f), 64.0f, 0.0f, 255.0f};
+            light = defaultLight;
+            actorName.clear();
             brush = MapBrush();
         } else {
             state = StateOther;
@@ -238,16 +243,42 @@ class MapParser {
             brush = MapBrush();
         }
         if (actors && actorClass == ClassPlayerStart && !actors->hasPlayerStart) {
+            refuseNonFiniteLocation();
+            refuseNonFinite("Rotation Pitch", rotation[0], 0.0f);
+            refuseNonFinite("Rotation Yaw", rotation[1], 0.0f);
             actors->hasPlayerStart = true;
             actors->playerStart = toScene(location) + translation;
             const float unitsToRadians = 6.2831855f / 65536.0f;
             actors->startPitch = rotation[0] * unitsToRadians;
             actors->startYaw = rotation[1] * unitsToRadians;
         } else if (actors && actorClass == ClassLight) {
+            refuseNonFiniteLocation();
+            refuseNonFinite("LightBrightness", light.brightness, defaultLight.brightness);
+            refuseNonFinite("LightHue", light.hue, defaultLight.hue);
+            refuseNonFinite("LightSaturation", light.saturation, defaultLight.saturation);
             light.position = toScene(location) + translation;
             actors->lights.add(light);
         }
         actorClass = ClassOther;
+    }
+
+    // A nan or infinite value (also a number beyond the float range) would
+    // reach the colour and camera arithmetic as garbage: it is refused with a
+    // warning naming the actor, and the default taken instead.
+    void refuseNonFinite(const char *key, float &value, float fallback) {
+        if (std::isfinite(value))
+            return;
+        char line[Tokenizer::bufferSize + 160];
+        std::snprintf(line, sizeof line, "%s: %s is not a finite number, %g used instead",
+                      actorName.empty() ? "an unnamed actor" : actorName.c_str(), key,
+                      double(fallback));
+        actors->warnings.push_back(line);
+        value = fallback;
+    }
+    void refuseNonFiniteLocation() {
+        refuseNonFinite("Location X", location.x, 0.0f);
+        refuseNonFinite("Location Y", location.y, 0.0f);
+        refuseNonFinite("Location Z", location.z, 0.0f);
     }
 
     // A scale: (Scale=(X=..,Y=..,Z=..),SheerAxis=SHEER_ZX,SheerRate=..), any
@@ -301,19 +332,8 @@ class MapParser {
     }
 
     // The brush lines of an actor's own block; false for any other line.
-    bool brushKeyword()
-    {
-        if (equalsIgnoringCase(token, "Name")) {
-            // Name=Brush3 on the Begin line, or Name="Brush3" in the block.
-            skip();
-            next(isIdentifierChar);
-            const bool quoted = token[0] == '"';
-            if (quoted)
-                next(isIdentifierChar);
-            brush.name = token;
-            if (quoted)
-                skip();
-        } else if (equalsIgnoringCase(token, "CsgOper")) {
+    bool brushKeyword() {
+        if (equalsIgnoringCase(token, "CsgOper")) {
             skip();
             next(isIdentifierChar);
             brush.csgOperation = csgOperation(token);
@@ -359,6 +379,18 @@ class MapParser {
                                                                   : ClassOther;
             brush.className = token;
             brush.kind = brushKind(token);
+        } else if (equalsIgnoringCase(token, "Name")) {
+            // Name=Brush3 on the Begin line, or Name="Brush3" in the block:
+            // it names the actor in warnings and the brush it may carry.
+            skip();
+            next(isIdentifierChar);
+            const bool quoted = token[0] == '"';
+            if (quoted)
+                next(isIdentifierChar);
+            actorName = token;
+            brush.name = token;
+            if (quoted)
+                skip();
         } else if (equalsIgnoringCase(token, "Rotation")) {
             // Pitch and yaw turn the camera; a brush turns by all three.
             readParenthesised([this](char key, double value) {
@@ -510,6 +542,7 @@ class MapParser {
     int32_t actorDepth = 0; // the stack depth inside the actor's own block
     float rotation[2] = {0.0f, 0.0f}; // pitch, yaw in the file's units
     MapLight light{};
+    std::string actorName; // the actor's Name, for its warnings
 
     int state = StateOther;
     Stack stack;

@@ -8,6 +8,9 @@
 #include "core/Tokenizer.h"
 #include "scene/Polygon.h"
 
+#include <string>
+#include <vector>
+
 // Creates the polygon objects, so the application can use its own subclass;
 // the new polygon has vertexCount vertices and belongs to the caller.
 typedef Polygon *(*PolygonFactory)(int vertexCount);
@@ -46,6 +49,9 @@ struct MapActors {
     float startYaw = 0.0f;              // radians, the file's Rotation (65536 a turn)
     float startPitch = 0.0f;
     Array<MapLight> lights;
+    // One line per value of these actors that was refused (not a finite
+    // number), naming the actor; the default was taken in its place.
+    std::vector<std::string> warnings;
 };
 
 // The nearest integer when value lies closer to it than tolerance, else value.

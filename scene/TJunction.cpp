@@ -3,18 +3,20 @@
 // fixTJunctions inserts every such vertex in one pass.
 // Whether a vertex matches an edge depends only on its position, so the
 // distinct vertex positions are indexed once in a uniform grid, each with the
-// sorted list of polygons that have it. For each A its edges query the grid
-// cells along them; the smallest other polygon holding a matching position is
-// B, and the plain edge-by-vertex walk over that one pair gives the result.
-// The grid only narrows the candidates: the test that decides is the same as
-// the all-pairs walk's, so the result is identical. Cost: sorting the
-// vertices, plus per edge the cells along it (an edge longer than the whole
-// index is worth tests every position once instead).
+// sorted list of polygons that have it, and a pyramid of coarser cells above
+// it. For each A its edges query the occupied cells near them; the smallest
+// other polygon holding a matching position is B, and the plain
+// edge-by-vertex walk over that one pair gives the result. The grid only
+// narrows the candidates: the test that decides is the same as the all-pairs
+// walk's, so the result is identical. Cost: sorting the vertices, plus per
+// edge a few cells per level of the pyramid and the occupied cells it
+// passes, however long it is (long slivers over a level of tiny polygons).
 #include "scene/MapPolygon.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -116,28 +118,66 @@ class VertexIndex {
         }
 
         // Cells about as long as the median edge: a typical edge then crosses
-        // a few cells and a cell holds a few positions, whatever a few stray
-        // huge polygons do. Never finer than the reach.
+        // a few cells and a cell holds a few positions. When the median says
+        // little of where the vertices lie (a level of long slivers among
+        // tiny polygons), a cell would hold a great many: the cells are made
+        // four times finer until none holds more than a crowd, or until they
+        // are as fine as the reach allows.
+        // The pyramid above finds the positions from an edge of any length.
         cellSize = 1.0f;
         if (!edgeLengths.empty()) {
             auto middle = edgeLengths.begin() + edgeLengths.size() / 2;
             std::nth_element(edgeLengths.begin(), middle, edgeLengths.end());
             cellSize = *middle;
         }
-        if (!(cellSize > 4.0f * minimumReach))
+        if (!(cellSize > 4.0f * minimumReach) || !std::isfinite(cellSize))
             cellSize = 4.0f * minimumReach;
-        for (unsigned i = 0; i < positions.size(); i++)
-            positions[i].key = cellKey(cellOf(positions[i].point.x), cellOf(positions[i].point.y),
-                                       cellOf(positions[i].point.z));
         byCell.resize(positions.size());
-        for (unsigned i = 0; i < positions.size(); i++)
-            byCell[i] = i;
-        std::sort(byCell.begin(), byCell.end(),
-                  [&](unsigned a, unsigned b) { return positions[a].key < positions[b].key; });
+        for (;;) {
+            for (unsigned i = 0; i < positions.size(); i++)
+                positions[i].key = cellKey(cellOf(positions[i].point.x),
+                                           cellOf(positions[i].point.y),
+                                           cellOf(positions[i].point.z));
+            for (unsigned i = 0; i < positions.size(); i++)
+                byCell[i] = i;
+            std::sort(byCell.begin(), byCell.end(),
+                      [&](unsigned a, unsigned b) { return positions[a].key < positions[b].key; });
+            size_t fullest = 0;
+            for (size_t i = 0, run = 0; i < byCell.size(); i++) {
+                run = i > 0 && positions[byCell[i]].key == positions[byCell[i - 1]].key ? run + 1 : 1;
+                fullest = std::max(fullest, run);
+            }
+            if (fullest <= crowd || cellSize / 4.0f < 4.0f * minimumReach)
+                break;
+            cellSize /= 4.0f;
+        }
         cellKeys.resize(byCell.size());
         for (unsigned i = 0; i < byCell.size(); i++)
             cellKeys[i] = positions[byCell[i]].key;
         stamp.assign(positions.size(), 0);
+
+        // The pyramid above the cells, up to the level of one or two cells
+        // in each direction (the cells span -2^20 to 2^20).
+        std::vector<int64_t> cells; // x, y, z of each position's cell
+        cells.reserve(positions.size() * 3);
+        for (const Position &p : positions) {
+            cells.push_back(cellOf(p.point.x));
+            cells.push_back(cellOf(p.point.y));
+            cells.push_back(cellOf(p.point.z));
+        }
+        for (int level = 0; level <= 21; level++) {
+            std::vector<uint64_t> keys;
+            keys.reserve(positions.size());
+            for (size_t i = 0; i < cells.size(); i += 3)
+                keys.push_back(cellKey(atLevel(cells[i], level), atLevel(cells[i + 1], level),
+                                       atLevel(cells[i + 2], level)));
+            occupied.emplace_back(keys.begin(), keys.end());
+            if (occupied.back().size() <= 1) {
+                for (int k = 0; k < 3 && !cells.empty(); k++)
+                    topCell[k] = atLevel(cells[size_t(k)], level);
+                break;
+            }
+        }
     }
 
     // The smallest polygon other than a that has a vertex inside edge p0-p1,
@@ -174,8 +214,12 @@ class VertexIndex {
 
   private:
     // Calls visit once for every position that may lie within reach of the
-    // edge p0-p1: those of the cells along it, or all of them when that is
-    // cheaper.
+    // edge p0-p1. The cells form a pyramid: a cell of level k + 1 holds 2 x 2
+    // x 2 of level k. The walk starts at the level where the edge spans at
+    // most two cells in each direction and goes down only into occupied
+    // cells whose box, widened by the reach, the edge passes through, so a
+    // long edge over empty space or beside far-off vertices costs a few
+    // cells per level, never a test of every cell or position along it.
     template <typename Visit>
     void forCandidates(const Vec3 &p0, const Vec3 &p1, Visit visit) {
         if (!isFinite(p0) || !isFinite(p1))
@@ -185,47 +229,103 @@ class VertexIndex {
         if (!(edgeLength > 0.0f) || !std::isfinite(edgeLength))
             return;
         currentStamp++;
-        auto consider = [&](unsigned position) {
-            if (stamp[position] == currentStamp)
-                return;
-            stamp[position] = currentStamp;
-            visit(position);
-        };
         // sqrt(0.05) = 0.224 from the edge, plus room for the rounding of the
         // point on the edge, which grows with the size of the coordinates.
         float magnitude = 0.0f;
         for (int k = 0; k < 3; k++)
             magnitude = std::max(magnitude, std::max(std::fabs(p0[k]), std::fabs(p1[k])));
-        const float reach = minimumReach + magnitude * 1e-5f;
-        // The edge in pieces no longer than a cell: each piece's box, widened
-        // by the reach, spans a few cells in each direction. When the cells to
-        // visit outnumber the positions (an edge far longer than the cells, or
-        // a reach grown with huge coordinates), testing every position once
-        // is cheaper.
-        const double pieces = std::ceil(double(edgeLength) / double(cellSize));
-        const int pieceCount = pieces < double(positions.size()) ? std::max(1, int(pieces)) : 0;
-        double cells = pieceCount ? 0.0 : INFINITY;
-        for (int piece = 0; piece < pieceCount && cells <= double(positions.size()); piece++) {
-            CellBox box = pieceBox(p0, d, piece, pieceCount, reach);
-            cells += double(box.hi[0] - box.lo[0] + 1) * double(box.hi[1] - box.lo[1] + 1) *
-                     double(box.hi[2] - box.lo[2] + 1);
+        Walk walk;
+        walk.reach = double(minimumReach) + double(magnitude) * 1e-5;
+        for (int k = 0; k < 3; k++) {
+            walk.from[k] = p0[k];
+            walk.delta[k] = d[k];
         }
-        if (cells > double(positions.size())) {
-            for (unsigned i = 0; i < positions.size(); i++)
-                consider(i);
+        int64_t lo[3], hi[3];
+        for (int k = 0; k < 3; k++) {
+            lo[k] = cellOf(float(std::min(p0[k], p1[k]) - walk.reach));
+            hi[k] = cellOf(float(std::max(p0[k], p1[k]) + walk.reach));
+        }
+        const auto wide = [&](int level) {
+            for (int k = 0; k < 3; k++)
+                if (atLevel(hi[k], level) - atLevel(lo[k], level) > 1)
+                    return true;
+            return false;
+        };
+        int top = 0;
+        while (top + 1 < int(occupied.size()) && wide(top))
+            top++;
+        if (wide(top)) {
+            // The top level of the pyramid has a single occupied cell.
+            if (!occupied[size_t(top)].empty())
+                descend(walk, top, topCell[0], topCell[1], topCell[2], visit);
             return;
         }
-        for (int piece = 0; piece < pieceCount; piece++) {
-            const CellBox box = pieceBox(p0, d, piece, pieceCount, reach);
-            for (int64_t x = box.lo[0]; x <= box.hi[0]; x++)
-                for (int64_t y = box.lo[1]; y <= box.hi[1]; y++)
-                    for (int64_t z = box.lo[2]; z <= box.hi[2]; z++) {
-                        auto range = std::equal_range(cellKeys.begin(), cellKeys.end(),
-                                                      cellKey(x, y, z));
-                        for (auto it = range.first; it != range.second; ++it)
-                            consider(byCell[unsigned(it - cellKeys.begin())]);
-                    }
+        for (int64_t x = atLevel(lo[0], top); x <= atLevel(hi[0], top); x++)
+            for (int64_t y = atLevel(lo[1], top); y <= atLevel(hi[1], top); y++)
+                for (int64_t z = atLevel(lo[2], top); z <= atLevel(hi[2], top); z++)
+                    descend(walk, top, x, y, z, visit);
+    }
+
+    struct Walk {
+        double from[3], delta[3];
+        double reach;
+    };
+
+    template <typename Visit>
+    void descend(const Walk &walk, int level, int64_t x, int64_t y, int64_t z, Visit &visit) {
+        if (!edgeMeetsCell(walk, level, x, y, z))
+            return;
+        const uint64_t key = cellKey(x, y, z);
+        if (!occupied[size_t(level)].count(key))
+            return;
+        if (level > 0) {
+            for (int i = 0; i < 8; i++)
+                descend(walk, level - 1, 2 * x + (i & 1), 2 * y + (i >> 1 & 1), 2 * z + (i >> 2),
+                        visit);
+            return;
         }
+        auto range = std::equal_range(cellKeys.begin(), cellKeys.end(), key);
+        for (auto it = range.first; it != range.second; ++it) {
+            const unsigned position = byCell[unsigned(it - cellKeys.begin())];
+            if (stamp[position] == currentStamp)
+                continue;
+            stamp[position] = currentStamp;
+            visit(position);
+        }
+    }
+
+    // Whether the edge passes through the cell's box widened by the reach
+    // (the slab test). The outermost cells also hold every position beyond
+    // them, so their boxes reach out for ever.
+    bool edgeMeetsCell(const Walk &walk, int level, int64_t x, int64_t y, int64_t z) const {
+        const int64_t cell[3] = {x, y, z};
+        const double size = double(cellSize) * double(int64_t(1) << level);
+        double enter = 0.0, leave = 1.0;
+        for (int k = 0; k < 3; k++) {
+            const int64_t first = cell[k] * (int64_t(1) << level);
+            const int64_t last = first + (int64_t(1) << level) - 1;
+            const double lo = first <= -cellLimit ? -INFINITY : double(cell[k]) * size - walk.reach;
+            const double hi = last >= cellLimit ? INFINITY : double(cell[k] + 1) * size + walk.reach;
+            if (walk.delta[k] == 0.0) {
+                if (walk.from[k] < lo || walk.from[k] > hi)
+                    return false;
+                continue;
+            }
+            double t0 = (lo - walk.from[k]) / walk.delta[k];
+            double t1 = (hi - walk.from[k]) / walk.delta[k];
+            if (t0 > t1)
+                std::swap(t0, t1);
+            enter = std::max(enter, t0);
+            leave = std::min(leave, t1);
+            if (enter > leave)
+                return false;
+        }
+        return true;
+    }
+
+    // The cell of level that holds cell c of level 0 (rounding down).
+    static int64_t atLevel(int64_t c, int level) {
+        return c >= 0 ? c >> level : -((-c - 1) >> level) - 1;
     }
 
     struct Position {
@@ -236,26 +336,14 @@ class VertexIndex {
     };
 
     static constexpr float minimumReach = 0.25f;
-
-    struct CellBox {
-        int64_t lo[3], hi[3];
-    };
-    // The cells within reach of piece number piece of pieceCount along p0 + s d.
-    CellBox pieceBox(const Vec3 &p0, const Vec3 &d, int piece, int pieceCount, float reach) const {
-        const Vec3 from = p0 + (float(piece) / float(pieceCount)) * d;
-        const Vec3 to = p0 + (float(piece + 1) / float(pieceCount)) * d;
-        CellBox box;
-        for (int k = 0; k < 3; k++) {
-            box.lo[k] = cellOf(std::min(from[k], to[k]) - reach);
-            box.hi[k] = cellOf(std::max(from[k], to[k]) + reach);
-        }
-        return box;
-    }
+    // The most positions a cell should hold before the cells are made finer.
+    static constexpr size_t crowd = 64;
 
     // Far-out coordinates share the outermost cells: still a superset.
+    static constexpr int64_t cellLimit = int64_t(1) << 20;
     int64_t cellOf(float c) const {
         double cell = std::floor(double(c) / double(cellSize));
-        const double limit = 1 << 20;
+        const double limit = double(cellLimit);
         return int64_t(std::max(-limit, std::min(limit, cell)));
     }
     // Cells that collide in the key only add candidates.
@@ -268,6 +356,9 @@ class VertexIndex {
     std::vector<unsigned> polygonLists;
     std::vector<unsigned> byCell;    // position indices in cell-key order
     std::vector<uint64_t> cellKeys;  // their keys, for the binary search
+    // The keys of the occupied cells of each level, level 0 first.
+    std::vector<std::unordered_set<uint64_t>> occupied;
+    int64_t topCell[3] = {0, 0, 0}; // the one cell of the last level, when it has one
     std::vector<unsigned> stamp;     // the query that last tested a position
     unsigned currentStamp = 0;
     float cellSize = 1.0f;

@@ -75,9 +75,18 @@ fuzz_target() {
     inputs=("$corpus")
     if [ -n "$seeds" ]; then
         IFS=$'\t' read -r -a seedFolders <<<"$seeds"
+        local seedCount=0
         for folder in "${seedFolders[@]}"; do
             [ -d "$folder" ] && inputs+=("$folder")
+            [ -d "$folder" ] && seedCount=$((seedCount + $(find "$folder" -type f | wc -l)))
         done
+        # A target that names seeds and finds none would fuzz from nothing.
+        if [ "$seedCount" -eq 0 ]; then
+            echo "$name: no seeds found in ${seedFolders[*]}" >>"$messages"
+            printf '%-26s %8s %13s %10s %9s %9s\n' "$name" "$workers" 0 0 0 1 >"$work/$name.row"
+            echo 1 >"$work/$name.found"
+            return
+        fi
     fi
 
     # Each worker fuzzes on its own and writes what it finds new into the

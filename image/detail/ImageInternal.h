@@ -3,6 +3,7 @@
 // decoders (over the bounded cursor of StreamCursor.h) and the writers' files.
 #pragma once
 
+#include "core/File.h"
 #include "image/detail/StreamCursor.h"
 
 #include <cstddef>
@@ -72,11 +73,13 @@ extern VectorCode vectorLimit;
 
 // Writes count bytes or records why not.
 bool writeBytes(FILE *file, const void *data, size_t count, const char *fileName);
-// Closes a file being written; on a failed write (ok false) or close the
-// file is removed, so no partial file is left. Returns whether all went well.
-bool finishWrite(FILE *file, bool ok, const char *fileName);
-// Creates fileName for writing, or records why not.
-FILE *createFile(const char *fileName);
+// Finishes a file being written: when all went well it replaces fileName;
+// on a failed write (ok false) or close the temporary file is removed, so no
+// partial file is left and a picture already there stays as it was.
+bool finishWrite(ReplacingFile &out, bool ok, const char *fileName);
+// Starts writing fileName (through a temporary file beside it, out), or
+// records why not.
+FILE *createFile(ReplacingFile &out, const char *fileName);
 
 // DXT block decoding into rows of pixels (dst points at the block's top-left
 // pixel, stride bytes per row); cols and rows are the block's visible size.

@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -108,7 +110,8 @@ TEST_F(DemoCommandsTest, RecordingAndPlaybackFollowTheStateTable)
         {"demostop", "No demo active", false, false},
         {"demorec", "No filename specified", false, false},
         {"demoplay   ", "No filename specified", false, false},
-        {"demorec /no/such/folder/x.dem", "Error recording demo", false, false},
+        {"demorec /no/such/folder/x.dem",
+         "Error recording demo: /no/such/folder/x.dem: No such file or directory", false, false},
         {"demorec a.dem", "Demo recording initialized", true, false},
         {"demorec b.dem", "Demo already being recorded", true, false},
         {"demoplay b.dem", "Stop demo recording first", true, false},
@@ -133,6 +136,60 @@ TEST_F(DemoCommandsTest, RecordingAndPlaybackFollowTheStateTable)
     }
     EXPECT_EQ(app.playbackLog, nullptr) << "a failed demoplay closes the log";
     EXPECT_EQ(app.demoFrames, nullptr) << "a failed demoplay drops the records loaded before";
+}
+
+// A recording killed part way leaves the earlier flight of its name whole and
+// the new one, in whole records flushed within a second, in a temporary file
+// that the next demorec names; a recording stopped replaces the flight.
+TEST_F(DemoCommandsTest, AKilledRecordingKeepsTheEarlierFlight)
+{
+    std::vector<DemoRecord> earlier;
+    for (int i = 0; i < 500; ++i)
+        earlier.push_back({float(i), 0, 0, 0, 0});
+    writeRecords("a.dem", earlier);
+    const std::string before = readFile("a.dem");
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        DemoApp app;
+        app.command("demorec a.dem");
+        for (int i = 0; app.recording && i < 20000; ++i) {
+            app.position = Vec3(float(-i), 1, 2);
+            app.recordFrame();
+            usleep(500);
+        }
+        _exit(3);
+    }
+    // Killed once something has reached the temporary file.
+    std::vector<std::string> leftovers;
+    for (int wait = 0; wait < 500; ++wait) {
+        leftovers = leftoverTemporaries("a.dem");
+        if (leftovers.size() == 1 && readFile(leftovers[0]).size() > 0)
+            break;
+        usleep(10000);
+    }
+    kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the child was still recording when killed";
+
+    EXPECT_EQ(readFile("a.dem"), before) << "the earlier flight is untouched";
+    ASSERT_EQ(leftovers.size(), 1u);
+    const std::string partial = readFile(leftovers[0]);
+    EXPECT_GT(partial.size(), 0u);
+    EXPECT_EQ(partial.size() % DEMO_RECORD_SIZE, 0u) << "only whole records reach the file";
+
+    DemoApp app;
+    EXPECT_EQ(app.command("demorec a.dem"),
+              "Demo recording initialized\nA recording cut short is kept in " + leftovers[0]);
+    app.position = Vec3(7, 8, 9);
+    app.recordFrame();
+    EXPECT_EQ(readFile("a.dem"), before) << "replaced only when the recording stops";
+    EXPECT_EQ(app.command("demostop"), "Demo recording stopped");
+    EXPECT_EQ(readFile("a.dem").size(), size_t(DEMO_RECORD_SIZE));
+    EXPECT_EQ(leftoverTemporaries("a.dem"), leftovers) << "the cut-short one is the user's to keep";
+    remove(leftovers[0].c_str());
 }
 
 TEST_F(DemoCommandsTest, StandingStillOrTurningAboutZRecordsNothing)

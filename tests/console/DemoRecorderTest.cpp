@@ -2,6 +2,7 @@
 // change test, files of odd sizes, the log's lines and its reading back, and
 // the benchmark's summary.
 #include "console/DemoRecorder.h"
+#include "tests/support/Fifo.h"
 
 #include <gtest/gtest.h>
 
@@ -155,6 +156,15 @@ TEST(DemoRecorder, LoadsWholeRecordsOnlyAndRefusesFilesWithoutOne)
     const std::string folder = ::testing::TempDir();
     EXPECT_EQ(readDemoFile(folder.c_str(), count, error), nullptr) << "a folder";
     EXPECT_EQ(error, folder + ": Is a directory");
+
+    // A FIFO is refused at once, not waited on for a writer.
+    const std::string fifo = tempPath("fifo.dem");
+    ASSERT_TRUE(makeFifo(fifo));
+    DemoRecord *records = nullptr;
+    EXPECT_TRUE(returnsWithoutAWriter(fifo, [&] { records = readDemoFile(fifo.c_str(), count, error); }));
+    EXPECT_EQ(records, nullptr);
+    EXPECT_EQ(error, fifo + ": not a regular file");
+    remove(fifo.c_str());
 }
 
 TEST(DemoLog, HeaderStartsEveryPassAndFrameTimesHaveSixDecimals)

@@ -4,6 +4,7 @@
 #include "ImageTestUtil.h"
 
 #include "image/detail/ImageInternal.h"
+#include "tests/support/Fifo.h"
 
 #include <png.h>
 
@@ -392,6 +393,27 @@ TEST(BadInput, AFailedLoadClearsAnEarlierPicture)
     EXPECT_EQ(image.pixels, nullptr);
     EXPECT_EQ(image.width, 0);
     EXPECT_NE(std::string(Image::getLastError()).find("missing.tga"), std::string::npos);
+}
+
+// A FIFO named like a picture of each kind (the streamed readers and the
+// library ones open files differently) is refused at once.
+TEST(BadInput, AFifoIsRefusedWithoutWaitingForAWriter)
+{
+    for (const char *extension : {".dds", ".tga", ".bmp", ".pcx", ".png", ".jpg"}) {
+        SCOPED_TRACE(extension);
+        const std::string fifo = testFile(std::string("fifo") + extension);
+        ASSERT_TRUE(makeFifo(fifo));
+        Image image;
+        bool loaded = true;
+        std::string error; // the last error is the loading thread's own
+        EXPECT_TRUE(returnsWithoutAWriter(fifo, [&] {
+            loaded = image.loadImage(fifo.c_str(), true, MIPMAPS_NONE);
+            error = Image::getLastError();
+        }));
+        EXPECT_FALSE(loaded);
+        EXPECT_EQ(error, fifo + ": cannot open the file: not a regular file");
+        std::remove(fifo.c_str());
+    }
 }
 
 } // namespace

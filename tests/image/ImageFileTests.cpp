@@ -4,7 +4,11 @@
 // line padding, DDS masks).
 #include "ImageTestUtil.h"
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cstdio>
+#include <filesystem>
 
 using namespace imagetest;
 
@@ -607,3 +611,82 @@ TEST(ImageFiles, WritersRefuseOtherFormats)
 }
 
 } // namespace
+
+// A write that fails part way (here the file-size limit, as a full disk would)
+// leaves the picture it was to replace as it was, and no temporary beside it.
+TEST(ImageFiles, AFailedWriteKeepsThePictureItWasToReplace)
+{
+    const char *extensions[] = {".dds", ".tga", ".bmp", ".pcx", ".png", ".jpg"};
+    for (const char *extension : extensions) {
+        SCOPED_TRACE(extension);
+        const std::string path = testFile(std::string("shot") + extension);
+        Image small, large;
+        makePicture(small, 4, 4, FORMAT_RGB8);
+        makePicture(large, 512, 512, FORMAT_RGB8, 3);
+        ASSERT_TRUE(small.saveImage(path.c_str(), true)) << Image::getLastError();
+        const Bytes before = readFile(path);
+
+        struct rlimit saved;
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        struct rlimit limited = saved;
+        limited.rlim_cur = before.size() + 64;
+        void (*previous)(int) = std::signal(SIGXFSZ, SIG_IGN);
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+        const bool written = large.saveImage(path.c_str(), true);
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previous);
+
+        EXPECT_FALSE(written);
+        EXPECT_NE(std::string(Image::getLastError()).find(path), std::string::npos)
+            << Image::getLastError();
+        EXPECT_EQ(readFile(path), before);
+        unsigned files = 0;
+        for (const auto &entry :
+             std::filesystem::directory_iterator(std::filesystem::path(path).parent_path()))
+            files += entry.path().filename().string().rfind("shot" + std::string(extension), 0) == 0;
+        EXPECT_EQ(files, 1u) << "the temporary file is removed";
+    }
+}
+
+// The size a header declares, read without decoding: the writers' files of
+// every format, a header that declares far more than its file holds (the
+// caller's budget decides on it), and headers too short or of no picture.
+TEST(ImageFiles, DeclaredSizesComeFromTheHeaderAlone)
+{
+    Image picture;
+    makePicture(picture, 37, 19, FORMAT_RGB8);
+    for (const char *extension : {".dds", ".tga", ".bmp", ".pcx", ".png", ".jpg"}) {
+        SCOPED_TRACE(extension);
+        const std::string path = testFile(std::string("p") + extension);
+        ASSERT_TRUE(picture.saveImage(path.c_str(), true)) << Image::getLastError();
+        int width = 0, height = 0;
+        EXPECT_TRUE(Image::readDeclaredSize(path.c_str(), width, height)) << Image::getLastError();
+        EXPECT_EQ(width, 37);
+        EXPECT_EQ(height, 19);
+    }
+
+    Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
+                 0, 0, 0x40, 0, 0, 0, 0x40, 0, 1, 0, 0, 0, 0};
+    writeFile(testFile("huge.png"), png);
+    int width = 0, height = 0;
+    EXPECT_TRUE(Image::readDeclaredSize(testFile("huge.png").c_str(), width, height));
+    EXPECT_EQ(width, 16384);
+    EXPECT_EQ(height, 16384);
+
+    Bytes jpeg = {0xFF, 0xD8, 0xFF, 0xE0, 0, 4, 'J', 'F', 0xFF, 0xFF, 0xC2, 0, 11, 8,
+                  0x01, 0x00, 0x02, 0x80, 1, 1, 0x11, 0};
+    writeFile(testFile("progressive.jpg"), jpeg);
+    EXPECT_TRUE(Image::readDeclaredSize(testFile("progressive.jpg").c_str(), width, height));
+    EXPECT_EQ(width, 640) << "the frame header after an APP0 segment and fill bytes";
+    EXPECT_EQ(height, 256);
+
+    for (const auto &bad : {std::make_pair("short.png", Bytes{0x89, 'P', 'N', 'G'}),
+                            std::make_pair("zero.dds", Bytes(128, 0)),
+                            std::make_pair("noframe.jpg", Bytes{0xFF, 0xD8, 0xFF, 0xDA, 0, 2}),
+                            std::make_pair("empty.tga", Bytes{})}) {
+        SCOPED_TRACE(bad.first);
+        writeFile(testFile(bad.first), bad.second);
+        EXPECT_FALSE(Image::readDeclaredSize(testFile(bad.first).c_str(), width, height));
+        EXPECT_NE(std::string(Image::getLastError()).find(bad.first), std::string::npos);
+    }
+}

@@ -171,10 +171,61 @@ TEST_F(DataPathsTest, AnOutputFolderThatCannotBeMadeIsReportedAndTheOpenFails)
     const std::string state = root + "/blocker/veltra";
     platform::setOutputFolder(state);
     const std::string path = platform::outputPath("demo.log");
-    EXPECT_EQ(path, state + "/demo.log");
+    EXPECT_EQ(path, "");
     EXPECT_EQ(platform::takeLastError(), state + ": Not a directory");
     EXPECT_EQ(fopen(path.c_str(), "wb"), nullptr);
     EXPECT_EQ(readFile(root + "/blocker"), "x") << "the file in the way is left alone";
+}
+
+// A state folder another user could plant files or links in is refused, as
+// ssh refuses such folders; nothing is written into it.
+TEST_F(DataPathsTest, AStateFolderOthersCanWriteToIsRefused)
+{
+    const bool asRoot = geteuid() == 0; // only root can give a folder away
+    const uid_t other = 65534;
+    const struct {
+        const char *name;
+        mode_t mode;
+        bool othersOwnIt, linked, usable;
+        const char *reason;
+    } cases[] = {
+        {"private", 0700, false, false, true, ""},
+        {"readable", 0755, false, false, true, ""},
+        {"sticky", 01777, false, false, true, ""}, // as /tmp: others cannot replace our files
+        {"open", 0777, false, false, false, "writable by other users (mode 0777)"},
+        {"group", 0770, false, false, false, "writable by other users (mode 0770)"},
+        {"theirs", 0700, true, false, false, "owned by another user"},
+        {"their-link", 0700, true, true, false, "a symbolic link made by another user"},
+        {"own-link", 0700, false, true, true, ""},
+        {"link-to-open", 0777, false, true, false, "writable by other users"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.othersOwnIt && !asRoot)
+            continue;
+        const std::string target = root + "/" + c.name + "-folder";
+        const std::string state = c.linked ? root + "/" + c.name : target;
+        fs::create_directory(target);
+        ASSERT_EQ(chmod(target.c_str(), c.mode), 0);
+        if (c.linked) {
+            fs::create_directory_symlink(target, state);
+            if (c.othersOwnIt) {
+                ASSERT_EQ(lchown(state.c_str(), other, other), 0);
+            }
+        } else if (c.othersOwnIt) {
+            ASSERT_EQ(chown(state.c_str(), other, other), 0);
+        }
+        platform::setOutputFolder(state);
+        const std::string path = platform::outputPath("demo.log");
+        const std::string error = platform::takeLastError();
+        if (c.usable) {
+            EXPECT_EQ(path, state + "/demo.log");
+            EXPECT_EQ(error, "");
+        } else {
+            EXPECT_EQ(path, "");
+            EXPECT_EQ(error.find(state + ": " + c.reason), 0u) << error;
+        }
+    }
 }
 
 TEST_F(DataPathsTest, FlightsAreReadBackFromTheOutputFolderFirst)

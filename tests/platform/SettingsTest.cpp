@@ -3,6 +3,8 @@
 #include "platform/LastError.h"
 #include "platform/Settings.h"
 
+#include "tests/support/Fifo.h"
+
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -272,6 +274,69 @@ TEST_F(SettingsTest, ValuesKeepTheirPlaceAndNewOnesAreAppended)
     EXPECT_FALSE(reread.enumValue(3, past));
 }
 
+// Tens of thousands of values, runs of comments and repeated names: every
+// line is found by its name whatever its case, a write keeps every other
+// line byte for byte and drops the repeats of the name it changes.
+TEST_F(SettingsTest, ManyValuesAndCommentsKeepTheirLines)
+{
+    const unsigned count = 52000;
+    std::string text, expected;
+    for (unsigned i = 0; i < count; ++i) {
+        const std::string line = "dword \"Value" + std::to_string(i) + "\" " + std::to_string(i) + "\n";
+        text += line;
+        expected += i == 17 ? "dword \"Value17\" 99\n" : line;
+        if (i % 1000 == 0) {
+            text += "# a comment\n\n  # another, indented\n";
+            expected += "# a comment\n\n  # another, indented\n";
+        }
+    }
+    text += "dword \"VALUE17\" 5\n# after\nstring \"value17\" \"x\"\n";
+    expected += "# after\n";
+    writeFile(text);
+
+    SettingsStore key;
+    ASSERT_TRUE(key.open());
+    EXPECT_EQ(key.getValueCount(), count);
+    uint32_t read = 0;
+    EXPECT_TRUE(key.readDword(read, "VALUE51999"));
+    EXPECT_EQ(read, 51999u);
+    EXPECT_TRUE(key.readDword(read, "value17"));
+    EXPECT_EQ(read, 17u) << "the first line of a name is the one in force";
+    ASSERT_TRUE(key.writeDword(99, "VaLuE17"));
+    EXPECT_EQ(readFile(), expected);
+    EXPECT_TRUE(key.readDword(read, "Value17"));
+    EXPECT_EQ(read, 99u);
+}
+
+// A settings file over the size limit is refused by open, create and write
+// with a message saying so, and left exactly as it is.
+TEST_F(SettingsTest, AnOversizedFileIsRefusedAndKept)
+{
+    const std::string comment = "# padding padding padding padding padding padding\n";
+    std::string text = "dword \"Kept\" 1\n";
+    while (text.size() <= (16u << 20))
+        text += comment;
+    writeFile(text);
+    const std::string message = "it is larger than the 16 MB a settings file may hold";
+
+    SettingsStore key;
+    EXPECT_FALSE(key.open());
+    std::string error = platform::takeLastError();
+    EXPECT_NE(error.find(file + ": " + message), std::string::npos) << error;
+    EXPECT_FALSE(key.create());
+    EXPECT_NE(platform::takeLastError().find(message), std::string::npos);
+
+    // A file that grew past the limit after it was opened.
+    writeFile("dword \"Kept\" 1\n");
+    ASSERT_TRUE(key.open());
+    writeFile(text);
+    EXPECT_FALSE(key.writeDword(2, "Kept"));
+    error = platform::takeLastError();
+    EXPECT_NE(error.find(message), std::string::npos) << error;
+    EXPECT_TRUE(readFile() == text) << "the file is left as it was";
+    EXPECT_TRUE(temporaryFiles().empty());
+}
+
 TEST_F(SettingsTest, OpenReadsOnceAndWritesPickUpOtherWriters)
 {
     SettingsStore first, second;
@@ -439,6 +504,16 @@ TEST_F(SettingsTest, InaccessibleLocationsFailCleanly)
         fs::remove(file);
     }
     {
+        SCOPED_TRACE("the settings path is a FIFO");
+        ASSERT_TRUE(makeFifo(file));
+        SettingsStore key;
+        EXPECT_TRUE(returnsWithoutAWriter(file, [&] { EXPECT_FALSE(key.open()); }));
+        EXPECT_TRUE(returnsWithoutAWriter(file, [&] { EXPECT_FALSE(key.create()); }));
+        const std::string error = platform::takeLastError();
+        EXPECT_NE(error.find(file + ": not a regular file"), std::string::npos) << error;
+        fs::remove(file);
+    }
+    {
         SCOPED_TRACE("a folder on the path is a file");
         const std::string blocker = folder + "/plainfile";
         std::ofstream(blocker) << "x";
@@ -466,6 +541,44 @@ TEST_F(SettingsTest, InaccessibleLocationsFailCleanly)
         EXPECT_TRUE(key.readDword(kept, "Kept")) << "a failed write keeps the snapshot";
         EXPECT_EQ(kept, 1u);
         fs::remove(file + ".lock");
+    }
+}
+
+// Another user could plant a settings file, or links, in a folder they can
+// write to: such a folder is refused for reading and writing, and a link in
+// place of the lock file is not followed.
+TEST_F(SettingsTest, FoldersOthersCanWriteToAndPlantedLockLinksAreRefused)
+{
+    const std::string original = "dword \"Kept\" 1\n";
+    {
+        SCOPED_TRACE("a folder writable by others");
+        writeFile(original);
+        ASSERT_EQ(chmod(folder.c_str(), 0777), 0);
+        SettingsStore key;
+        EXPECT_FALSE(key.open());
+        EXPECT_FALSE(key.create());
+        const std::string error = platform::takeLastError();
+        EXPECT_NE(error.find("its folder " + folder + " is writable by other users (mode 0777)"),
+                  std::string::npos)
+            << error;
+        EXPECT_EQ(readFile(), original);
+        ASSERT_EQ(chmod(folder.c_str(), 0700), 0);
+    }
+    {
+        SCOPED_TRACE("settings.lock is a symbolic link");
+        writeFile(original);
+        const std::string victim = folder + "/victim";
+        fs::create_symlink(victim, file + ".lock");
+        SettingsStore key;
+        ASSERT_TRUE(key.open());
+        EXPECT_FALSE(key.writeDword(2, "Kept"));
+        const std::string error = platform::takeLastError();
+        EXPECT_NE(error.find(file + ".lock: a symbolic link, not followed"), std::string::npos)
+            << error;
+        EXPECT_FALSE(fs::exists(victim)) << "nothing is made where the link points";
+        EXPECT_EQ(readFile(), original);
+        fs::remove(file + ".lock");
+        EXPECT_TRUE(key.writeDword(2, "Kept"));
     }
 }
 

@@ -7,16 +7,19 @@
 #include "tests/support/TestExtensions.h"
 #include "render/Extensions.h"
 #include "render/GLRenderer.h"
+#include "platform/Settings.h"
 #include "scene/LightingApp.h"
 #include "scene/MapPolygon.h"
 #include "scene/MaterialLibrary.h"
 #include "scene/T3DReader.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/scene/TinyLevel.h"
+#include "tests/support/Fifo.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <cstring>
@@ -25,6 +28,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -112,6 +116,17 @@ TEST(LightingApp, MissingExtensionsTextListsEachSideWithLineFeeds)
     for (const auto &c : cases) {
         const String text = LightingApp::missingExtensionsText(c.fragmentProgram, c.renderTexture);
         EXPECT_EQ(head + c.supported + middle + c.missing + tail, std::string(text.data));
+    }
+}
+
+TEST(LightingApp, MapLightColorOfANonFiniteHueIsTheDefaultRed)
+{
+    const float hues[] = {NAN, INFINITY, -INFINITY};
+    for (float hue : hues) {
+        const Vec4 colour = mapLightColor(hue, 0.0f, 128.0f);
+        EXPECT_FLOAT_EQ(1.0f, colour.x) << hue;
+        EXPECT_FLOAT_EQ(0.0f, colour.y) << hue;
+        EXPECT_FLOAT_EQ(0.0f, colour.z) << hue;
     }
 }
 
@@ -564,44 +579,124 @@ TEST_F(OwnLevel, UnreadableTextureIsNamedAndShownAsMissing)
     EXPECT_EQ(wall->textures[0], stone->textures[0]) << "the checker";
 }
 
+// A texture beyond the level's texture memory or the driver's largest size
+// is refused from its header, before it is decoded: named with the sizes,
+// and drawn as missing.
+TEST_F(OwnLevel, TexturesBeyondTheBudgetAreRefusedBeforeDecoding)
+{
+    const std::string folder = std::string(VELTRA_BINARY_DIR) + "/tests/scene/own-level-budget";
+    const std::string settings = folder + "/settings";
+    // A 1-bit PNG's header declaring 16384 x 16384 and nothing after it: a
+    // decode would fail, so only the budget can name its size.
+    const unsigned char huge[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13,
+                                  'I',  'H', 'D', 'R', 0, 0, 0x40, 0, 0, 0, 0x40, 0, 1, 0, 0, 0, 0};
+    const struct {
+        const char *name;
+        bool hugeStone;    // Stone.png declares 16384 x 16384
+        int largestSide;   // the driver's, as the test says
+        int stoneWidth;    // else Stone.png is this wide, half as high
+        const char *setting;
+        const char *said;
+    } cases[] = {
+        {"huge declared size", true, 1 << 16, 0, "",
+         ": 16384x16384 would take 1366 MB of texture memory, more than the "},
+        {"beyond the driver", false, 32, 64, "", ": 64x32 is larger than the largest texture the "
+                                                 "driver takes (32), not loaded"},
+        {"beyond the setting", false, 1 << 16, 1024, "dword \"TextureMemory\" 1\n",
+         ": 1024x512 would take 3 MB of texture memory, more than the 1 MB left of the level's "
+         "1 MB (the TextureMemory setting), not loaded"},
+    };
+    const int driverSide = renderer->maxTextureSize;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(folder);
+        mapPath = tinylevel::write(folder);
+        const std::string stone = folder + "/Textures/Stone.png";
+        if (c.hugeStone)
+            std::ofstream(stone, std::ios::binary | std::ios::trunc)
+                .write(reinterpret_cast<const char *>(huge), sizeof huge);
+        else
+            ASSERT_TRUE(tinylevel::writePicture(stone, c.stoneWidth, c.stoneWidth / 2, 0, 255, 0));
+        std::ofstream(settings, std::ios::trunc) << c.setting;
+        chmod(folder.c_str(), 0700);
+        platform::setSettingsPath(settings);
+        renderer->maxTextureSize = c.largestSide;
+        bool loaded = false;
+        const std::string said = loadTiny(loaded);
+        platform::setSettingsPath("");
+        renderer->maxTextureSize = driverSide;
+        ASSERT_TRUE(loaded);
+        EXPECT_NE(std::string::npos, said.find(stone + c.said)) << said;
+        EXPECT_NE(std::string::npos, said.find("checker: Pkg.Floor.Stone, Missing.Wall")) << said;
+        int width = 0, height = 0;
+        const Material *floor = material("Pkg.Floor.Stone", width, height);
+        const Material *wall = material("Missing.Wall", width, height);
+        ASSERT_TRUE(floor && wall);
+        EXPECT_EQ(wall->textures[0], floor->textures[0]) << "the checker";
+    }
+}
+
 // What cannot be loaded is named with its reason, and the level shown stays.
 TEST_F(OwnLevel, BadMapsKeepTheCurrentLevel)
 {
     const std::string folder = std::string(VELTRA_BINARY_DIR) + "/tests/scene/own-level";
+    // kind: 'f' a file holding text (none when empty), 'd' a folder, 'p' a FIFO,
+    // 's' a sparse file of 4 GB (no disk space taken).
     const struct {
         const char *name;
         std::string text;
         const char *reason;
+        char kind;
     } cases[] = {
-        {"missing.t3d", "", "No such file or directory"},
-        {"empty.t3d", "Begin Map\nEnd Map\n", "no polygons"},
+        {"missing.t3d", "", "No such file or directory", 'f'},
+        {"folder.t3d", "", "Is a directory", 'd'},
+        {"fifo.t3d", "", "not a regular file", 'p'},
+        {"beyond4gb.t3d", "", "larger than the 4 GB a text may hold", 's'},
+        {"empty.t3d", "Begin Map\nEnd Map\n", "no polygons", 'f'},
         {"flat.t3d",
          "Begin Polygon\nVertex +0,+0,+0\nVertex +100,+0,+0\nVertex +100,+100,+0\nEnd Polygon\n",
-         "flat"},
+         "flat", 'f'},
         {"huge.t3d",
          "Begin Polygon\nVertex +0,+0,+0\nVertex +" + std::string(40, '9') +
              ",+0,+0\nVertex +100,+100,+9\nEnd Polygon\n",
-         "not a finite number"},
+         "not a finite number", 'f'},
     };
     const Polygon *shown = app.polygons[0];
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = folder + "/" + c.name;
-        std::remove(path.c_str());
+        std::filesystem::remove(path);
         if (!c.text.empty())
             std::ofstream(path, std::ios::trunc) << c.text;
-        String error;
-        EXPECT_FALSE(app.loadLevel(path.c_str(), error));
+        if (c.kind == 'd')
+            std::filesystem::create_directories(path);
+        if (c.kind == 'p') {
+            ASSERT_TRUE(makeFifo(path));
+        }
+        if (c.kind == 's') {
+            std::ofstream(path, std::ios::trunc) << "Begin Map\n";
+            std::filesystem::resize_file(path, uint64_t(4) << 30);
+        }
+        // Both ways in fail before any drawing, so a watchdog thread may run
+        // them: none may wait for a FIFO's writer.
+        String error, output;
+        bool loaded = true, processed = false;
+        EXPECT_TRUE(returnsWithoutAWriter(path, [&] {
+            loaded = app.loadLevel(path.c_str(), error);
+            processed = app.processCommand(("map " + path).c_str(), output);
+        })) << "waits for a writer";
+        EXPECT_FALSE(loaded);
         EXPECT_EQ(0u, std::string(error.data).find(path + ": ")) << error.data;
         EXPECT_NE(std::string::npos, std::string(error.data).find(c.reason)) << error.data;
         EXPECT_EQ(bundledPolygons, app.polygons.getCount());
         EXPECT_EQ(shown, app.polygons[0]);
 
         // The console says the same and keeps the level too.
-        String output;
-        EXPECT_TRUE(app.processCommand(("map " + path).c_str(), output));
+        EXPECT_TRUE(processed);
         EXPECT_STREQ(error.data, output.data);
         EXPECT_EQ(shown, app.polygons[0]);
+        if (c.kind == 's')
+            std::filesystem::remove(path);
     }
     String output;
     EXPECT_TRUE(app.processCommand("map", output));

@@ -7,10 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -162,3 +168,97 @@ TEST(GlossInAlpha, AFileThatCannotBeReadIsNamed)
 }
 
 } // namespace
+
+namespace {
+
+// A folder of its own under the test temporary folder, emptied first.
+std::string freshFolder(const std::string &name)
+{
+    const std::string path = ::testing::TempDir() + "veltra-texfiles-" + name + "-" +
+                             std::to_string(getpid());
+    std::filesystem::remove_all(path);
+    std::filesystem::create_directories(path);
+    return path;
+}
+
+void touch(const std::string &path)
+{
+    std::ofstream(path, std::ios::binary) << "x";
+}
+
+} // namespace
+
+// Lookups by name in folders of many files: any letter case, the preferred
+// format when a stem has several, the dotted name's last part first, the
+// first folder first, the suffixed maps, and nothing for what is not there.
+TEST(TextureFiles, NamesAreFoundAmongManyFiles)
+{
+    const std::string first = freshFolder("first"), second = freshFolder("second");
+    const unsigned count = 20000;
+    for (unsigned i = 0; i < count; i++)
+        touch(first + "/Tex" + std::to_string(i) + ".png");
+    for (const char *file : {"Stone.PNG", "stone.dds", "Wall.jpeg", "wall.JPG", "b.tga", "a.TGA",
+                             "Brick_gloss.bmp", "Pkg.Group.Odd.pcx", "notes.txt"})
+        touch(first + "/" + file);
+    for (const char *file : {"Brick.pcx", "Stone.tga", "Other.jpg"})
+        touch(second + "/" + file);
+    std::filesystem::create_directory(first + "/Folder.png");
+
+    TextureFiles files({first, second});
+    const struct {
+        const char *name;
+        std::string file;
+    } cases[] = {
+        {"tex0", first + "/Tex0.png"},
+        {"Pkg.Group.TEX19999", first + "/Tex19999.png"},
+        {"STONE", first + "/stone.dds"},        // .dds before .png
+        {"wall", first + "/wall.JPG"},          // .jpg before .jpeg
+        {"Foo.B", first + "/b.tga"},            // the last part, "B", as "b.tga"
+        {"Pkg.Group.Odd", first + "/Pkg.Group.Odd.pcx"}, // the whole name when "Odd" is not there
+        {"Brick", second + "/Brick.pcx"},       // the second folder when the first lacks it
+        {"other", second + "/Other.jpg"},
+        {"Tex20000", ""},
+        {"notes", ""},
+        {"Folder", ""},
+        {"", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(files.findTexture(c.name), c.file);
+    }
+    EXPECT_EQ(files.find(0, "brick_GLOSS"), first + "/Brick_gloss.bmp");
+    EXPECT_EQ(files.find(1, "stone"), second + "/Stone.tga");
+    EXPECT_TRUE(files.takeRefusedLinks().empty());
+    std::filesystem::remove_all(first);
+    std::filesystem::remove_all(second);
+}
+
+// A symbolic link in a texture folder is taken only when it leads to a file
+// in the same folder; one leading out of it is named and never found.
+TEST(TextureFiles, LinksLeadingOutOfTheFolderAreRefused)
+{
+    const std::string folder = freshFolder("links"), elsewhere = freshFolder("elsewhere");
+    touch(folder + "/Stone.png");
+    touch(elsewhere + "/secret.png");
+    std::filesystem::create_symlink("Stone.png", folder + "/Alias.png");
+    std::filesystem::create_symlink(elsewhere + "/secret.png", folder + "/Planted.png");
+    std::filesystem::create_symlink("../veltra-texfiles-elsewhere-" + std::to_string(getpid()) +
+                                        "/secret.png",
+                                    folder + "/Relative.png");
+    std::filesystem::create_symlink(folder + "/none.png", folder + "/Dangling.png");
+
+    TextureFiles files({folder});
+    EXPECT_EQ(files.findTexture("Alias"), folder + "/Alias.png");
+    EXPECT_EQ(files.findTexture("Planted"), "");
+    EXPECT_EQ(files.findTexture("Relative"), "");
+    EXPECT_EQ(files.findTexture("Dangling"), "");
+    std::vector<std::string> refused = files.takeRefusedLinks();
+    std::sort(refused.begin(), refused.end());
+    const std::string reason = ": a symbolic link leading out of its folder, not followed";
+    EXPECT_EQ(refused, (std::vector<std::string>{folder + "/Dangling.png" + reason,
+                                                 folder + "/Planted.png" + reason,
+                                                 folder + "/Relative.png" + reason}));
+    EXPECT_TRUE(files.takeRefusedLinks().empty()) << "each is named once";
+    std::filesystem::remove_all(folder);
+    std::filesystem::remove_all(elsewhere);
+}

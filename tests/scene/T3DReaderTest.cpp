@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <dirent.h>
@@ -555,4 +556,62 @@ TEST(T3DActors, SourceIsAskedOncePerUnknownNameAndItsSizeScalesTheTexture) {
     EXPECT_EQ(loaded[0].material, loaded[1].material);
     EXPECT_EQ(loaded[2].material, materials.demwall);
     EXPECT_NE(loaded[3].material, loaded[0].material);
+}
+
+TEST(T3DActors, NonFiniteValuesAreRefusedWithAWarningNamingTheActor) {
+    // Each hostile line in a Light (or PlayerStart) otherwise holding the
+    // values 10; the value it targets falls back to its default.
+    struct Case {
+        const char *actorClass;
+        std::string line;
+        const char *key;
+    };
+    const Case cases[] = {
+        {"Light", "LightHue=nan", "LightHue"},
+        {"Light", "LightHue=inf", "LightHue"},
+        {"Light", "LightHue=-inf", "LightHue"},
+        {"Light", "LightSaturation=NaN", "LightSaturation"},
+        {"Light", "LightBrightness=1" + std::string(60, '0'), "LightBrightness"},
+        {"Light", "LightHue=-5", ""},
+        {"Light", "LightBrightness=inf", "LightBrightness"},
+        {"Light", "Location=(X=10,Y=nan,Z=10)", "Location Y"},
+        {"PlayerStart", "Location=(X=inf,Y=10,Z=10)", "Location X"},
+        {"PlayerStart", "Rotation=(Pitch=nan,Yaw=10)", "Rotation Pitch"},
+        {"PlayerStart", "Rotation=(Pitch=10,Yaw=-inf)", "Rotation Yaw"},
+    };
+    for (const Case &c : cases) {
+        const std::string text = std::string("Begin Map\nBegin Actor Class=") + c.actorClass +
+                                 " Name=Hostile7\n"
+                                 "  Location=(X=10,Y=10,Z=10)\n"
+                                 "  Rotation=(Pitch=10,Yaw=10)\n"
+                                 "  LightBrightness=10\n  LightHue=10\n  LightSaturation=10\n  " +
+                                 c.line + "\nEnd Actor\nEnd Map\n";
+        Materials materials;
+        MapActors actors;
+        readActors(text, actors, materials.table);
+        SCOPED_TRACE(c.line);
+        if (!*c.key) {
+            EXPECT_TRUE(actors.warnings.empty()) << "a finite value is kept as it is";
+            continue;
+        }
+        ASSERT_EQ(actors.warnings.size(), 1u);
+        EXPECT_NE(actors.warnings[0].find("Hostile7"), std::string::npos) << actors.warnings[0];
+        EXPECT_NE(actors.warnings[0].find(c.key), std::string::npos) << actors.warnings[0];
+        const std::string key = c.key;
+        if (std::string(c.actorClass) == "Light") {
+            ASSERT_EQ(actors.lights.getCount(), 1u);
+            const MapLight &light = actors.lights[0];
+            EXPECT_FLOAT_EQ(light.hue, key == "LightHue" ? 0 : 10);
+            EXPECT_FLOAT_EQ(light.saturation, key == "LightSaturation" ? 255 : 10);
+            EXPECT_FLOAT_EQ(light.brightness, key == "LightBrightness" ? 64 : 10);
+            // File y becomes scene -z, then the translation (10, 20, 30).
+            EXPECT_FLOAT_EQ(light.position.z, key == "Location Y" ? 30 : 20);
+        } else {
+            ASSERT_TRUE(actors.hasPlayerStart);
+            EXPECT_FLOAT_EQ(actors.playerStart.x, key == "Location X" ? 10 : 20);
+            EXPECT_TRUE(std::isfinite(actors.startPitch) && std::isfinite(actors.startYaw));
+            EXPECT_EQ(actors.startPitch == 0.0f, key == "Rotation Pitch");
+            EXPECT_EQ(actors.startYaw == 0.0f, key == "Rotation Yaw");
+        }
+    }
 }

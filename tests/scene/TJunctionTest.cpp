@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -342,4 +343,47 @@ TEST(TJunctions, OnePassLeavesNothingForThePlainWalk) {
             EXPECT_EQ(4u, next) << "round " << round << ", polygon " << i << " lost a corner";
         }
     }
+}
+
+// Tiny triangles scattered over a wide square, either side of the origin,
+// and long slivers across it, some tiny corners planted on a sliver's long
+// edge anywhere along it (also far beyond the index's outermost cells): every
+// planted corner goes into its sliver, and the plain walk finds nothing left.
+TEST(TJunctions, LongSliversAmongTinyTrianglesGetTheCornersAlongThem) {
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> across(-30000.0f, 30000.0f), along(0.05f, 0.95f);
+    Level level;
+    struct Sliver {
+        unsigned index;
+        int planted;
+    };
+    std::vector<Sliver> slivers;
+    // Corners planted at multiples of step: on the line, and with the point
+    // on the edge computed exactly even far out.
+    const auto addSliver = [&](float x0, float x1, float y, int planted, float step) {
+        slivers.push_back({level.list.getCount(), planted});
+        level.add({Vec3(x0, y, 0), Vec3(x1, y, 0), Vec3(x1, y + 200, 0)});
+        for (int i = 0; i < planted; i++) {
+            const float x = x0 + std::round(along(random) * (x1 - x0) / step) * step;
+            level.add({Vec3(x, y, 0), Vec3(x + 1, y - 2, 0), Vec3(x - 1, y - 2, 0)});
+        }
+    };
+    for (int i = 0; i < 300; i++) {
+        const float x = std::round(across(random)), y = std::round(across(random));
+        level.add({Vec3(x, y, 8), Vec3(x + 2, y, 8), Vec3(x, y + 2, 8)});
+    }
+    for (int i = 0; i < 30; i++)
+        addSliver(-30000.0f + float(i), 30000.0f - float(i), std::round(across(random)), i % 4,
+                  1.0f);
+    addSliver(-4194304.0f, 4194304.0f, 100.0f, 3, 1024.0f);
+
+    fixTJunctions(level.list);
+    for (const Sliver &s : slivers)
+        EXPECT_EQ(3 + s.planted, level.list[s.index]->count) << "sliver " << s.index;
+    unsigned a = 0;
+    int edge = 0;
+    Vec3 vertex;
+    EXPECT_FALSE(naiveFirstMatch(level.list, a, edge, vertex))
+        << "polygon " << a << " edge " << edge << " holds (" << vertex.x << ", " << vertex.y
+        << ") inside";
 }

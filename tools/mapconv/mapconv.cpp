@@ -2,6 +2,7 @@
 // for editor levels, CSG) and writes it as Wavefront OBJ with an MTL file
 // naming each texture, in the T3D's own units and axes (z up), so a level
 // built here opens in Blender or any 3-D tool.
+#include "core/File.h"
 #include "core/Options.h"
 #include "image/Image.h"
 #include "scene/LevelBuilder.h"
@@ -85,20 +86,16 @@ std::string relativeTo(const std::string &path, const std::string &base)
 // leaves any earlier file as it was.
 bool writeFile(const std::string &path, const std::string &text, std::string &error)
 {
-    const std::string temporary = path + ".tmp";
-    FILE *out = std::fopen(temporary.c_str(), "wb");
-    if (!out) {
-        error = path + ": " + std::strerror(errno);
-        return false;
+    ReplacingFile out;
+    std::string reason;
+    if (out.open(path, reason)) {
+        if (std::fwrite(text.data(), 1, text.size(), out.stream()) != text.size())
+            reason = std::strerror(errno);
+        else if (out.commit(reason))
+            return true;
+        out.abandon();
     }
-    bool ok = std::fwrite(text.data(), 1, text.size(), out) == text.size();
-    ok = std::fflush(out) == 0 && ok;
-    const int savedErrno = errno;
-    ok = std::fclose(out) == 0 && ok;
-    if (ok && std::rename(temporary.c_str(), path.c_str()) == 0)
-        return true;
-    error = path + ": " + std::strerror(errno ? errno : savedErrno);
-    std::remove(temporary.c_str());
+    error = path + ": " + reason;
     return false;
 }
 
