@@ -184,6 +184,37 @@ TEST_F(CommandLineRun, QuitEndsTheProgram)
     EXPECT_EQ(out, "\n> quit\nCommand OK\n");
 }
 
+// Without a display the demo must not fall back to drawing unseen: it says so
+// and ends at once. An off-screen driver asked for by name still runs.
+TEST_F(CommandLineRun, WithoutADisplayTheDemoSaysSoAndEnds)
+{
+    const std::string demo = binDir + "/lighting-demo";
+    std::string out, err;
+    EXPECT_EQ(runProgram("timeout", {"60", "env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY",
+                                     "-u", "SDL_VIDEODRIVER", demo, "--batch", "--settings",
+                                     settings, "--frames", "100000"},
+                         out, err),
+              1)
+        << err;
+    EXPECT_NE(err.find("lighting-demo: cannot open the display: neither DISPLAY nor "
+                       "WAYLAND_DISPLAY is set"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(runProgram("timeout", {"60", "env", "-u", "WAYLAND_DISPLAY", "-u", "SDL_VIDEODRIVER",
+                                     "DISPLAY=:7001", demo, "--batch", "--settings", settings,
+                                     "--frames", "100000"},
+                         out, err),
+              1)
+        << err;
+    EXPECT_NE(err.find("cannot open the display: "), std::string::npos) << err;
+    EXPECT_NE(err.find("DISPLAY=:7001"), std::string::npos) << err;
+    EXPECT_EQ(runProgram("env", {"-u", "DISPLAY", "SDL_VIDEODRIVER=offscreen", demo, "--batch",
+                                 "--settings", settings, "--frames", "2"},
+                         out, err),
+              0)
+        << err;
+}
+
 TEST_F(CommandLineRun, BenchmarkPlaysTheFlightOnceLogsItAndReports)
 {
     const std::string flight = runDir + "/flight.dem";
