@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <string>
+#include <unistd.h>
 
 bool FrameworkApp::beginRecording(const char *fileName)
 {
@@ -40,8 +41,18 @@ bool FrameworkApp::loadDemo(const char *fileName)
     demoFrames = nullptr;
     demoFrameCount = 0;
     // A file without one whole record has nothing to play.
-    demoFrames =
-        readDemoFile(platform::inputPath(fileName).c_str(), demoFrameCount, demoLoadError);
+    const std::string path = platform::inputPath(fileName);
+    demoFrames = readDemoFile(path.c_str(), demoFrameCount, demoLoadError);
+    // A relative name is looked for in two folders: say which when it is in
+    // neither.
+    const std::string &stateFolder = platform::outputFolder();
+    if (!demoFrames && !stateFolder.empty() && path == fileName && fileName[0] != '/' &&
+        access(fileName, F_OK) != 0) {
+        char workingFolder[4096];
+        demoLoadError += " (looked for in " + stateFolder + ", then in " +
+                         (getcwd(workingFolder, sizeof workingFolder) ? workingFolder : ".") +
+                         ")";
+    }
     return demoFrames != nullptr;
 }
 
@@ -140,16 +151,17 @@ bool FrameworkApp::processCommand(const char *line, String &output)
         output.appendFormat("(%f, %f, %f)", position.x, position.y, position.z);
     } else if (equalsIgnoringCase(word, "setpos")) {
         float values[3];
-        readThreeNumbers(tokenizer, word, values);
-        position = Vec3(values[0], values[1], values[2]);
+        if (readThreeNumbers(tokenizer, "setpos", values, output))
+            position = Vec3(values[0], values[1], values[2]);
     } else if (equalsIgnoringCase(word, "angles")) {
         output.appendFormat("(%f, %f, %f)", angles.wx, angles.wy, angles.wz);
     } else if (equalsIgnoringCase(word, "setangles")) {
         float values[3];
-        readThreeNumbers(tokenizer, word, values);
-        angles.wx = values[0];
-        angles.wy = values[1];
-        angles.wz = values[2];
+        if (readThreeNumbers(tokenizer, "setangles", values, output)) {
+            angles.wx = values[0];
+            angles.wy = values[1];
+            angles.wz = values[2];
+        }
     } else if (equalsIgnoringCase(word, "demorec")) {
         char fileName[Tokenizer::bufferSize];
         if (recording) {
@@ -186,7 +198,8 @@ bool FrameworkApp::processCommand(const char *line, String &output)
                 output.assign("Demo play initialized");
                 startPlayback();
             } else {
-                output.assign("Error playing demo");
+                output.assign("Error playing demo: ");
+                output.append(demoLoadError.c_str());
                 if (playbackLog) {
                     fclose(playbackLog);
                     playbackLog = nullptr;

@@ -5,8 +5,11 @@
 
 #include "console/CpuInfo.h"
 #include "core/Tokenizer.h"
+#include "platform/LastError.h"
 #include "platform/Settings.h"
 
+#include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -50,25 +53,45 @@ const char *const consoleNoVariables = "No variables are set";
 
 namespace {
 
-// atoi's reading of a value text (leading blanks, a sign, decimal digits,
-// whatever follows ignored; no number gives 0), without its undefined
-// overflow: the text's value is kept when it fits 32 bits, signed or
-// unsigned, and saturates beyond.
-uint32_t settingNumber(const char *text)
+// A value as the listing shows it: text between double quotes, a number in
+// signed decimal.
+void appendVariableValue(String &result, const platform::SettingValue &value)
 {
-    long long value = strtoll(text, nullptr, 10);
-    if (value < INT32_MIN)
-        value = INT32_MIN;
-    if (value > int64_t(UINT32_MAX))
-        value = int64_t(UINT32_MAX);
-    return uint32_t(value);
+    if (value.type == platform::SettingType::String) {
+        result.append("\"");
+        result.append(value.text.c_str(), unsigned(value.text.size()));
+        result.append("\"");
+    } else {
+        result.appendFormat("%d", int(int32_t(value.dword)));
+    }
+}
+
+// A value text that is a whole number of the settings' 32-bit range, signed
+// as the listing shows it: an optional sign, decimal digits, nothing after
+// them but blanks. False for anything else.
+bool readSettingNumber(const char *text, int32_t &number)
+{
+    const char *c = text;
+    if (*c == '+' || *c == '-')
+        ++c;
+    if (!isDigit(*c))
+        return false;
+    errno = 0;
+    char *end = nullptr;
+    const long long value = strtoll(text, &end, 10);
+    while (isSpace(*end))
+        ++end;
+    if (*end != '\0' || errno == ERANGE || value < INT32_MIN || value > INT32_MAX)
+        return false;
+    number = int32_t(value);
+    return true;
 }
 
 enum VariableName { NAME_MISSING, NAME_READ, NAME_MALFORMED };
 
-// The name after "set", "rm" or "del": a word, or any text between double
-// quotes; after receives the line's text behind the name. A quoted name
-// that is empty or never closed is malformed.
+// The name after "set", "get", "rm" or "del": a word, or any text between
+// double quotes; after receives the line's text behind the name. A quoted
+// name that is empty or never closed is malformed.
 VariableName readVariableName(Tokenizer &tokenizer, std::string &name, std::string &after)
 {
     char token[Tokenizer::bufferSize];
@@ -88,48 +111,128 @@ VariableName readVariableName(Tokenizer &tokenizer, std::string &name, std::stri
     return NAME_READ;
 }
 
-// "set" name value. False when the name is malformed; a missing name or
-// value does nothing.
-bool setVariable(Tokenizer &tokenizer)
+// The stored value of that name (names ignore case), when there is one.
+bool findVariable(const RegistryKey &key, const std::string &name, platform::SettingValue &found)
+{
+    const unsigned count = key.getValueCount();
+    for (unsigned i = 0; i < count; ++i)
+        if (key.enumValue(i, found) && equalsIgnoringCase(found.name.c_str(), name.c_str()))
+            return true;
+    return false;
+}
+
+// The name of a command's variable, or the answer when there is none: false
+// with result filled (the invalid-command text for a malformed name).
+bool readNameOrAnswer(Tokenizer &tokenizer, const char *command, std::string &name,
+                      std::string &after, String &result)
+{
+    switch (readVariableName(tokenizer, name, after)) {
+    case NAME_READ: return true;
+    case NAME_MALFORMED: result.assign(consoleInvalidCommand); return false;
+    case NAME_MISSING: break;
+    }
+    result.assign(command);
+    result.append(": no variable name given");
+    return false;
+}
+
+// Why the settings store refused a change, for an answer.
+void appendStoreFailure(String &result)
+{
+    const std::string reason = platform::takeLastError();
+    result.append(reason.empty() ? "the settings file could not be written" : reason.c_str());
+}
+
+// The start of an error answer about one variable: "command name: ".
+void beginVariableError(String &result, const char *command, const std::string &name)
+{
+    result.assign(command);
+    result.append(" ");
+    result.append(name.c_str(), unsigned(name.size()));
+    result.append(": ");
+}
+
+// "set" name value. Stores a whole number of the 32-bit range, or the text
+// between double quotes; anything else, and a store that cannot be written,
+// is answered with what is wrong and nothing is stored.
+void setVariable(Tokenizer &tokenizer, String &result)
 {
     std::string name, after;
-    const VariableName read = readVariableName(tokenizer, name, after);
-    if (read != NAME_READ)
-        return read == NAME_MISSING;
+    if (!readNameOrAnswer(tokenizer, "set", name, after, result))
+        return;
     Tokenizer valueTokens;
     valueTokens.setString(after.c_str());
     char value[Tokenizer::bufferSize];
-    if (!valueTokens.next(nullptr, isIdentifierChar) || !valueTokens.rest(value))
-        return true;
+    if (!valueTokens.next(nullptr, isIdentifierChar) || !valueTokens.rest(value)) {
+        beginVariableError(result, "set", name);
+        result.append("no value given (a whole number, or text between double quotes)");
+        return;
+    }
+    int32_t number = 0;
+    const bool text = value[0] == '"';
+    if (!text && !readSettingNumber(value, number)) {
+        beginVariableError(result, "set", name);
+        result.appendFormat("\"%s\" is not a whole number from %d to %d; nothing stored",
+                            value, INT32_MIN, INT32_MAX);
+        return;
+    }
 
     RegistryKey key;
-    if (!key.create())
-        return true;
-    if (value[0] == '"') {
-        char *text = value + 1;
-        if (char *quote = strchr(text, '"'))
+    bool stored = key.create();
+    if (stored && text) {
+        char *string = value + 1;
+        if (char *quote = strchr(string, '"'))
             *quote = '\0';
-        key.writeString(name.c_str(), text);
-    } else {
-        key.writeDword(settingNumber(value), name.c_str());
+        stored = key.writeString(name.c_str(), string);
+    } else if (stored) {
+        stored = key.writeDword(uint32_t(number), name.c_str());
     }
     key.close();
-    return true;
+    if (!stored) {
+        beginVariableError(result, "set", name);
+        result.append("not stored: ");
+        appendStoreFailure(result);
+    }
 }
 
-// "rm", "del" name. False when the name is malformed.
-bool deleteVariable(Tokenizer &tokenizer)
+// "get" name: the variable as the listing shows it.
+void getVariable(Tokenizer &tokenizer, String &result)
 {
     std::string name, after;
-    const VariableName read = readVariableName(tokenizer, name, after);
-    if (read != NAME_READ)
-        return read == NAME_MISSING;
+    if (!readNameOrAnswer(tokenizer, "get", name, after, result))
+        return;
     RegistryKey key;
-    if (key.open()) {
-        key.deleteValue(name.c_str());
-        key.close();
+    platform::SettingValue value;
+    if (!key.open() || !findVariable(key, name, value)) {
+        beginVariableError(result, "get", name);
+        result.append("no such variable");
+        return;
     }
-    return true;
+    result.append(value.name.c_str(), unsigned(value.name.size()));
+    result.append(" ");
+    appendVariableValue(result, value);
+}
+
+// "rm", "del" name: deletes the variable; one that is not there, or a store
+// that cannot be written, is answered with what is wrong.
+void deleteVariable(Tokenizer &tokenizer, const char *command, String &result)
+{
+    std::string name, after;
+    if (!readNameOrAnswer(tokenizer, command, name, after, result))
+        return;
+    RegistryKey key;
+    platform::SettingValue value;
+    if (!key.open() || !findVariable(key, name, value)) {
+        beginVariableError(result, command, name);
+        result.append("no such variable");
+        return;
+    }
+    if (!key.deleteValue(name.c_str())) {
+        beginVariableError(result, command, name);
+        result.append("not deleted: ");
+        appendStoreFailure(result);
+    }
+    key.close();
 }
 
 // "list", "ls": every variable, sorted by name, values in one column.
@@ -179,13 +282,7 @@ void listVariables(String &result)
         result.append(entry.name.c_str(), unsigned(entry.name.size()));
         for (size_t n = entry.name.size(); n < width; ++n)
             result.append(" ");
-        if (entry.type == platform::SettingType::String) {
-            result.append("\"");
-            result.append(entry.text.c_str(), unsigned(entry.text.size()));
-            result.append("\"");
-        } else {
-            result.appendFormat("%d", int(int32_t(entry.dword)));
-        }
+        appendVariableValue(result, entry);
         result.append("\r\n");
     }
 }
@@ -205,29 +302,49 @@ void describeCpu(String &result)
 
 } // namespace
 
-float consoleNumber(const char *token)
+bool readConsoleNumber(const char *token, float &value)
 {
-    // Words are no numbers: atof would read "inf" and "nan" from them.
+    // Words are no numbers: strtod would read "inf" and "nan" from them.
     if (!isDigit(token[0]) && token[0] != '.')
-        return 0.0f;
-    const float value = static_cast<float>(atof(token));
-    return std::isfinite(value) ? value : 0.0f;
+        return false;
+    char *end = nullptr;
+    const double number = strtod(token, &end);
+    if (end == token || *end != '\0' || !std::isfinite(float(number)))
+        return false;
+    value = float(number);
+    return true;
 }
 
-void readThreeNumbers(Tokenizer &tokenizer, char *token, float values[3])
+bool readThreeNumbers(Tokenizer &tokenizer, const char *command, float values[3], String &error)
 {
-    // A failing next() leaves token as it was: the last token counts again.
+    char token[Tokenizer::bufferSize];
     for (int i = 0; i < 3; ++i) {
-        tokenizer.next(token, isIdentifierChar);
-        if (token[0] == ',')
-            tokenizer.next(token, isIdentifierChar);
-        if (token[0] == '-') {
-            tokenizer.next(token, isIdentifierChar);
-            values[i] = -consoleNumber(token);
-        } else {
-            values[i] = consoleNumber(token);
+        bool read = tokenizer.next(token, isIdentifierChar);
+        if (read && token[0] == ',')
+            read = tokenizer.next(token, isIdentifierChar);
+        const bool negative = read && token[0] == '-';
+        if (negative)
+            read = tokenizer.next(token, isIdentifierChar);
+        if (!read) {
+            error.assign(command);
+            error.appendFormat(": three numbers are needed, as in %s 1,2,3; %s", command,
+                               i == 0 ? "none given" : i == 1 ? "one given" : "two given");
+            return false;
         }
+        if (!readConsoleNumber(token, values[i])) {
+            error.assign(command);
+            error.appendFormat(": \"%s\" is not a number", token);
+            return false;
+        }
+        if (negative)
+            values[i] = -values[i];
     }
+    if (tokenizer.next(token, isIdentifierChar)) {
+        error.assign(command);
+        error.appendFormat(": three numbers are needed, as in %s 1,2,3; more given", command);
+        return false;
+    }
+    return true;
 }
 
 void executeConsoleLine(const char *line, String &history, String &result, ConsoleHost &host)
@@ -245,13 +362,15 @@ void executeConsoleLine(const char *line, String &history, String &result, Conso
             return;
         }
         if (equalsIgnoringCase(word, "set")) {
-            if (!setVariable(tokenizer))
-                result.assign(consoleInvalidCommand);
+            setVariable(tokenizer, result);
+            return;
+        }
+        if (equalsIgnoringCase(word, "get")) {
+            getVariable(tokenizer, result);
             return;
         }
         if (equalsIgnoringCase(word, "rm") || equalsIgnoringCase(word, "del")) {
-            if (!deleteVariable(tokenizer))
-                result.assign(consoleInvalidCommand);
+            deleteVariable(tokenizer, equalsIgnoringCase(word, "rm") ? "rm" : "del", result);
             return;
         }
         if (equalsIgnoringCase(word, "exit")) {

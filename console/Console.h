@@ -59,12 +59,12 @@ inline int consoleScrollAmount(int first, int lineCount)
     return lineCount - first - CONSOLE_VISIBLE_LINES;
 }
 
-// The number of a console token: its decimal value, 0 for a token that is no
-// number.
-float consoleNumber(const char *token);
+// The number of a console token: its decimal value; false for a token that
+// is no number or beyond the float range.
+bool readConsoleNumber(const char *token, float &value);
 
 // "setpos", "setangles": three numbers read after the command word. A comma
-// before a number is skipped, a minus sign token negates the next token, and
-// when the line runs out the last token read counts again. token holds the
-// last token read (the command word on entry); Tokenizer::bufferSize bytes.
-void readThreeNumbers(Tokenizer &tokenizer, char *token, float values[3]);
+// before a number is skipped, a minus sign token negates the next token.
+// False, with error naming command and what is wrong, when fewer or more
+// than three numbers follow or one of them is no number.
+bool readThreeNumbers(Tokenizer &tokenizer, const char *command, float values[3], String &error);
