@@ -61,6 +61,7 @@ FrameworkApp::FrameworkApp()
 {
     setDefaultBindings(*this);
     memset(keys, 0, sizeof keys);
+    memset(keysPressed, 0, sizeof keysPressed);
     setIdentity(projection);
     setIdentity(modelview);
 }
@@ -84,6 +85,7 @@ bool FrameworkApp::InitInstance()
 
     moveSpeed = 1024;
     memset(keys, 0, sizeof keys);
+    memset(keysPressed, 0, sizeof keysPressed);
     recording = false;
     playing = false;
     delete[] demoFrames;
@@ -186,6 +188,7 @@ bool FrameworkApp::OnIdle(long)
     time += frameTime;
 
     controls();
+    memset(keysPressed, 0, sizeof keysPressed);
     if (recording)
         recordFrame();
     animate();
@@ -251,6 +254,7 @@ void FrameworkApp::onKey(unsigned key, bool pressed)
 {
     keys[key % 256] = pressed ? 1 : 0;
     if (pressed) {
+        keysPressed[key % 256] = 1;
         if (static_cast<int>(key) == showFpsKey)
             showFps = !showFps;
         else if (static_cast<int>(key) == screenshotKey)

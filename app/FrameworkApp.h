@@ -125,6 +125,9 @@ public:
     float time;
     float moveSpeed;
     unsigned char keys[256];
+    // Keys pressed since the last controls step: a press and its release
+    // between two frames still counts as held for one step.
+    unsigned char keysPressed[256];
     bool showFps;
     bool showDebugInfo;
 
@@ -147,7 +150,10 @@ public:
     int resetKey, screenshotKey, showFpsKey, consoleKey, demoToggleKey;
 
     // True when a binding names a key that is down.
-    bool keyDown(int binding) const { return binding >= 0 && binding < 256 && keys[binding]; }
+    bool keyDown(int binding) const
+    {
+        return binding >= 0 && binding < 256 && (keys[binding] || keysPressed[binding]);
+    }
 
     // A file of the demo's data folder ("map.t3d" for the lighting demo):
     // start-up makes the folder holding it the working directory, the

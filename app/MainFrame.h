@@ -72,6 +72,7 @@ public:
     void onSysKeyDown(unsigned key, unsigned flags) override;
     void onLButtonDown(int x, int y) override;
     void onMouseMove(const platform::Message &message) override;
+    bool keyOpensTextControl(unsigned key) const override;
 
     // An 800 x 600 rectangle centred on a screen of this size, clipped to it.
     static platform::Rect defaultWindowRect(int screenWidth, int screenHeight);

@@ -78,12 +78,16 @@ void applyPixelFormat(const PixelFormat &format)
 // type their character need neither, so a line typed between two slow
 // frames arrives whole. Should no frame come, the events are taken after
 // 100 ms.
+// After a key that opens a text control the events wait, for at most three
+// GUI frames, until the control has the keyboard.
 struct GuiHold {
     ImGuiContext *gui = nullptr;
     int frame = -1;
     Uint32 start = 0;
+    const FrameWindow *awaitingControl = nullptr;
 };
 GuiHold guiHold;
+const int framesAwaitingControl = 3;
 
 void holdUntilNextGuiFrame(ImGuiContext *gui)
 {
@@ -91,6 +95,7 @@ void holdUntilNextGuiFrame(ImGuiContext *gui)
     guiHold.gui = gui;
     guiHold.frame = ImGui::GetFrameCount();
     guiHold.start = SDL_GetTicks();
+    guiHold.awaitingControl = nullptr;
 }
 
 bool heldForGuiFrame(ImGuiContext *gui)
@@ -98,11 +103,16 @@ bool heldForGuiFrame(ImGuiContext *gui)
     if (guiHold.gui != gui)
         return false;
     ImGui::SetCurrentContext(gui);
-    if (ImGui::GetFrameCount() != guiHold.frame || SDL_GetTicks() - guiHold.start >= 100) {
-        guiHold.gui = nullptr;
-        return false;
+    if (const FrameWindow *window = guiHold.awaitingControl) {
+        if (window->keyboardControl == 0 &&
+            ImGui::GetFrameCount() - guiHold.frame <= framesAwaitingControl)
+            return true;
+    } else if (ImGui::GetFrameCount() == guiHold.frame && SDL_GetTicks() - guiHold.start < 100) {
+        return true;
     }
-    return true;
+    guiHold.gui = nullptr;
+    guiHold.awaitingControl = nullptr;
+    return false;
 }
 
 bool typedTextQueued(ImGuiContext *gui)
@@ -519,6 +529,10 @@ bool FrameWindow::createGLSurface(const PixelFormat &format)
 
 void FrameWindow::destroyGLSurface()
 {
+    if (guiHold.gui == gui) {
+        guiHold.gui = nullptr;
+        guiHold.awaitingControl = nullptr;
+    }
     if (gui) {
         ImGui::SetCurrentContext(gui);
         if (context)
@@ -607,6 +621,11 @@ bool FrameWindow::beginGui()
                 dialogs.target = shown->ID;
     }
     return true;
+}
+
+bool FrameWindow::keyOpensTextControl(unsigned) const
+{
+    return false;
 }
 
 bool FrameWindow::dialogTakesEscape()
@@ -881,6 +900,12 @@ void FrameWindow::translateEvents(bool holdForGui)
         }
         if (holdForGui && message.type == MSG_NOTIFY && editingKeyDown) {
             holdUntilNextGuiFrame(target->gui);
+            break;
+        }
+        if (holdForGui && target->gui && message.type == MSG_KEYDOWN &&
+            target->keyOpensTextControl(message.key)) {
+            holdUntilNextGuiFrame(target->gui);
+            guiHold.awaitingControl = target;
             break;
         }
     }

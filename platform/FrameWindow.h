@@ -118,6 +118,11 @@ public:
     // only, not to the control.
     int keyboardControl;
 
+    // Whether a key press gives one of the window's text controls the
+    // keyboard (the console key opening the console). The events after it
+    // wait until the control has it, so that nothing typed at once is lost.
+    virtual bool keyOpensTextControl(unsigned key) const;
+
     // Message handlers. The defaults do nothing, except onClose, which
     // destroys the window.
     virtual bool onCreate();
