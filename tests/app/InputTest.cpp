@@ -4,6 +4,8 @@
 #include "platform/Display.h"
 #include "platform/Keys.h"
 
+#include <SDL.h>
+
 #include <cmath>
 
 using platform::KEYDATA_ALT_DOWN;
@@ -134,6 +136,9 @@ TEST_F(ShellTest, ConsoleKeyTogglesTheConsoleInAWindow)
     EXPECT_TRUE(MainFrame::consoleVisible);
 }
 
+// The test posts the moves itself. The pointer of the display that the tests
+// share moves over this window as others open and close theirs; its motion
+// would arrive after the posted move and overwrite the rotation checked.
 TEST_F(ShellTest, MouseMovesTurnTheViewOnlyWhileCaptured)
 {
     ShellApp app;
@@ -145,7 +150,10 @@ TEST_F(ShellTest, MouseMovesTurnTheViewOnlyWhileCaptured)
         platform::postMessage(message);
     };
     app.runAllSteps({
-        [&] { move(50, 50); },
+        [&] {
+            SDL_EventState(SDL_MOUSEMOTION, SDL_IGNORE);
+            move(50, 50);
+        },
         [&] {
             EXPECT_FLOAT_EQ(app.angles.wx, 0);
             EXPECT_FLOAT_EQ(app.angles.wy, 0);
@@ -172,6 +180,7 @@ TEST_F(ShellTest, MouseMovesTurnTheViewOnlyWhileCaptured)
             app.mainFrame()->mouseCaptured = false;
         },
     });
+    SDL_EventState(SDL_MOUSEMOTION, SDL_ENABLE);
 }
 
 // Free flight needs no window: the camera axes come from modelview.
