@@ -336,6 +336,14 @@ void FrameworkApp::snapshot() {}
 
 void FrameworkApp::drawText(const char *, float, float, float, float) {}
 
+void FrameworkApp::showNotice(const std::string &text)
+{
+    notice = text;
+    noticeUntil = time + noticeSeconds;
+    if (MainFrame *frame = mainFrame())
+        frame->printToConsole(text.c_str());
+}
+
 bool FrameworkApp::writeScreenshot(const char *)
 {
     platform::setLastError("Screenshot not saved: no graphics layer draws the frames");

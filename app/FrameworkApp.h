@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string>
 
 class Renderer;
 class ControlsDialog;
@@ -79,10 +80,18 @@ public:
     virtual void drawText(const char *text, float x, float y, float charWidth, float charHeight);
     // Writes the frame being drawn to fileName as a picture (its extension
     // picks the format); null: the next free ScreenShotNN.png in the desktop
-    // folder. False, with the layer's last error set, when nothing was written.
-    // The frame overlays call it for a snapshot request, the command line's
-    // --screenshot for the last frame.
+    // folder, named then in screenshotWritten. False, with the layer's last
+    // error set, when nothing was written. The frame overlays call it for a
+    // snapshot request, the command line's --screenshot for the last frame.
     virtual bool writeScreenshot(const char *fileName);
+    std::string screenshotWritten;
+
+    // A line for the user: added to the console's history and shown over
+    // the frame for noticeSeconds.
+    void showNotice(const std::string &text);
+    std::string notice;
+    float noticeUntil = 0;
+    static constexpr float noticeSeconds = 3;
 
     // The frame-rate counter and the error overlay, between drawFrame and
     // swapBuffers.

@@ -178,7 +178,7 @@ void GLApp::snapshot()
 
 bool GLApp::writeScreenshot(const char *fileName)
 {
-    return fileName ? saveScreenshot(fileName, false) : saveNumberedScreenshot();
+    return fileName ? saveScreenshot(fileName, false) : saveNumberedScreenshot(&screenshotWritten);
 }
 
 String GLApp::getErrors()

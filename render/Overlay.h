@@ -31,5 +31,6 @@ bool nextScreenshotName(const std::string &folder, std::string &name);
 // set, when nothing could be written.
 bool saveScreenshot(const char *fileName, bool frontBuffer);
 // Saves the frame being drawn as the next free ScreenShotNN.png in the
-// desktop folder; when there is none the layer's last error says why.
-bool saveNumberedScreenshot();
+// desktop folder, whose path savedName receives; when there is none the
+// layer's last error says why.
+bool saveNumberedScreenshot(std::string *savedName = nullptr);

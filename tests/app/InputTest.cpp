@@ -1,4 +1,5 @@
 // Keyboard and mouse in the main window, and free flight.
+#include "tests/support/SdlEvents.h"
 #include "tests/support/ShellTestSupport.h"
 
 #include "platform/Display.h"
@@ -7,6 +8,10 @@
 #include <SDL.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
 
 using platform::KEYDATA_ALT_DOWN;
 using platform::KEYDATA_PREVIOUSLY_DOWN;
@@ -267,4 +272,61 @@ TEST(OnKey, SetsTheKeyArrayAndActsOnPressesOnly)
     app.onKey(32, false);
     EXPECT_TRUE(app.showFps);
     EXPECT_EQ(app.keys[32], 0);
+}
+
+// F9 says where the screenshot went, or why there is none: all 100 names
+// taken on the desktop.
+TEST_F(ShellTest, ScreenshotKeyReportsTheSavedFileOrWhyNothingWasSaved)
+{
+    namespace fs = std::filesystem;
+    const fs::path home = fs::path(::testing::TempDir()) / ("veltra-shots-" + std::to_string(getpid()));
+    fs::remove_all(home);
+    fs::create_directories(home / "Desktop");
+    const std::string oldHome = getenv("HOME") ? getenv("HOME") : "";
+    setenv("HOME", home.c_str(), 1);
+    unsetenv("XDG_CONFIG_HOME");
+
+    ShellApp app;
+    std::string history;
+    auto shoot = [&](std::function<void()> before) {
+        return std::vector<Step>{
+            [&app, before] {
+                before();
+                app.mainFrame()->consoleView.setOutputText("");
+                pushKeyPress(app.mainFrame(), SDLK_F9);
+            },
+            until([&] {
+                history = app.mainFrame()->consoleView.outputText();
+                return !history.empty();
+            }),
+        };
+    };
+    std::vector<std::string> answers;
+    std::vector<Step> steps;
+    auto add = [&](std::vector<Step> more) {
+        for (Step &step : more)
+            steps.push_back(step);
+        steps.push_back([&] { answers.push_back(history); });
+    };
+    add(shoot([] {}));
+    uintmax_t firstSize = 0;
+    add(shoot([&] {
+        firstSize = fs::file_size(home / "Desktop/ScreenShot00.png");
+        for (int n = 1; n < 100; n++) {
+            char file[32];
+            std::snprintf(file, sizeof file, "ScreenShot%02d.png", n);
+            std::ofstream(home / "Desktop" / file).put('x');
+        }
+    }));
+    app.runAllSteps(steps, 100);
+    setenv("HOME", oldHome.c_str(), 1);
+
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_EQ(answers[0], "\r\nSaved " + (home / "Desktop/ScreenShot00.png").string());
+    EXPECT_GT(firstSize, 100u) << "no picture in the file said to be saved";
+    EXPECT_NE(answers[1].find("ScreenShot99.png all exist in " + (home / "Desktop").string()),
+              std::string::npos)
+        << answers[1];
+    EXPECT_EQ(app.notice, answers[1].substr(2));
+    fs::remove_all(home);
 }
