@@ -220,12 +220,22 @@ void MainFrame::buildMenu()
     modes.appendSeparator();
     // The resolution commands are the ids 201..299: 99 modes at most.
     const unsigned count = std::min(displayModes->getModeCount(), 99u);
+    // Without a mode of the requested size, fullscreen switches to the
+    // closest one: that is the resolution in use, and it is marked.
+    bool exact = false;
+    for (unsigned i = 0; i < count; ++i) {
+        const DisplayMode &mode = displayModes->getMode(i);
+        exact = exact || (mode.width == modeWidth && mode.height == modeHeight);
+    }
+    const int closest =
+        exact ? -1 : displayModes->findClosestMode(modeWidth, modeHeight, modeBits, modeRefreshRate);
     for (unsigned i = 0; i < count; ++i) {
         const DisplayMode &mode = displayModes->getMode(i);
         char text[32];
         snprintf(text, sizeof text, "%d x %d", mode.width, mode.height);
         const int id = ID_FIRST_MODE + static_cast<int>(i);
-        const bool current = mode.width == modeWidth && mode.height == modeHeight;
+        const bool current = exact ? mode.width == modeWidth && mode.height == modeHeight
+                                   : static_cast<int>(i) == closest;
         modes.appendItem(id, text, current);
         if (current)
             currentModeItem = id;

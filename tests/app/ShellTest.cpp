@@ -64,13 +64,17 @@ TEST_F(ShellTest, FirstStartOpensAnUncheckedCentredWindowWithItsMenu)
         for (int id = 100; id <= 400; ++id)
             if (menu->isChecked(id))
                 marked.push_back(id);
-        std::vector<int> expected = {ID_FSAA_DISABLED};
+        // One resolution is marked: 1024 x 768 where the display has it,
+        // else the mode fullscreen switches to (Xvfb has only its screen's).
+        int inUse = frame3->displayModes->findClosestMode(1024, 768, 32, 85);
         for (unsigned i = 0; i < frame3->displayModes->getModeCount(); ++i) {
             const DisplayMode &mode = frame3->displayModes->getMode(i);
             if (mode.width == 1024 && mode.height == 768)
-                expected.insert(expected.begin(), ID_FIRST_MODE + int(i));
+                inUse = int(i);
         }
-        EXPECT_EQ(marked, expected);
+        ASSERT_GE(inUse, 0);
+        EXPECT_EQ(marked, (std::vector<int>{ID_FIRST_MODE + inUse, ID_FSAA_DISABLED}));
+        EXPECT_EQ(frame3->currentModeItem, ID_FIRST_MODE + inUse);
         EXPECT_FALSE(frame3->consoleInput.visible);
         EXPECT_FALSE(frame3->consoleOutput.visible);
         EXPECT_TRUE(frame3->consoleInput.created);
