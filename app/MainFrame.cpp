@@ -79,7 +79,7 @@ MainFrame::MainFrame(FrameworkApp *application, int restartMode)
       modeHeight(768), modeBits(32), modeRefreshRate(85), centreX(0), centreY(0),
       fullscreen(restartMode == RestartFullscreen), mouseCaptured(false), mouseSpeed(5),
       fsaaLevel(0), colorMipMaps(false), invertMouse(false), vSync(false), anisotropic(false),
-      showDebugInfo(false), graphicsReady(false)
+      showDebugInfo(false), anisotropyLevel(0), graphicsReady(false)
 {
     consoleInput.id = ID_CONSOLE_INPUT;
     consoleOutput.id = ID_CONSOLE_OUTPUT;
@@ -99,6 +99,7 @@ MainFrame::MainFrame(FrameworkApp *application, int restartMode)
             fullscreen = app->options.fullscreen != 0;
         vSync = readValue(key, "VSync", 0) != 0;
         anisotropic = readValue(key, "Anisotropic", 0) != 0;
+        anisotropyLevel = readValue(key, "AnisotropyLevel", 0);
         fsaaLevel = readValue(key, "FSAALevel", 0);
         invertMouse = readValue(key, "InvertMouse", 0) != 0;
         colorMipMaps = readValue(key, "ColorMipMaps", 0) != 0;
@@ -168,6 +169,8 @@ bool MainFrame::onCreate()
         if (app->renderer) {
             app->renderer->setVSync(vSync);
             app->renderer->anisotropic = anisotropic;
+            app->renderer->anisotropyLevel = anisotropyLevel;
+            offerAnisotropyLevels(app->renderer->maxAnisotropyLevel());
             app->renderer->colorMipMaps = colorMipMaps;
         }
         app->showDebugInfo = showDebugInfo;
@@ -247,6 +250,15 @@ void MainFrame::buildMenu()
     preferences.appendSeparator();
     preferences.appendItem(ID_VSYNC, "VSync", vSync);
     preferences.appendItem(ID_ANISOTROPIC, "Anisotropic", anisotropic);
+    // Levels the driver does not offer leave once the renderer is made.
+    platform::Menu &levels = preferences.appendPopup("Anisotropy level");
+    levels.appendItem(ID_ANISOTROPY_AUTOMATIC, "Automatic", anisotropyLevel == 0);
+    levels.appendSeparator();
+    for (int id = ID_ANISOTROPY_2X; id <= ID_ANISOTROPY_16X; ++id) {
+        const int level = anisotropyLevelOf(id);
+        const std::string text = std::to_string(level) + "x";
+        levels.appendItem(id, text.c_str(), anisotropyLevel == level);
+    }
     platform::Menu &fsaa = preferences.appendPopup("Multisample FSAA");
     fsaa.appendItem(ID_FSAA_DISABLED, "Disabled", fsaaLevel == 0);
     fsaa.appendSeparator();
@@ -359,6 +371,11 @@ void MainFrame::onCommand(int id)
     case ID_FSAA_2X:
     case ID_FSAA_4X:
     case ID_FSAA_6X: chooseMultisampleLevel(id); break;
+    case ID_ANISOTROPY_AUTOMATIC:
+    case ID_ANISOTROPY_2X:
+    case ID_ANISOTROPY_2X + 1:
+    case ID_ANISOTROPY_2X + 2:
+    case ID_ANISOTROPY_16X: chooseAnisotropyLevel(id); break;
     case ID_ABOUT:
         showInformationBox("About", (std::string(aboutText) + "\n\nVersion " + veltraVersion).c_str());
         break;
@@ -428,6 +445,43 @@ void MainFrame::togglePreference(int id)
     case ID_SHOW_DEBUG_INFO: app->showDebugInfo = value; break;
     default: break;
     }
+}
+
+int MainFrame::anisotropyLevelOf(int id)
+{
+    return id == ID_ANISOTROPY_AUTOMATIC ? 0 : 2 << (id - ID_ANISOTROPY_2X);
+}
+
+void MainFrame::offerAnisotropyLevels(int largest)
+{
+    platform::Menu *menu = getMenu();
+    for (int id = ID_ANISOTROPY_2X; menu && id <= ID_ANISOTROPY_16X; ++id)
+        if (anisotropyLevelOf(id) > largest)
+            menu->removeItem(id);
+}
+
+// Takes effect at once: the textures made later get the level, and with
+// anisotropic filtering on the existing ones change too.
+void MainFrame::chooseAnisotropyLevel(int id)
+{
+    if (platform::Menu *menu = getMenu()) {
+        if (!menu->findItem(id))
+            return;
+        for (int item = ID_ANISOTROPY_AUTOMATIC; item <= ID_ANISOTROPY_16X; ++item)
+            menu->checkItem(item, item == id);
+    }
+    anisotropyLevel = anisotropyLevelOf(id);
+    RegistryKey key;
+    if (key.create()) {
+        key.writeDword(static_cast<uint32_t>(anisotropyLevel), "AnisotropyLevel");
+        key.close();
+    }
+    if (!app->renderer)
+        return;
+    app->renderer->anisotropyLevel = anisotropyLevel;
+    if (anisotropic)
+        for (TextureID t = app->renderer->nextTexture(-1); t != -1; t = app->renderer->nextTexture(t))
+            app->renderer->setAnisotropic(t, true);
 }
 
 void MainFrame::chooseMultisampleLevel(int id)
