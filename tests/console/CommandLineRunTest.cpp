@@ -255,6 +255,15 @@ TEST_F(CommandLineRun, BenchmarkPlaysTheFlightOnceLogsItAndReports)
     ASSERT_TRUE(image.loadPNG(picture.c_str(), true, false)) << Image::getLastError();
     EXPECT_EQ(image.width, 960);
     EXPECT_EQ(image.height, 540);
+
+    // Another extension, another format: a .jpg holds JPEG.
+    const std::string jpeg = runDir + "/frames.jpg";
+    ASSERT_EQ(runProgram(buildDir + "/bin/plotlog", {binDir + "/demo.log", jpeg}, out, err), 0)
+        << err;
+    EXPECT_EQ(readFile(jpeg).substr(0, 3), "\xff\xd8\xff");
+    Image fromJpeg;
+    ASSERT_TRUE(fromJpeg.loadJPEG(jpeg.c_str(), true, false)) << Image::getLastError();
+    EXPECT_EQ(fromJpeg.width, 960);
 }
 
 TEST_F(CommandLineRun, BenchmarkOfAFileWithoutARecordFails)
@@ -278,6 +287,10 @@ TEST_F(CommandLineRun, PlotlogRejectsBadLogsAndArguments)
     EXPECT_EQ(runProgram(plotlog, {log, runDir + "/x.png"}, out, err), 1);
     EXPECT_NE(err.find("bad.log:3:"), std::string::npos) << err;
     EXPECT_EQ(readFile(runDir + "/x.png"), "(missing)");
+    ASSERT_TRUE(writeFile(log, "[Beginning of demo]\r\n0.016\r\n"));
+    EXPECT_EQ(runProgram(plotlog, {log, runDir + "/x.gif"}, out, err), 1);
+    EXPECT_NE(err.find("x.gif: unknown image file extension"), std::string::npos) << err;
+    EXPECT_EQ(readFile(runDir + "/x.gif"), "(missing)");
     EXPECT_EQ(runProgram(plotlog, {log}, out, err), 2);
     EXPECT_EQ(runProgram(plotlog, {"--help"}, out, err), 0);
     EXPECT_NE(out.find("Usage: plotlog"), std::string::npos);
