@@ -403,6 +403,11 @@ bool LightingApp::loadLevel(const char *path, String &error, LevelKind kind)
 {
     error.assign("");
     T3DReader reader;
+    std::error_code notFound;
+    if (std::filesystem::is_directory(path, notFound)) {
+        error.appendFormat("%s: is a folder, not a map file", path);
+        return false;
+    }
     errno = 0;
     if (!reader.loadFile(path)) {
         error.appendFormat("%s: %s", path, errno ? std::strerror(errno) : "could not be read");
@@ -437,7 +442,9 @@ bool LightingApp::loadLevel(const char *path, String &error, LevelKind kind)
     }
 
     Vec3 low, high;
-    if (newPolygons.getCount() == 0)
+    if (newPolygons.getCount() == 0 && !reader.opensMapBlocks())
+        error.appendFormat("%s: not a T3D map (no Begin Map, Actor or Polygon in it)", path);
+    else if (newPolygons.getCount() == 0)
         error.appendFormat("%s: the map holds no polygons to draw", path);
     else if (!boundsOf(newPolygons, low, high))
         error.appendFormat("%s: a vertex has a coordinate that is not a finite number", path);

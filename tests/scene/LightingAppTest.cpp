@@ -531,6 +531,8 @@ TEST_F(OwnLevel, BadMapsKeepTheCurrentLevel)
         const char *reason;
     } cases[] = {
         {"missing.t3d", "", "No such file or directory"},
+        {"folder.t3d", "/", "is a folder, not a map file"},
+        {"notes.txt", "Shopping: bread, milk\nand a begin of sorts\n", "not a T3D map"},
         {"empty.t3d", "Begin Map\nEnd Map\n", "no polygons"},
         {"flat.t3d",
          "Begin Polygon\nVertex +0,+0,+0\nVertex +100,+0,+0\nVertex +100,+100,+0\nEnd Polygon\n",
@@ -544,8 +546,10 @@ TEST_F(OwnLevel, BadMapsKeepTheCurrentLevel)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = folder + "/" + c.name;
-        std::remove(path.c_str());
-        if (!c.text.empty())
+        std::filesystem::remove_all(path);
+        if (c.text == "/")
+            std::filesystem::create_directory(path);
+        else if (!c.text.empty())
             std::ofstream(path, std::ios::trunc) << c.text;
         String error;
         EXPECT_FALSE(app.loadLevel(path.c_str(), error));
