@@ -94,10 +94,10 @@ void FrameworkApp::drawFrameOverlays()
         screenshotRequested = false;
         if (writeScreenshot(nullptr)) {
             showNotice("Saved " + screenshotWritten);
+            printToConsole(notice.c_str());
         } else {
-            const std::string reason = platform::takeLastError();
-            fprintf(stderr, "lighting-demo: %s\n", reason.c_str());
-            showNotice(reason);
+            showNotice(platform::takeLastError());
+            reportProblem(notice);
         }
     }
 }

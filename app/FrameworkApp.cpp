@@ -340,8 +340,6 @@ void FrameworkApp::showNotice(const std::string &text)
 {
     notice = text;
     noticeUntil = time + noticeSeconds;
-    if (MainFrame *frame = mainFrame())
-        frame->printToConsole(text.c_str());
 }
 
 bool FrameworkApp::writeScreenshot(const char *)

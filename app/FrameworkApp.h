@@ -86,8 +86,7 @@ public:
     virtual bool writeScreenshot(const char *fileName);
     std::string screenshotWritten;
 
-    // A line for the user: added to the console's history and shown over
-    // the frame for noticeSeconds.
+    // A line shown over the frame for noticeSeconds.
     void showNotice(const std::string &text);
     std::string notice;
     float noticeUntil = 0;

@@ -98,8 +98,6 @@ public:
     void executeConsoleLine(const char *line, String &history, String &result);
     void executeInputLine();
     void runConsoleLine(const char *line, String &added);
-    // A line of the program's own added to the history, as an answer is.
-    void printToConsole(const char *text);
     // --exec: each line as if typed, its echo and result on standard output.
     void executeCommandLineLines(const std::vector<std::string> &lines);
     void drawConsole();

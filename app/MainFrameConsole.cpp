@@ -129,16 +129,6 @@ void MainFrame::runConsoleLine(const char *line, String &added)
         consoleScrollAmount(consoleView.firstVisibleLine(), consoleView.lineCount()));
 }
 
-void MainFrame::printToConsole(const char *text)
-{
-    std::string history = consoleView.outputText();
-    history += "\r\n";
-    history += text;
-    consoleView.setOutputText(history.c_str());
-    consoleView.lineScroll(
-        consoleScrollAmount(consoleView.firstVisibleLine(), consoleView.lineCount()));
-}
-
 void MainFrame::executeConsoleLine(const char *line, String &history, String &result)
 {
     MainFrameConsoleHost host(*this);
