@@ -219,7 +219,8 @@ void FrameworkApp::runCommandLineRequests()
     MainFrame *frame = mainFrame();
     if (!frame || !frame->graphicsReady) {
         // The window closes itself; nothing was run.
-        fprintf(stderr, "The scene did not load: no --exec line or --benchmark was run.\n");
+        fprintf(stderr, "lighting-demo: the scene did not load: no --exec line or --benchmark "
+                        "was run\n");
         commandLineStatus = 1;
         return;
     }
@@ -233,7 +234,7 @@ void FrameworkApp::startBenchmark()
     const char *fileName = options.benchmarkFile.c_str();
     playing = loadDemo(fileName);
     if (!playing) {
-        fprintf(stderr, "Error playing demo: %s\n", demoLoadError.c_str());
+        fprintf(stderr, "lighting-demo: %s\n", demoLoadError.c_str());
         commandLineStatus = 1;
         platform::postMessage(mainWindow, platform::MSG_CLOSE);
         return;

@@ -129,7 +129,7 @@ bool FrameworkApp::createMainFrame()
     MainFrame *frame = new MainFrame(this, restartMode);
     if (!frame->isCreated()) {
         // Without a window the loop would only try again on every pass.
-        fprintf(stderr, "Could not create the main window; the program ends.\n");
+        fprintf(stderr, "lighting-demo: could not create the main window; the program ends\n");
         delete frame;
         restartMode = RestartNone;
         return false;

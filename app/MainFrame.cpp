@@ -57,7 +57,7 @@ platform::Rect MainFrame::storedWindowRect(const RegistryKey &key, const platfor
     // while the values stay stored; the default rectangle replaces them at
     // the close.
     fprintf(stderr,
-            "%s: the stored window rectangle (left %d, top %d, right %d, bottom %d) cannot be "
+            "lighting-demo: %s: the stored window rectangle (left %d, top %d, right %d, bottom %d) cannot be "
             "shown on the screen; the default %lld x %lld window is used\n",
             platform::settingsPath().c_str(), rect.left, rect.top, rect.right, rect.bottom,
             static_cast<long long>(fallback.width()), static_cast<long long>(fallback.height()));

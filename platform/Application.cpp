@@ -80,6 +80,11 @@ std::string displayFailureReason()
 
 } // namespace
 
+const char *programName()
+{
+    return program_invocation_short_name;
+}
+
 bool startVideo()
 {
     static bool started = false;
@@ -93,10 +98,10 @@ bool startVideo()
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             if (chosenByUser)
                 fprintf(stderr, "%s: cannot start the video driver %s: %s\n",
-                        program_invocation_short_name, asked, SDL_GetError());
+                        programName(), asked, SDL_GetError());
             else
                 fprintf(stderr, "%s: cannot open the display: %s\n",
-                        program_invocation_short_name, displayFailureReason().c_str());
+                        programName(), displayFailureReason().c_str());
             return false;
         }
         started = true;

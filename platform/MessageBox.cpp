@@ -23,7 +23,8 @@ void setBatchMode(bool on)
 
 void showMessageBox(const char *title, const char *text, MessageBoxIcon icon, FrameWindow *owner)
 {
-    fprintf(stderr, "%s: %s\n", title, text);
+    // As every line on standard error: the program's name first.
+    fprintf(stderr, "%s: %s: %s\n", programName(), title, text);
     fflush(stderr);
     if (batch || !startVideo())
         return;

@@ -105,7 +105,10 @@ TEST_F(ShellTest, AltEnterToAModeTheDisplayRefusesOpensAWindowWithMouseLook)
     const std::string errors = testing::internal::GetCapturedStderr();
     EXPECT_EQ(modes, (std::vector<bool>{false, false}));
     EXPECT_TRUE(windowed);
-    EXPECT_NE(errors.find("Error: Could not set display mode\n"), std::string::npos) << errors;
+    EXPECT_NE(errors.find(std::string(platform::programName()) +
+                          ": Error: Could not set display mode\n"),
+              std::string::npos)
+        << errors;
     EXPECT_EQ(app.restartMode, RestartNone);
 }
 

@@ -335,10 +335,11 @@ TEST_F(ShellTest, StoredFullScreenOpensFullscreenWithoutMenuOrConsole)
 }
 
 // Counts the "Error" boxes saying the display mode could not be set in what
-// the boxes wrote to standard error.
+// the boxes wrote to standard error, after the program's name as every line.
 static int displayModeBoxes(const std::string &errors)
 {
-    const std::string line = "Error: Could not set display mode\n";
+    const std::string line =
+        std::string(platform::programName()) + ": Error: Could not set display mode\n";
     int count = 0;
     for (size_t at = errors.find(line); at != std::string::npos; at = errors.find(line, at + 1))
         ++count;

@@ -272,8 +272,7 @@ TEST_F(CommandLineRun, BenchmarkOfAFileWithoutARecordFails)
     ASSERT_TRUE(writeFile(flight, "only nineteen bytes"));
     std::string out, err;
     EXPECT_EQ(run({"--windowed", "--benchmark", flight}, out, err), 1);
-    EXPECT_NE(err.find("Error playing demo"), std::string::npos) << err;
-    EXPECT_NE(err.find("no whole record"), std::string::npos) << err;
+    EXPECT_NE(err.find("lighting-demo: " + flight + ": no whole record"), std::string::npos) << err;
     EXPECT_EQ(readFile(binDir + "/demo.log"), "(missing)");
     EXPECT_EQ(run({"--windowed", "--benchmark", runDir + "/missing.dem"}, out, err), 1);
 }
