@@ -29,6 +29,7 @@ const char *const consoleHelpText =
     "list/ls         - list all variables\r\n"
     "set a b         - set the variable a to the integer value b\r\n"
     "set a \"b\"       - set the variable a to the string value b\r\n"
+    "get a           - show the variable a\r\n"
     "pos             - shows position\r\n"
     "setpos a,b,c    - set position to (a,b,c)\r\n"
     "angles          - shows viewing angles\r\n"
@@ -47,7 +48,10 @@ const char *const consoleHelpText =
     "Camera flights:\r\n"
     "demorec file    - record the camera to file\r\n"
     "demostop        - stop recording, else stop playing\r\n"
-    "demoplay file   - play file in a loop, frame times to demo.log\r\n";
+    "demoplay file   - play file in a loop, frame times to demo.log\r\n"
+    "\r\n"
+    "Levels:\r\n"
+    "map file        - show the level of the T3D map file\r\n";
 
 const char *const consoleNoVariables = "No variables are set";
 

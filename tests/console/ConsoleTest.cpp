@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -82,6 +84,7 @@ TEST_F(ConsoleTest, HelpListsTheCommandsInOrderEachLineEndedByCrLf)
         "list/ls         - list all variables",
         "set a b         - set the variable a to the integer value b",
         "set a \"b\"       - set the variable a to the string value b",
+        "get a           - show the variable a",
         "pos             - shows position",
         "setpos a,b,c    - set position to (a,b,c)",
         "angles          - shows viewing angles",
@@ -101,12 +104,30 @@ TEST_F(ConsoleTest, HelpListsTheCommandsInOrderEachLineEndedByCrLf)
         "demorec file    - record the camera to file",
         "demostop        - stop recording, else stop playing",
         "demoplay file   - play file in a loop, frame times to demo.log",
+        "",
+        "Levels:",
+        "map file        - show the level of the T3D map file",
     };
     std::string expected;
     for (const char *line : lines)
         expected += std::string(line) + "\r\n";
     EXPECT_EQ(run("help"), expected);
     EXPECT_TRUE(host.hookLines.empty()) << "built-in commands never reach the hook";
+}
+
+// The README shows the help text as it is, indented as a block.
+TEST(ConsoleHelp, TheReadmeHoldsTheHelpTextWhole)
+{
+    std::ifstream file(std::string(VELTRA_SOURCE_DIR) + "/README.md");
+    std::stringstream readme;
+    readme << file.rdbuf();
+    std::string block;
+    std::stringstream help(consoleHelpText);
+    for (std::string line; std::getline(help, line);) {
+        line.pop_back(); // the \r
+        block += line.empty() ? "\n" : "    " + line + "\n";
+    }
+    EXPECT_NE(readme.str().find(block), std::string::npos) << "README.md should show:\n" << block;
 }
 
 TEST_F(ConsoleTest, SetStoresIntegersAndQuotedStringsAndListShowsThemSortedInAColumn)
