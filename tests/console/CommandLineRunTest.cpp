@@ -12,8 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -49,7 +51,7 @@ protected:
         if (link(demo.c_str(), (binDir + "/lighting-demo").c_str()) != 0) {
             ASSERT_EQ(system(("cp " + shellQuoted(demo) + " " + shellQuoted(binDir)).c_str()), 0);
         }
-        for (const char *data : {"map.t3d", "Phong.fsh", "Distance.fsh"})
+        for (const char *data : {"map.t3d", "flight.dem", "Phong.fsh", "Distance.fsh"})
             ASSERT_EQ(symlink((buildDir + "/bin/" + data).c_str(), (binDir + "/" + data).c_str()), 0);
         ASSERT_EQ(symlink((buildDir + "/Textures").c_str(), (runDir + "/Textures").c_str()), 0);
         settings = runDir + "/settings";
@@ -264,6 +266,38 @@ TEST_F(CommandLineRun, BenchmarkPlaysTheFlightOnceLogsItAndReports)
     Image fromJpeg;
     ASSERT_TRUE(fromJpeg.loadJPEG(jpeg.c_str(), true, false)) << Image::getLastError();
     EXPECT_EQ(fromJpeg.width, 960);
+}
+
+// The flight that ships with the demo plays before the user has recorded
+// one: from the data folder by name in the console, and as a benchmark. It
+// stays inside the hall of the bundled level.
+TEST_F(CommandLineRun, TheBundledFlightPlaysBeforeAnyIsRecorded)
+{
+    const std::string bundled = binDir + "/flight.dem";
+    unsigned count = 0;
+    std::string error;
+    std::unique_ptr<DemoRecord[]> records(readDemoFile(bundled.c_str(), count, error));
+    ASSERT_TRUE(records) << error;
+    EXPECT_GE(count, 100u);
+    for (unsigned i = 0; i < count; ++i) {
+        const DemoRecord &r = records[i];
+        ASSERT_TRUE(std::fabs(r.x) < 1000 && r.y > -150 && r.y < 350 && std::fabs(r.z) < 520)
+            << "record " << i << " leaves the hall: " << r.x << ", " << r.y << ", " << r.z;
+    }
+
+    const std::string state = runDir + "/state";
+    ASSERT_EQ(mkdir(state.c_str(), 0700), 0);
+    std::string out, err;
+    ASSERT_EQ(runProgram("env", {"XDG_STATE_HOME=" + state, binDir + "/lighting-demo", "--batch",
+                                 "--settings", settings, "--windowed", "--frames", "3", "--exec",
+                                 "demoplay flight.dem"},
+                         out, err),
+              0)
+        << err;
+    EXPECT_NE(out.find("> demoplay flight.dem\nDemo play initialized"), std::string::npos) << out;
+
+    ASSERT_EQ(run({"--windowed", "--benchmark", bundled}, out, err), 0) << err;
+    EXPECT_NE(out.find("frames: " + std::to_string(count) + "\n"), std::string::npos) << out;
 }
 
 TEST_F(CommandLineRun, BenchmarkOfAFileWithoutARecordFails)
