@@ -109,7 +109,7 @@ int MainFrame::onConsoleKey(const platform::Message &message)
 void MainFrame::executeInputLine()
 {
     const std::string line = consoleView.inputText();
-    if (line.empty())
+    if (blankConsoleLine(line.c_str()))
         return;
     consoleView.setInputText("");
     consoleView.rememberInput(line);
@@ -123,7 +123,9 @@ void MainFrame::runConsoleLine(const char *line, String &added)
     history.assign(consoleView.outputText().c_str());
     String result;
     executeConsoleLine(line, history, result);
-    appendConsoleEcho(history, line, result, added);
+    // After clear the history stays empty: clear answers nothing.
+    if (!consoleLineClears(line))
+        appendConsoleEcho(history, line, result, added);
     consoleView.setOutputText(history.data);
     consoleView.lineScroll(
         consoleScrollAmount(consoleView.firstVisibleLine(), consoleView.lineCount()));
@@ -138,8 +140,8 @@ void MainFrame::executeConsoleLine(const char *line, String &history, String &re
 void MainFrame::executeCommandLineLines(const std::vector<std::string> &lines)
 {
     for (const std::string &line : lines) {
-        // As typed: an empty line does nothing.
-        if (line.empty())
+        // As typed: a blank line does nothing.
+        if (blankConsoleLine(line.c_str()))
             continue;
         String added;
         runConsoleLine(line.c_str(), added);

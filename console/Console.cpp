@@ -351,16 +351,31 @@ bool readThreeNumbers(Tokenizer &tokenizer, const char *command, float values[3]
     return true;
 }
 
-void executeConsoleLine(const char *line, String &history, String &result, ConsoleHost &host)
+bool blankConsoleLine(const char *line)
+{
+    while (isSpace(*line))
+        ++line;
+    return *line == '\0';
+}
+
+bool consoleLineClears(const char *line)
 {
     Tokenizer tokenizer;
     tokenizer.setString(line);
     char word[Tokenizer::bufferSize];
+    return tokenizer.next(word, isIdentifierChar) && equalsIgnoringCase(word, "clear");
+}
+
+void executeConsoleLine(const char *line, String &history, String &result, ConsoleHost &host)
+{
+    if (consoleLineClears(line)) {
+        history.assign("");
+        return;
+    }
+    Tokenizer tokenizer;
+    tokenizer.setString(line);
+    char word[Tokenizer::bufferSize];
     if (tokenizer.next(word, isIdentifierChar)) {
-        if (equalsIgnoringCase(word, "clear")) {
-            history.assign("");
-            return;
-        }
         if (equalsIgnoringCase(word, "help")) {
             result.append(consoleHelpText);
             return;

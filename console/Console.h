@@ -42,6 +42,10 @@ enum { CONSOLE_VISIBLE_LINES = 15 };
 // empty history ("clear"). Built-in commands first, then host.processCommand;
 // "Invalid command. ..." when neither takes the line.
 void executeConsoleLine(const char *line, String &history, String &result, ConsoleHost &host);
+// A line of blanks only, which the console window runs not at all; and a
+// "clear" line, after which it shows an empty history, without the echo.
+bool blankConsoleLine(const char *line);
+bool consoleLineClears(const char *line);
 
 // Steps after the interpreter: an empty result becomes "Command OK", the
 // result is trimmed, and prompt, line and result are appended to history.

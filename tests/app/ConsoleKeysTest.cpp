@@ -213,3 +213,29 @@ TEST_F(ShellTest, NoKeyPressIsLostBetweenTwoSlowFrames)
     EXPECT_TRUE(moved) << "the tap of the forwards key between two frames was lost";
     EXPECT_LE(frames, 6) << "the line typed with the console key held was lost: " << history;
 }
+
+// Enter on a blank line runs nothing and echoes nothing; clear leaves the
+// history empty, with no answer in it.
+TEST_F(ShellTest, ABlankLineDoesNothingAndClearAnswersNothing)
+{
+    ShellApp app;
+    std::vector<std::string> histories;
+    auto enter = [&](const char *line) {
+        return std::vector<Step>{
+            [&app, line] {
+                app.mainFrame()->consoleView.setInputText(line);
+                pushKeyPress(app.mainFrame(), SDLK_RETURN);
+            },
+            skipFrames(3),
+            [&] { histories.push_back(app.mainFrame()->consoleView.outputText()); },
+        };
+    };
+    app.runAllSteps(openConsole(app) + enter("pos") + enter("   ") + enter("\t") +
+                    enter("clear") + enter(""));
+    ASSERT_EQ(histories.size(), 5u);
+    EXPECT_EQ(histories[0].compare(0, 8, "\r\n> pos\r"), 0) << histories[0];
+    EXPECT_EQ(histories[1], histories[0]);
+    EXPECT_EQ(histories[2], histories[0]);
+    EXPECT_EQ(histories[3], "");
+    EXPECT_EQ(histories[4], "");
+}

@@ -149,7 +149,7 @@ TEST_F(CommandLineRun, ExecRunsEachLineAsTypedAndPrintsTheHistoryItAdds)
                                  "\n> bogus\nInvalid command. Type help for a list of valid commands."
                                  "\n> help\nclear           - clear the output screen\n";
     EXPECT_EQ(out.compare(0, expected.size(), expected), 0) << out;
-    EXPECT_EQ(lines(out).back(), "demoplay file   - play file in a loop, frame times to demo.log");
+    EXPECT_EQ(lines(out).back(), "map file        - show the level of the T3D map file");
     EXPECT_EQ(out.back(), '\n');
 }
 
