@@ -88,7 +88,13 @@ int MainFrame::onConsoleKey(const platform::Message &message)
 {
     if (message.keyMessage == platform::MSG_KEYDOWN) {
         const unsigned key = message.key;
-        if (key == platform::KEY_ESCAPE ||
+        // Tab completes a name in the input line first; with nothing to
+        // complete it is the console key it may be.
+        std::string line = consoleView.inputText();
+        if (key == platform::KEY_TAB && message.id == ID_CONSOLE_INPUT &&
+            completeConsoleLine(line)) {
+            consoleView.setInputText(line.c_str());
+        } else if (key == platform::KEY_ESCAPE ||
             (static_cast<int>(key) == app->consoleKey && !editsTheConsole(key))) {
             toggleConsole();
         } else if (message.id == ID_CONSOLE_INPUT && key == platform::KEY_RETURN) {

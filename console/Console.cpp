@@ -358,6 +358,99 @@ bool blankConsoleLine(const char *line)
     return *line == '\0';
 }
 
+namespace {
+
+// The command names, as the help text's first column lists them ("list/ls":
+// both); header lines ("OpenGL only:") name none.
+std::vector<std::string> consoleCommandNames()
+{
+    std::vector<std::string> names;
+    for (const char *line = consoleHelpText; *line;) {
+        const char *end = line;
+        while (*end && !isSpace(*end) && *end != ':')
+            ++end;
+        if (*end != ':') {
+            std::string column(line, end);
+            for (size_t slash; (slash = column.find('/')) != std::string::npos;) {
+                names.push_back(column.substr(0, slash));
+                column.erase(0, slash + 1);
+            }
+            if (!column.empty())
+                names.push_back(column);
+        }
+        const char *next = strchr(line, '\n');
+        line = next ? next + 1 : line + strlen(line);
+    }
+    return names;
+}
+
+std::vector<std::string> variableNames()
+{
+    std::vector<std::string> names;
+    RegistryKey key;
+    platform::SettingValue value;
+    if (key.open())
+        for (unsigned i = 0; i < key.getValueCount(); ++i)
+            if (key.enumValue(i, value))
+                names.push_back(value.name);
+    return names;
+}
+
+bool startsWithIgnoringCase(const std::string &text, const std::string &start)
+{
+    if (start.size() > text.size())
+        return false;
+    for (size_t i = 0; i < start.size(); ++i)
+        if (asciiLower(text[i]) != asciiLower(start[i]))
+            return false;
+    return true;
+}
+
+} // namespace
+
+bool completeConsoleLine(std::string &line)
+{
+    const size_t wordStart = line.find_last_of(" \t") + 1; // 0 without a blank
+    const std::string word = line.substr(wordStart);
+    const size_t firstEnd = line.find_first_of(" \t");
+    std::vector<std::string> names;
+    if (wordStart == 0) {
+        names = consoleCommandNames();
+    } else {
+        const std::string first = line.substr(0, firstEnd);
+        const bool takesVariable = equalsIgnoringCase(first.c_str(), "set") ||
+                                   equalsIgnoringCase(first.c_str(), "get") ||
+                                   equalsIgnoringCase(first.c_str(), "rm") ||
+                                   equalsIgnoringCase(first.c_str(), "del");
+        // Only the word right after the command names a variable.
+        if (!takesVariable || line.find_first_not_of(" \t", firstEnd) != wordStart)
+            return false;
+        names = variableNames();
+    }
+    if (word.empty())
+        return false;
+    std::vector<std::string> fitting;
+    for (const std::string &name : names)
+        if (startsWithIgnoringCase(name, word) && (fitting.empty() || fitting.back() != name))
+            fitting.push_back(name);
+    if (fitting.empty())
+        return false;
+    std::string completed = fitting[0];
+    for (const std::string &name : fitting) {
+        size_t common = 0;
+        while (common < completed.size() && common < name.size() &&
+               asciiLower(completed[common]) == asciiLower(name[common]))
+            ++common;
+        completed.resize(common);
+    }
+    if (fitting.size() == 1)
+        completed += ' ';
+    if (completed.size() <= word.size())
+        return false;
+    line = line.substr(0, wordStart) + completed;
+    return true;
+}
+
 bool consoleLineClears(const char *line)
 {
     Tokenizer tokenizer;

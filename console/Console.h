@@ -9,6 +9,8 @@
 #include "core/Ascii.h" // commands and variable names compare ignoring case
 #include "core/String.h"
 
+#include <string>
+
 class Tokenizer;
 
 // What the interpreter needs of the program around it.
@@ -46,6 +48,12 @@ void executeConsoleLine(const char *line, String &history, String &result, Conso
 // "clear" line, after which it shows an empty history, without the echo.
 bool blankConsoleLine(const char *line);
 bool consoleLineClears(const char *line);
+
+// Tab completion of an input line's last word: a command name (those the
+// help text lists) as the first word, a variable name after set, get, rm or
+// del. One name that fits replaces the word, followed by a space; several
+// extend it as far as they agree. False when the line stays as it is.
+bool completeConsoleLine(std::string &line);
 
 // Steps after the interpreter: an empty result becomes "Command OK", the
 // result is trimmed, and prompt, line and result are appended to history.

@@ -239,3 +239,29 @@ TEST_F(ShellTest, ABlankLineDoesNothingAndClearAnswersNothing)
     EXPECT_EQ(histories[3], "");
     EXPECT_EQ(histories[4], "");
 }
+
+// Tab completes the input line's word; with nothing to complete it is the
+// console key again and closes the console.
+TEST_F(ShellTest, TabCompletesTheInputLineElseClosesTheConsole)
+{
+    ShellApp app;
+    std::string completed;
+    bool shownAfterCompletion = false, shownAtEnd = true;
+    app.runAllSteps(openConsole(app) + std::vector<Step>{
+        [&] {
+            pushTyping(app.mainFrame(), "dem");
+            pushKeyPress(app.mainFrame(), SDLK_TAB);
+        },
+        skipFrames(4),
+        [&] {
+            completed = app.mainFrame()->consoleView.inputText();
+            shownAfterCompletion = MainFrame::consoleVisible;
+            pushKeyPress(app.mainFrame(), SDLK_TAB);
+        },
+        skipFrames(4),
+        [&] { shownAtEnd = MainFrame::consoleVisible; },
+    });
+    EXPECT_EQ(completed, "demo");
+    EXPECT_TRUE(shownAfterCompletion);
+    EXPECT_FALSE(shownAtEnd);
+}

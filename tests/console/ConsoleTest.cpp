@@ -398,3 +398,36 @@ TEST(ConsoleHistory, LinesAndTheScrollToTheLastFifteen)
     EXPECT_EQ(consoleScrollAmount(26, 43), 2);
     EXPECT_EQ(consoleScrollAmount(0, 3), -12); // a short history stays at its top
 }
+
+// Tab completion: command names from the help text as the first word,
+// stored variable names after set, get, rm and del; a word that several names
+// begin with grows as far as they agree.
+TEST_F(ConsoleTest, TabCompletesCommandAndVariableNames)
+{
+    runAll({"set MouseSpeed 5", "set MouseInvert 0", "set Width 800"});
+    const struct {
+        const char *line;
+        const char *completed; // null: the line stays as it is
+    } cases[] = {
+        {"cl", "clear "},
+        {"SETP", "setpos "},
+        {"dem", "demo"},
+        {"demo", nullptr}, // demorec, demostop, demoplay
+        {"l", nullptr},    // list, ls
+        {"ma", "map "},
+        {"set W", "set Width "},
+        {"get mouses", "get MouseSpeed "},
+        {"rm  Mou", "rm  Mouse"},
+        {"del Mouse", nullptr},
+        {"set Width 8", nullptr}, // a value is no name
+        {"pos x", nullptr},
+        {"zz", nullptr},
+        {"", nullptr},
+        {"set ", nullptr},
+    };
+    for (const auto &c : cases) {
+        std::string line = c.line;
+        EXPECT_EQ(completeConsoleLine(line), c.completed != nullptr) << c.line;
+        EXPECT_EQ(line, c.completed ? c.completed : c.line) << c.line;
+    }
+}
