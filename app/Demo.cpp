@@ -125,6 +125,11 @@ void FrameworkApp::printToConsole(const char *text)
     MainFrame *frame = mainFrame();
     if (!frame || !frame->consoleOutput.created)
         return;
+    if (frame->runningConsoleLine) {
+        frame->printedDuringLine += "\r\n";
+        frame->printedDuringLine += text;
+        return;
+    }
     std::string history = frame->consoleView.outputText();
     history += "\r\n";
     history += text;

@@ -98,6 +98,10 @@ public:
     void executeConsoleLine(const char *line, String &history, String &result);
     void executeInputLine();
     void runConsoleLine(const char *line, String &added);
+    // Lines the program prints to the console while runConsoleLine runs a
+    // line (a map's missing textures): they follow that line's answer.
+    bool runningConsoleLine = false;
+    std::string printedDuringLine;
     // --exec: each line as if typed, its echo and result on standard output.
     void executeCommandLineLines(const std::vector<std::string> &lines);
     void drawConsole();

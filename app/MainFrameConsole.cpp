@@ -128,10 +128,17 @@ void MainFrame::runConsoleLine(const char *line, String &added)
     String history;
     history.assign(consoleView.outputText().c_str());
     String result;
+    runningConsoleLine = true;
+    printedDuringLine.clear();
     executeConsoleLine(line, history, result);
+    runningConsoleLine = false;
     // After clear the history stays empty: clear answers nothing.
-    if (!consoleLineClears(line))
+    if (!consoleLineClears(line)) {
         appendConsoleEcho(history, line, result, added);
+        added.append(printedDuringLine.c_str());
+        history.append(printedDuringLine.c_str());
+    }
+    printedDuringLine.clear();
     consoleView.setOutputText(history.data);
     consoleView.lineScroll(
         consoleScrollAmount(consoleView.firstVisibleLine(), consoleView.lineCount()));

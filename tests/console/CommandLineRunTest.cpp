@@ -8,6 +8,7 @@
 #include "console/DemoRecorder.h"
 #include "core/Options.h"
 #include "image/Image.h"
+#include "tests/scene/TinyLevel.h"
 #include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -298,6 +299,23 @@ TEST_F(CommandLineRun, TheBundledFlightPlaysBeforeAnyIsRecorded)
 
     ASSERT_EQ(run({"--windowed", "--benchmark", bundled}, out, err), 0) << err;
     EXPECT_NE(out.find("frames: " + std::to_string(count) + "\n"), std::string::npos) << out;
+}
+
+// What loading a map reports (its missing textures) follows the map line's
+// answer in the console, as on standard error.
+TEST_F(CommandLineRun, WhatAMapLineReportsFollowsItsAnswerInTheConsole)
+{
+    const std::string map = tinylevel::write(runDir + "/own");
+    std::string out, err;
+    ASSERT_EQ(run({"--windowed", "--frames", "3", "--exec", "map " + map, "--exec", "pos"}, out,
+                  err),
+              0)
+        << err;
+    const std::string missing = map + ": 1 textures not found, shown as a checker: Missing.Wall";
+    EXPECT_NE(err.find(missing), std::string::npos) << err;
+    EXPECT_NE(out.find("> map " + map + "\nMap loaded\n" + missing + "\n"), std::string::npos)
+        << out;
+    EXPECT_NE(out.find("\n> pos\n("), std::string::npos) << out;
 }
 
 TEST_F(CommandLineRun, BenchmarkOfAFileWithoutARecordFails)
