@@ -7,10 +7,10 @@
 #include "platform/Application.h"
 
 #include "platform/FrameWindow.h"
+#include "platform/LastError.h"
 
 #include <SDL.h>
 
-#include <cerrno> // program_invocation_short_name
 #include <cstdio>
 #include <deque>
 #include <string>
@@ -79,11 +79,6 @@ std::string displayFailureReason()
 }
 
 } // namespace
-
-const char *programName()
-{
-    return program_invocation_short_name;
-}
 
 bool startVideo()
 {

@@ -105,8 +105,4 @@ void clearMessageQueue();
 // SDL's video system, started once for the process.
 bool startVideo();
 
-// The name the program was started under ("lighting-demo"), which begins
-// every line it writes to standard error: "program: file: reason".
-const char *programName();
-
 } // namespace platform

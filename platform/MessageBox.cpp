@@ -5,6 +5,7 @@
 
 #include "platform/Application.h"
 #include "platform/FrameWindow.h"
+#include "platform/LastError.h"
 
 #include <SDL.h>
 

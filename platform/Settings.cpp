@@ -17,7 +17,6 @@
 #include "platform/Settings.h"
 
 #include "core/Ascii.h"
-#include "platform/Application.h"
 #include "platform/LastError.h"
 
 #include <dirent.h>

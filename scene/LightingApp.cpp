@@ -426,6 +426,7 @@ bool LightingApp::loadLevel(const char *path, String &error, LevelKind kind)
     newMaterials.add("Demwall", 256, 256, bundled, 0);
     MaterialLibrary library(*renderer, newMaterials, newTextures,
                             MaterialLibrary::foldersForMap(path));
+    library.missingStyle = storedMissingTextureStyle();
     MapActors actors;
     if (kind == BUNDLED_LEVEL) {
         reader.readText(newPolygons, newMaterials, createMapPolygon, acceptPolygonFlags,
@@ -466,9 +467,9 @@ bool LightingApp::loadLevel(const char *path, String &error, LevelKind kind)
         std::string names;
         for (const std::string &name : missing)
             names += (names.empty() ? "" : ", ") + name;
-        char count[64];
-        std::snprintf(count, sizeof count, ": %u textures not found, shown as a checker: ",
-                      unsigned(missing.size()));
+        char count[80];
+        std::snprintf(count, sizeof count, ": %u textures not found, shown as a %s: ",
+                      unsigned(missing.size()), missingTextureStyleName(library.missingStyle));
         reportProblem(path + std::string(count) + names);
     }
 

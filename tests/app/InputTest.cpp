@@ -4,6 +4,7 @@
 
 #include "platform/Display.h"
 #include "platform/Keys.h"
+#include "platform/LastError.h"
 
 #include <SDL.h>
 

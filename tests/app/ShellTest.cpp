@@ -5,6 +5,7 @@
 
 #include "platform/Display.h"
 #include "platform/Keys.h"
+#include "platform/LastError.h"
 #include "image/Image.h"
 #include "render/Extensions.h"
 #include "render/Renderer.h"

@@ -438,17 +438,22 @@ TEST_F(OwnLevel, MaterialsFoundFallenBackAndMissingListedOnce)
     const Material *wall = material("Missing.Wall", width, height);
     ASSERT_TRUE(wall);
     EXPECT_EQ(int(MaterialLibrary::CHECKER_SIZE), width);
-    const Image *checker = image(wall->textures[MATERIAL_BASE]);
-    ASSERT_TRUE(checker);
-    ASSERT_EQ(FORMAT_RGBA8, checker->format);
-    const unsigned char *first = checker->getPixels(0);
-    const unsigned char *next = first + 4 * MaterialLibrary::CHECKER_SQUARE;
-    EXPECT_NE(0, std::memcmp(first, next, 3)) << "neighbouring squares differ";
-    EXPECT_EQ(DEFAULT_GLOSS, first[3]) << "no gloss map: half glossy";
+    // The stand-in: a grid of darker lines on mid-grey, faintly tinted.
+    const Image *grid = image(wall->textures[MATERIAL_BASE]);
+    ASSERT_TRUE(grid);
+    ASSERT_EQ(FORMAT_RGBA8, grid->format);
+    ASSERT_EQ(int(MaterialLibrary::GRID_SIZE), grid->getWidth(0));
+    const unsigned char *line = grid->getPixels(0);
+    const unsigned char *inside = line + 4 * (4 * MaterialLibrary::GRID_SIZE + 4);
+    for (int k = 0; k < 3; k++) {
+        EXPECT_NEAR(128, inside[k], 12) << "mid-grey, channel " << k;
+        EXPECT_EQ(32, inside[k] - line[k]) << "a darker line, channel " << k;
+    }
+    EXPECT_EQ(DEFAULT_GLOSS, line[3]) << "no gloss map: half glossy";
     EXPECT_EQ(stone->textures[MATERIAL_NORMAL], wall->textures[MATERIAL_NORMAL])
         << "one flat normal map for all";
     // The textures made for the level: Stone with its gloss, the flat
-    // normal map and the checker, each once.
+    // normal map and the grid, each once.
     EXPECT_EQ(3u, app.levelTextures.getCount());
 
     // One line, naming the missing texture once (five polygons use it).
@@ -513,12 +518,16 @@ TEST_F(OwnLevel, UnreadableTextureIsNamedAndShownAsMissing)
     const std::string said = loadTiny(loaded);
     ASSERT_TRUE(loaded);
     EXPECT_NE(std::string::npos, said.find(folder + "/Textures/Stone.png: ")) << said;
-    EXPECT_NE(std::string::npos, said.find("checker: Pkg.Floor.Stone, Missing.Wall")) << said;
+    EXPECT_NE(std::string::npos, said.find("grid: Pkg.Floor.Stone, Missing.Wall")) << said;
     int width = 0, height = 0;
     const Material *stone = material("Pkg.Floor.Stone", width, height);
     const Material *wall = material("Missing.Wall", width, height);
     ASSERT_TRUE(stone && wall);
-    EXPECT_EQ(wall->textures[0], stone->textures[0]) << "the checker";
+    const Image *stoneGrid = image(stone->textures[0]), *wallGrid = image(wall->textures[0]);
+    ASSERT_TRUE(stoneGrid && wallGrid);
+    const unsigned char *a = stoneGrid->getPixels(0) + 4 * (4 * MaterialLibrary::GRID_SIZE + 4);
+    const unsigned char *b = wallGrid->getPixels(0) + 4 * (4 * MaterialLibrary::GRID_SIZE + 4);
+    EXPECT_NE(0, std::memcmp(a, b, 3)) << "each name its own tint";
 }
 
 // What cannot be loaded is named with its reason, and the level shown stays.
