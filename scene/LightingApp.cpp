@@ -11,6 +11,7 @@
 #include "scene/LevelBuilder.h"
 #include "scene/MapPolygon.h"
 #include "scene/MaterialLibrary.h"
+#include "scene/StartSpot.h"
 #include "scene/T3DReader.h"
 #include "core/Ascii.h"
 
@@ -502,8 +503,18 @@ bool LightingApp::loadLevel(const char *path, String &error, LevelKind kind)
         startPosition = actors.playerStart;
         startAngles = anglesFromMap(actors.startYaw, actors.startPitch);
     } else {
-        startPosition = centre;
-        startAngles = anglesFromMap(0.0f, 0.0f);
+        // No start named: the most open point, looking where the view
+        // reaches farthest; the centre only when no point is enclosed.
+        Vec3 spot, view;
+        if (findStartSpot(polygons, low, high, spot, view)) {
+            startPosition = spot;
+            startAngles = anglesFromMap(0.0f, 0.0f);
+            // The view looks along (-sin wy, 0, cos wy).
+            startAngles.wy = std::atan2(-view.x, view.z);
+        } else {
+            startPosition = centre;
+            startAngles = anglesFromMap(0.0f, 0.0f);
+        }
     }
 
     // --lights map: the two brightest Light actors, the brighter first; the

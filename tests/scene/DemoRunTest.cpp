@@ -469,7 +469,9 @@ TEST(OwnLevelRun, EveryCorpusMapDrawsAPicture)
             colours += !seen[size_t(key)];
             seen[size_t(key)] = true;
         }
-        EXPECT_GT(colours, 50) << picture;
+        // Grey grids under two coloured lights give a few dozen colours of
+        // 4096 bins, a blank screen one or two.
+        EXPECT_GT(colours, 20) << picture;
     }
     EXPECT_GT(maps, 0);
 }

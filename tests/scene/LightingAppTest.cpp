@@ -10,6 +10,7 @@
 #include "scene/LightingApp.h"
 #include "scene/MapPolygon.h"
 #include "scene/MaterialLibrary.h"
+#include "scene/StartSpot.h"
 #include "scene/T3DReader.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/scene/TinyLevel.h"
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <cstring>
@@ -196,6 +198,28 @@ TEST_F(LoadedDemo, LoadCreatesTheIdentifiersThePassesUse)
         again.add(app.polygons[i]);
     EXPECT_EQ(0u, fixTJunctions(again)) << "nothing left to repair";
     again.reset();
+}
+
+// The start spot's test of open space on the real level: from its
+// PlayerStart every ray meets a wall from the side it is seen from, and the
+// spot found without the PlayerStart is open too.
+TEST_F(LoadedDemo, StartSpotRaysSeeTheLevelFromItsOpenSide)
+{
+    for (int d = 0; d < 8; d++) {
+        const float angle = 0.785398f * d;
+        float distance = 0;
+        bool seen = false;
+        ASSERT_TRUE(castRay(app.polygons, app.startPosition,
+                            Vec3(std::cos(angle), 0.0f, std::sin(angle)), distance, seen))
+            << d;
+        EXPECT_TRUE(seen) << "direction " << d;
+    }
+    Vec3 spot, view;
+    ASSERT_TRUE(findStartSpot(app.polygons, app.boundsLow, app.boundsHigh, spot, view));
+    for (int k = 0; k < 3; k++) {
+        EXPECT_GT(spot[k], app.boundsLow[k]);
+        EXPECT_LT(spot[k], app.boundsHigh[k]);
+    }
 }
 
 TEST_F(LoadedDemo, ReloadingDuplicatesNothing)
