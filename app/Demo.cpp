@@ -50,8 +50,7 @@ bool FrameworkApp::loadDemo(const char *fileName)
         access(fileName, F_OK) != 0) {
         char workingFolder[4096];
         demoLoadError += " (looked for in " + stateFolder + ", then in " +
-                         (getcwd(workingFolder, sizeof workingFolder) ? workingFolder : ".") +
-                         ")";
+                         (getcwd(workingFolder, sizeof workingFolder) ? workingFolder : ".") + ")";
     }
     return demoFrames != nullptr;
 }

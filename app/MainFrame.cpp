@@ -57,8 +57,8 @@ platform::Rect MainFrame::storedWindowRect(const RegistryKey &key, const platfor
     // while the values stay stored; the default rectangle replaces them at
     // the close.
     fprintf(stderr,
-            "lighting-demo: %s: the stored window rectangle (left %d, top %d, right %d, bottom %d) cannot be "
-            "shown on the screen; the default %lld x %lld window is used\n",
+            "lighting-demo: %s: the stored window rectangle (left %d, top %d, right %d, "
+            "bottom %d) cannot be shown on the screen; the default %lld x %lld window is used\n",
             platform::settingsPath().c_str(), rect.left, rect.top, rect.right, rect.bottom,
             static_cast<long long>(fallback.width()), static_cast<long long>(fallback.height()));
     return fallback;
@@ -75,8 +75,8 @@ platform::Rect MainFrame::defaultWindowRect(int sw, int sh)
 }
 
 MainFrame::MainFrame(FrameworkApp *application, int restartMode)
-    : app(application), displayModes(nullptr), currentModeItem(0), modeWidth(1024),
-      modeHeight(768), modeBits(32), modeRefreshRate(85), centreX(0), centreY(0),
+    : app(application), displayModes(nullptr), currentModeItem(0), modeWidth(1024), modeHeight(768),
+      modeBits(32), modeRefreshRate(85), centreX(0), centreY(0),
       fullscreen(restartMode == RestartFullscreen), mouseCaptured(false), mouseSpeed(5),
       fsaaLevel(0), colorMipMaps(false), invertMouse(false), vSync(false), anisotropic(false),
       showDebugInfo(false), anisotropyLevel(0), graphicsReady(false)
@@ -231,7 +231,8 @@ void MainFrame::buildMenu()
         exact = exact || (mode.width == modeWidth && mode.height == modeHeight);
     }
     const int closest =
-        exact ? -1 : displayModes->findClosestMode(modeWidth, modeHeight, modeBits, modeRefreshRate);
+        exact ? -1
+              : displayModes->findClosestMode(modeWidth, modeHeight, modeBits, modeRefreshRate);
     for (unsigned i = 0; i < count; ++i) {
         const DisplayMode &mode = displayModes->getMode(i);
         char text[32];
@@ -480,7 +481,8 @@ void MainFrame::chooseAnisotropyLevel(int id)
         return;
     app->renderer->anisotropyLevel = anisotropyLevel;
     if (anisotropic)
-        for (TextureID t = app->renderer->nextTexture(-1); t != -1; t = app->renderer->nextTexture(t))
+        for (TextureID t = app->renderer->nextTexture(-1); t != -1;
+             t = app->renderer->nextTexture(t))
             app->renderer->setAnisotropic(t, true);
 }
 

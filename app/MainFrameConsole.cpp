@@ -95,7 +95,7 @@ int MainFrame::onConsoleKey(const platform::Message &message)
             completeConsoleLine(line)) {
             consoleView.setInputText(line.c_str());
         } else if (key == platform::KEY_ESCAPE ||
-            (static_cast<int>(key) == app->consoleKey && !editsTheConsole(key))) {
+                   (static_cast<int>(key) == app->consoleKey && !editsTheConsole(key))) {
             toggleConsole();
         } else if (message.id == ID_CONSOLE_INPUT && key == platform::KEY_RETURN) {
             executeInputLine();

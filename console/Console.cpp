@@ -176,8 +176,8 @@ void setVariable(Tokenizer &tokenizer, String &result)
     const bool text = value[0] == '"';
     if (!text && !readSettingNumber(value, number)) {
         beginVariableError(result, "set", name);
-        result.appendFormat("\"%s\" is not a whole number from %d to %d; nothing stored",
-                            value, INT32_MIN, INT32_MAX);
+        result.appendFormat("\"%s\" is not a whole number from %d to %d; nothing stored", value,
+                            INT32_MIN, INT32_MAX);
         return;
     }
 
@@ -332,7 +332,9 @@ bool readThreeNumbers(Tokenizer &tokenizer, const char *command, float values[3]
         if (!read) {
             error.assign(command);
             error.appendFormat(": three numbers are needed, as in %s 1,2,3; %s", command,
-                               i == 0 ? "none given" : i == 1 ? "one given" : "two given");
+                               i == 0   ? "none given"
+                               : i == 1 ? "one given"
+                                        : "two given");
             return false;
         }
         if (!readConsoleNumber(token, values[i])) {
@@ -418,10 +420,9 @@ bool completeConsoleLine(std::string &line)
         names = consoleCommandNames();
     } else {
         const std::string first = line.substr(0, firstEnd);
-        const bool takesVariable = equalsIgnoringCase(first.c_str(), "set") ||
-                                   equalsIgnoringCase(first.c_str(), "get") ||
-                                   equalsIgnoringCase(first.c_str(), "rm") ||
-                                   equalsIgnoringCase(first.c_str(), "del");
+        const bool takesVariable =
+            equalsIgnoringCase(first.c_str(), "set") || equalsIgnoringCase(first.c_str(), "get") ||
+            equalsIgnoringCase(first.c_str(), "rm") || equalsIgnoringCase(first.c_str(), "del");
         // Only the word right after the command names a variable.
         if (!takesVariable || line.find_first_not_of(" \t", firstEnd) != wordStart)
             return false;

@@ -92,11 +92,11 @@ bool startVideo()
             SDL_SetHint(SDL_HINT_VIDEODRIVER, visibleVideoDrivers().c_str());
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             if (chosenByUser)
-                fprintf(stderr, "%s: cannot start the video driver %s: %s\n",
-                        programName(), asked, SDL_GetError());
+                fprintf(stderr, "%s: cannot start the video driver %s: %s\n", programName(), asked,
+                        SDL_GetError());
             else
-                fprintf(stderr, "%s: cannot open the display: %s\n",
-                        programName(), displayFailureReason().c_str());
+                fprintf(stderr, "%s: cannot open the display: %s\n", programName(),
+                        displayFailureReason().c_str());
             return false;
         }
         started = true;

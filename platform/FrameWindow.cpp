@@ -617,7 +617,8 @@ bool FrameWindow::beginGui()
     if (dialogs.pending) {
         dialogs.pending = false;
         for (const ImGuiWindow *shown : gui->Windows)
-            if (std::find(dialogs.drawn.begin(), dialogs.drawn.end(), shown->ID) != dialogs.drawn.end())
+            if (std::find(dialogs.drawn.begin(), dialogs.drawn.end(), shown->ID) !=
+                dialogs.drawn.end())
                 dialogs.target = shown->ID;
     }
     return true;
@@ -695,9 +696,10 @@ void FrameWindow::drawInformationBox()
                                    viewport->Pos.y + viewport->Size.y * 0.5f),
                             ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
     bool open = true;
-    const bool shown = ImGui::Begin(infoTitle.c_str(), &open,
-                                    ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoCollapse |
-                                        ImGuiWindowFlags_NoSavedSettings);
+    const bool shown =
+        ImGui::Begin(infoTitle.c_str(), &open,
+                     ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoCollapse |
+                         ImGuiWindowFlags_NoSavedSettings);
     if (dialogTakesEscape())
         open = false;
     if (shown) {

@@ -469,8 +469,9 @@ bool LightingApp::loadLevel(const char *path, String &error, LevelKind kind)
         for (const std::string &name : missing)
             names += (names.empty() ? "" : ", ") + name;
         char count[80];
-        std::snprintf(count, sizeof count, ": %u textures not found, shown as a %s: ",
-                      unsigned(missing.size()), missingTextureStyleName(library.missingStyle));
+        std::snprintf(count, sizeof count,
+                      ": %u textures not found, shown as a %s: ", unsigned(missing.size()),
+                      missingTextureStyleName(library.missingStyle));
         reportProblem(path + std::string(count) + names);
     }
 

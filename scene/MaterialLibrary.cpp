@@ -264,14 +264,16 @@ TextureID MaterialLibrary::checker() {
     return checkerTexture;
 }
 
-TextureID MaterialLibrary::grid(const std::string &name) {
+TextureID MaterialLibrary::grid(const std::string &name)
+{
     // FNV-1a of the name picks the tint: up to 24 levels of mid-grey shifted
     // towards one of the hues, enough to tell surfaces apart, too little to
     // shout.
     uint32_t hash = 2166136261u;
     for (char c : name)
         hash = (hash ^ uint8_t(asciiLower(c))) * 16777619u;
-    const int tint[3] = {int(hash % 25) - 12, int((hash >> 8) % 25) - 12, int((hash >> 16) % 25) - 12};
+    const int tint[3] = {int(hash % 25) - 12, int((hash >> 8) % 25) - 12,
+                         int((hash >> 16) % 25) - 12};
     return addOwned(renderer.addTexture(
         makeImage(GRID_SIZE, FORMAT_RGBA8, 4,
                   [&tint](int x, int y, unsigned char *t) {
@@ -346,11 +348,13 @@ bool MaterialLibrary::addMaterial(const char *name) {
 
 const char *const missingTextureSetting = "MissingTexture";
 
-const char *missingTextureStyleName(MissingTextureStyle style) {
+const char *missingTextureStyleName(MissingTextureStyle style)
+{
     return style == MISSING_CHECKER ? "checker" : "grid";
 }
 
-MissingTextureStyle storedMissingTextureStyle() {
+MissingTextureStyle storedMissingTextureStyle()
+{
     RegistryKey key;
     std::string name;
     if (key.open())

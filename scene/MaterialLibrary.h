@@ -101,7 +101,7 @@ class MaterialLibrary : public MaterialSource {
 
     enum { CHECKER_SIZE = 256, CHECKER_SQUARE = 32, GRID_SIZE = 64, GRID_SQUARE = 16 };
 
-  private:
+private:
     TextureID addOwned(TextureID texture);
     // The shared stand-ins, made on first use.
     TextureID flatNormalMap();

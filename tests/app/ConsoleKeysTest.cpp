@@ -230,8 +230,8 @@ TEST_F(ShellTest, ABlankLineDoesNothingAndClearAnswersNothing)
             [&] { histories.push_back(app.mainFrame()->consoleView.outputText()); },
         };
     };
-    app.runAllSteps(openConsole(app) + enter("pos") + enter("   ") + enter("\t") +
-                    enter("clear") + enter(""));
+    app.runAllSteps(openConsole(app) + enter("pos") + enter("   ") + enter("\t") + enter("clear") +
+                    enter(""));
     ASSERT_EQ(histories.size(), 5u);
     EXPECT_EQ(histories[0].compare(0, 8, "\r\n> pos\r"), 0) << histories[0];
     EXPECT_EQ(histories[1], histories[0]);
@@ -248,19 +248,19 @@ TEST_F(ShellTest, TabCompletesTheInputLineElseClosesTheConsole)
     std::string completed;
     bool shownAfterCompletion = false, shownAtEnd = true;
     app.runAllSteps(openConsole(app) + std::vector<Step>{
-        [&] {
-            pushTyping(app.mainFrame(), "dem");
-            pushKeyPress(app.mainFrame(), SDLK_TAB);
-        },
-        skipFrames(4),
-        [&] {
-            completed = app.mainFrame()->consoleView.inputText();
-            shownAfterCompletion = MainFrame::consoleVisible;
-            pushKeyPress(app.mainFrame(), SDLK_TAB);
-        },
-        skipFrames(4),
-        [&] { shownAtEnd = MainFrame::consoleVisible; },
-    });
+                                           [&] {
+                                               pushTyping(app.mainFrame(), "dem");
+                                               pushKeyPress(app.mainFrame(), SDLK_TAB);
+                                           },
+                                           skipFrames(4),
+                                           [&] {
+                                               completed = app.mainFrame()->consoleView.inputText();
+                                               shownAfterCompletion = MainFrame::consoleVisible;
+                                               pushKeyPress(app.mainFrame(), SDLK_TAB);
+                                           },
+                                           skipFrames(4),
+                                           [&] { shownAtEnd = MainFrame::consoleVisible; },
+                                       });
     EXPECT_EQ(completed, "demo");
     EXPECT_TRUE(shownAfterCompletion);
     EXPECT_FALSE(shownAtEnd);

@@ -106,9 +106,9 @@ TEST_F(ShellTest, AltEnterToAModeTheDisplayRefusesOpensAWindowWithMouseLook)
     const std::string errors = testing::internal::GetCapturedStderr();
     EXPECT_EQ(modes, (std::vector<bool>{false, false}));
     EXPECT_TRUE(windowed);
-    EXPECT_NE(errors.find(std::string(platform::programName()) +
-                          ": Error: Could not set display mode\n"),
-              std::string::npos)
+    EXPECT_NE(
+        errors.find(std::string(platform::programName()) + ": Error: Could not set display mode\n"),
+        std::string::npos)
         << errors;
     EXPECT_EQ(app.restartMode, RestartNone);
 }
@@ -283,7 +283,8 @@ TEST(OnKey, SetsTheKeyArrayAndActsOnPressesOnly)
 TEST_F(ShellTest, ScreenshotKeyReportsTheSavedFileOrWhyNothingWasSaved)
 {
     namespace fs = std::filesystem;
-    const fs::path home = fs::path(::testing::TempDir()) / ("veltra-shots-" + std::to_string(getpid()));
+    const fs::path home =
+        fs::path(::testing::TempDir()) / ("veltra-shots-" + std::to_string(getpid()));
     fs::remove_all(home);
     fs::create_directories(home / "Desktop");
     const std::string oldHome = getenv("HOME") ? getenv("HOME") : "";

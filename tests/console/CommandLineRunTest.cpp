@@ -193,26 +193,29 @@ TEST_F(CommandLineRun, WithoutADisplayTheDemoSaysSoAndEnds)
 {
     const std::string demo = binDir + "/lighting-demo";
     std::string out, err;
-    EXPECT_EQ(runProgram("timeout", {"60", "env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY",
-                                     "-u", "SDL_VIDEODRIVER", demo, "--batch", "--settings",
-                                     settings, "--frames", "100000"},
-                         out, err),
-              1)
+    EXPECT_EQ(
+        runProgram("timeout",
+                   {"60", "env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "SDL_VIDEODRIVER",
+                    demo, "--batch", "--settings", settings, "--frames", "100000"},
+                   out, err),
+        1)
         << err;
     EXPECT_NE(err.find("lighting-demo: cannot open the display: neither DISPLAY nor "
                        "WAYLAND_DISPLAY is set"),
               std::string::npos)
         << err;
-    EXPECT_EQ(runProgram("timeout", {"60", "env", "-u", "WAYLAND_DISPLAY", "-u", "SDL_VIDEODRIVER",
-                                     "DISPLAY=:7001", demo, "--batch", "--settings", settings,
-                                     "--frames", "100000"},
-                         out, err),
-              1)
+    EXPECT_EQ(
+        runProgram("timeout",
+                   {"60", "env", "-u", "WAYLAND_DISPLAY", "-u", "SDL_VIDEODRIVER", "DISPLAY=:7001",
+                    demo, "--batch", "--settings", settings, "--frames", "100000"},
+                   out, err),
+        1)
         << err;
     EXPECT_NE(err.find("cannot open the display: "), std::string::npos) << err;
     EXPECT_NE(err.find("DISPLAY=:7001"), std::string::npos) << err;
-    EXPECT_EQ(runProgram("env", {"-u", "DISPLAY", "SDL_VIDEODRIVER=offscreen", demo, "--batch",
-                                 "--settings", settings, "--frames", "2"},
+    EXPECT_EQ(runProgram("env",
+                         {"-u", "DISPLAY", "SDL_VIDEODRIVER=offscreen", demo, "--batch",
+                          "--settings", settings, "--frames", "2"},
                          out, err),
               0)
         << err;
@@ -289,11 +292,12 @@ TEST_F(CommandLineRun, TheBundledFlightPlaysBeforeAnyIsRecorded)
     const std::string state = runDir + "/state";
     ASSERT_EQ(mkdir(state.c_str(), 0700), 0);
     std::string out, err;
-    ASSERT_EQ(runProgram("env", {"XDG_STATE_HOME=" + state, binDir + "/lighting-demo", "--batch",
-                                 "--settings", settings, "--windowed", "--frames", "3", "--exec",
-                                 "demoplay flight.dem"},
-                         out, err),
-              0)
+    ASSERT_EQ(
+        runProgram("env",
+                   {"XDG_STATE_HOME=" + state, binDir + "/lighting-demo", "--batch", "--settings",
+                    settings, "--windowed", "--frames", "3", "--exec", "demoplay flight.dem"},
+                   out, err),
+        0)
         << err;
     EXPECT_NE(out.find("> demoplay flight.dem\nDemo play initialized"), std::string::npos) << out;
 
@@ -307,11 +311,10 @@ TEST_F(CommandLineRun, WhatAMapLineReportsFollowsItsAnswerInTheConsole)
 {
     const std::string map = tinylevel::write(runDir + "/own");
     std::string out, err;
-    ASSERT_EQ(run({"--windowed", "--frames", "3", "--exec", "map " + map, "--exec", "pos"}, out,
-                  err),
-              0)
+    ASSERT_EQ(
+        run({"--windowed", "--frames", "3", "--exec", "map " + map, "--exec", "pos"}, out, err), 0)
         << err;
-    const std::string missing = map + ": 1 textures not found, shown as a checker: Missing.Wall";
+    const std::string missing = map + ": 1 textures not found, shown as a grid: Missing.Wall";
     EXPECT_NE(err.find(missing), std::string::npos) << err;
     EXPECT_NE(out.find("> map " + map + "\nMap loaded\n" + missing + "\n"), std::string::npos)
         << out;

@@ -148,7 +148,7 @@ TEST_F(ConsoleTest, SetStoresIntegersAndQuotedStringsAndListShowsThemSortedInACo
         {{"set s 5", "set s \"now text\""}, "s \"now text\"\r\n"},
         {{"set Width 800", "set WIDTH 1024"}, "Width 1024\r\n"}, // names ignore case
         {{"set b 1", "set A_ 2", "set a 3", "set _x 4"}, "_x 4\r\na  3\r\nA_ 2\r\nb  1\r\n"},
-        {{"set 5 6", "set = 1"}, "5 6\r\n= 1\r\n"},        // any first token names a value
+        {{"set 5 6", "set = 1"}, "5 6\r\n= 1\r\n"}, // any first token names a value
         {{"set Width 800", "rm Width", "set a 1", "DEL a"}, "No variables are set"},
         // A quoted name is the text between the quotes, spaces and all.
         {{"set \"weird name\" 3", "set \"x\"\"y z\""}, "weird name 3\r\nx          \"y z\"\r\n"},
@@ -267,10 +267,8 @@ TEST_F(ConsoleTest, ThreeNumbersAreReadWithCommasAndMinusSigns)
         float a, b, c;
     };
     const Case cases[] = {
-        {"setpos 1,2,3", 1, 2, 3},
-        {"setpos 1 2 3", 1, 2, 3},
-        {"setpos -1,-2,-3", -1, -2, -3},
-        {"setpos 1.5, -2.25 ,3", 1.5f, -2.25f, 3},
+        {"setpos 1,2,3", 1, 2, 3},         {"setpos 1 2 3", 1, 2, 3},
+        {"setpos -1,-2,-3", -1, -2, -3},   {"setpos 1.5, -2.25 ,3", 1.5f, -2.25f, 3},
         {"setpos - 3 0 0.5", -3, 0, 0.5f},
     };
     for (const Case &c : cases) {

@@ -125,16 +125,17 @@ TEST_F(DemoCommandsTest, RecordingAndPlaybackFollowTheStateTable)
         {"demostop", "Demo recording stopped", false, false},
         {"demoplay missing.dem", "Error playing demo: missing.dem: No such file or directory",
          false, false},
-        {"demoplay short.dem", "Error playing demo: short.dem: no whole record (a record is 20 bytes)",
-         false, false},
+        {"demoplay short.dem",
+         "Error playing demo: short.dem: no whole record (a record is 20 bytes)", false, false},
         {"demoplay b.dem", "Demo play initialized", false, true},
         {"demorec a.dem", "Demo recording initialized", true, true}, // records the played flight
         {"demostop", "Demo recording stopped", false, true},         // the recording first
         {"demostop", "Demo play stopped", false, false},
         {"demostop", "No demo active", false, false},
         {"DEMOPLAY b.dem", "Demo play initialized", false, true},
-        {"demoplay short.dem", "Error playing demo: short.dem: no whole record (a record is 20 bytes)",
-         false, false}, // a failed load stops playing
+        {"demoplay short.dem",
+         "Error playing demo: short.dem: no whole record (a record is 20 bytes)", false,
+         false}, // a failed load stops playing
     };
     DemoApp app;
     for (const Step &step : steps) {
@@ -163,8 +164,9 @@ TEST_F(DemoCommandsTest, AFlightInNeitherFolderSaysWhereItWasLookedFor)
     remove((state + "/b.dem").c_str());
     remove((state + "/demo.log").c_str());
     rmdir(state.c_str());
-    EXPECT_EQ(missing, "Error playing demo: missing.dem: No such file or directory (looked for in " +
-                           state + ", then in " + folder + ")");
+    EXPECT_EQ(missing,
+              "Error playing demo: missing.dem: No such file or directory (looked for in " + state +
+                  ", then in " + folder + ")");
     EXPECT_EQ(found, "Demo play initialized");
 }
 

@@ -504,8 +504,8 @@ TEST_F(UploadTest, AnisotropyLevelIsTheChosenOneUpToTheDriversLargest)
     ASSERT_GE(maximum, 2.0f);
     EXPECT_EQ(renderer->maxAnisotropyLevel(), int(maximum));
     const std::string name = reinterpret_cast<const char *>(glGetString(GL_RENDERER));
-    const bool software = name.find("llvmpipe") != std::string::npos ||
-                          name.find("softpipe") != std::string::npos;
+    const bool software =
+        name.find("llvmpipe") != std::string::npos || name.find("softpipe") != std::string::npos;
     EXPECT_EQ(renderer->defaultAnisotropyLevel(), software ? 1 : int(maximum)) << name;
 
     renderer->anisotropic = true;

@@ -378,9 +378,10 @@ int runOwnMap(const std::string &map, const std::string &name, const std::string
               const std::string &errors, const std::string &settings = "")
 {
     std::remove(picture.c_str());
-    const std::string command = "'" + binDirectory + "/lighting-demo' --batch --windowed --settings '" +
-                                writeSettings(name, settings) + "' --frames 3 --fixed-step 0.5 --map '" + map +
-                                "' --screenshot '" + picture + "' 2> '" + errors + "'";
+    const std::string command =
+        "'" + binDirectory + "/lighting-demo' --batch --windowed --settings '" +
+        writeSettings(name, settings) + "' --frames 3 --fixed-step 0.5 --map '" + map +
+        "' --screenshot '" + picture + "' 2> '" + errors + "'";
     const int status = std::system(command.c_str());
     return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

@@ -53,7 +53,8 @@ int main(int argc, char **argv)
     const char *usage = "Usage: makeflight OUTPUT.dem\n";
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
         std::printf("%s\nWrites the lighting demo's bundled camera flight, once round the hall\n"
-                    "of its level, to OUTPUT.dem.\n", usage);
+                    "of its level, to OUTPUT.dem.\n",
+                    usage);
         return 0;
     }
     if (argc != 2 || argv[1][0] == '-') {
