@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <unistd.h>
 
 bool FrameworkApp::beginRecording(const char *fileName)
 {
@@ -77,8 +78,17 @@ bool FrameworkApp::loadDemo(const char *fileName)
     demoFrames = nullptr;
     demoFrameCount = 0;
     // A file without one whole record has nothing to play.
-    demoFrames =
-        readDemoFile(platform::inputPath(fileName).c_str(), demoFrameCount, demoLoadError);
+    const std::string path = platform::inputPath(fileName);
+    demoFrames = readDemoFile(path.c_str(), demoFrameCount, demoLoadError);
+    // A relative name is looked for in two folders: say which when it is in
+    // neither.
+    const std::string &stateFolder = platform::outputFolder();
+    if (!demoFrames && !stateFolder.empty() && path == fileName && fileName[0] != '/' &&
+        access(fileName, F_OK) != 0) {
+        char workingFolder[4096];
+        demoLoadError += " (looked for in " + stateFolder + ", then in " +
+                         (getcwd(workingFolder, sizeof workingFolder) ? workingFolder : ".") + ")";
+    }
     return demoFrames != nullptr;
 }
 
@@ -160,6 +170,11 @@ void FrameworkApp::printToConsole(const char *text)
     MainFrame *frame = mainFrame();
     if (!frame || !frame->consoleOutput.created)
         return;
+    if (frame->runningConsoleLine) {
+        frame->printedDuringLine += "\r\n";
+        frame->printedDuringLine += text;
+        return;
+    }
     std::string history = frame->consoleView.outputText();
     history += "\r\n";
     history += text;
@@ -186,16 +201,17 @@ bool FrameworkApp::processCommand(const char *line, String &output)
         output.appendFormat("(%f, %f, %f)", position.x, position.y, position.z);
     } else if (equalsIgnoringCase(word, "setpos")) {
         float values[3];
-        readThreeNumbers(tokenizer, word, values);
-        position = Vec3(values[0], values[1], values[2]);
+        if (readThreeNumbers(tokenizer, "setpos", values, output))
+            position = Vec3(values[0], values[1], values[2]);
     } else if (equalsIgnoringCase(word, "angles")) {
         output.appendFormat("(%f, %f, %f)", angles.wx, angles.wy, angles.wz);
     } else if (equalsIgnoringCase(word, "setangles")) {
         float values[3];
-        readThreeNumbers(tokenizer, word, values);
-        angles.wx = values[0];
-        angles.wy = values[1];
-        angles.wz = values[2];
+        if (readThreeNumbers(tokenizer, "setangles", values, output)) {
+            angles.wx = values[0];
+            angles.wy = values[1];
+            angles.wz = values[2];
+        }
     } else if (equalsIgnoringCase(word, "demorec")) {
         char fileName[Tokenizer::bufferSize];
         if (recording) {
@@ -236,7 +252,8 @@ bool FrameworkApp::processCommand(const char *line, String &output)
                 output.assign("Demo play initialized");
                 startPlayback();
             } else {
-                output.assign("Error playing demo");
+                output.assign("Error playing demo: ");
+                output.append(demoLoadError.c_str());
                 if (playbackLog) {
                     fclose(playbackLog);
                     playbackLog = nullptr;
@@ -256,7 +273,8 @@ void FrameworkApp::runCommandLineRequests()
     MainFrame *frame = mainFrame();
     if (!frame || !frame->graphicsReady) {
         // The window closes itself; nothing was run.
-        fprintf(stderr, "The scene did not load: no --exec line or --benchmark was run.\n");
+        fprintf(stderr, "lighting-demo: the scene did not load: no --exec line or --benchmark "
+                        "was run\n");
         commandLineStatus = 1;
         return;
     }
@@ -270,7 +288,7 @@ void FrameworkApp::startBenchmark()
     const char *fileName = options.benchmarkFile.c_str();
     playing = loadDemo(fileName);
     if (!playing) {
-        fprintf(stderr, "Error playing demo: %s\n", demoLoadError.c_str());
+        fprintf(stderr, "lighting-demo: %s\n", demoLoadError.c_str());
         commandLineStatus = 1;
         platform::postMessage(mainWindow, platform::MSG_CLOSE);
         return;

@@ -85,9 +85,19 @@ void FrameworkApp::drawFrameOverlays()
                 drawText(noErrorsText, 0.02f, 0.6f, 0.025f, 0.04f);
         }
     }
+    if (fontTexture != -1 && !notice.empty() && time < noticeUntil) {
+        setOverlayState(*renderer, fontTexture);
+        drawText(notice.c_str(), 0.02f, 0.1f, 0.025f, 0.04f);
+    }
     // The frame is complete now, before the menu is drawn over it.
     if (screenshotRequested) {
         screenshotRequested = false;
-        writeScreenshot(nullptr);
+        if (writeScreenshot(nullptr)) {
+            showNotice("Saved " + screenshotWritten);
+            printToConsole(notice.c_str());
+        } else {
+            showNotice(platform::takeLastError());
+            reportProblem(notice);
+        }
     }
 }

@@ -61,6 +61,7 @@ FrameworkApp::FrameworkApp()
 {
     setDefaultBindings(*this);
     memset(keys, 0, sizeof keys);
+    memset(keysPressed, 0, sizeof keysPressed);
     setIdentity(projection);
     setIdentity(modelview);
 }
@@ -87,6 +88,7 @@ bool FrameworkApp::InitInstance()
 
     moveSpeed = 1024;
     memset(keys, 0, sizeof keys);
+    memset(keysPressed, 0, sizeof keysPressed);
     recording = false;
     playing = false;
     delete[] demoFrames;
@@ -130,7 +132,7 @@ bool FrameworkApp::createMainFrame()
     MainFrame *frame = new MainFrame(this, restartMode);
     if (!frame->isCreated()) {
         // Without a window the loop would only try again on every pass.
-        fprintf(stderr, "Could not create the main window; the program ends.\n");
+        fprintf(stderr, "lighting-demo: could not create the main window; the program ends\n");
         delete frame;
         restartMode = RestartNone;
         return false;
@@ -189,6 +191,7 @@ bool FrameworkApp::OnIdle(long)
     time += frameTime;
 
     controls();
+    memset(keysPressed, 0, sizeof keysPressed);
     if (recording)
         recordFrame();
     animate();
@@ -253,6 +256,7 @@ void FrameworkApp::onKey(unsigned key, bool pressed)
 {
     keys[key % 256] = pressed ? 1 : 0;
     if (pressed) {
+        keysPressed[key % 256] = 1;
         if (static_cast<int>(key) == showFpsKey)
             showFps = !showFps;
         else if (static_cast<int>(key) == screenshotKey)
@@ -337,6 +341,12 @@ void FrameworkApp::drawText(const char *, float, float, float, float) {}
 ApplicationOptions FrameworkApp::commandLineOptions()
 {
     return ApplicationOptions();
+}
+
+void FrameworkApp::showNotice(const std::string &text)
+{
+    notice = text;
+    noticeUntil = time + noticeSeconds;
 }
 
 bool FrameworkApp::writeScreenshot(const char *)

@@ -85,11 +85,18 @@ public:
     virtual void drawText(const char *text, float x, float y, float charWidth, float charHeight);
     // Writes the frame being drawn to fileName as a picture (its extension
     // picks the format); null: the next free numbered screenshot in the
-    // desktop folder (program.screenshotPrefix, then 00 to 99, ".png").
-    // False, with the layer's last error set, when nothing was written.
-    // The frame overlays call it for a snapshot request, the command line's
-    // --screenshot for the last frame.
+    // desktop folder (program.screenshotPrefix, then 00 to 99, ".png"),
+    // named then in screenshotWritten. False, with the layer's last error
+    // set, when nothing was written. The frame overlays call it for a
+    // snapshot request, the command line's --screenshot for the last frame.
     virtual bool writeScreenshot(const char *fileName);
+    std::string screenshotWritten;
+
+    // A line shown over the frame for noticeSeconds.
+    void showNotice(const std::string &text);
+    std::string notice;
+    float noticeUntil = 0;
+    static constexpr float noticeSeconds = 3;
 
     // The frame-rate counter and the error overlay, between drawFrame and
     // swapBuffers.
@@ -137,6 +144,9 @@ public:
     float time;
     float moveSpeed;
     unsigned char keys[256];
+    // Keys pressed since the last controls step: a press and its release
+    // between two frames still counts as held for one step.
+    unsigned char keysPressed[256];
     bool showFps;
     bool showDebugInfo;
 
@@ -168,7 +178,10 @@ public:
     int resetKey, screenshotKey, showFpsKey, consoleKey, demoToggleKey;
 
     // True when a binding names a key that is down.
-    bool keyDown(int binding) const { return binding >= 0 && binding < 256 && keys[binding]; }
+    bool keyDown(int binding) const
+    {
+        return binding >= 0 && binding < 256 && (keys[binding] || keysPressed[binding]);
+    }
 
     // Who the program is: its name, title, version and purpose (and the
     // folders and screenshot names that follow). Set it in the derived

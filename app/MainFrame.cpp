@@ -51,8 +51,8 @@ platform::Rect MainFrame::storedWindowRect(const SettingsStore &key, const platf
     // while the values stay stored; the default rectangle replaces them at
     // the close.
     fprintf(stderr,
-            "%s: the stored window rectangle (left %d, top %d, right %d, bottom %d) cannot be "
-            "shown on the screen; the default %lld x %lld window is used\n",
+            "lighting-demo: %s: the stored window rectangle (left %d, top %d, right %d, "
+            "bottom %d) cannot be shown on the screen; the default %lld x %lld window is used\n",
             platform::settingsPath().c_str(), rect.left, rect.top, rect.right, rect.bottom,
             static_cast<long long>(fallback.width()), static_cast<long long>(fallback.height()));
     return fallback;
@@ -69,11 +69,11 @@ platform::Rect MainFrame::defaultWindowRect(int sw, int sh)
 }
 
 MainFrame::MainFrame(FrameworkApp *application, int restartMode)
-    : app(application), displayModes(nullptr), currentModeItem(0), modeWidth(1024),
-      modeHeight(768), modeBits(32), modeRefreshRate(85), centreX(0), centreY(0),
+    : app(application), displayModes(nullptr), currentModeItem(0), modeWidth(1024), modeHeight(768),
+      modeBits(32), modeRefreshRate(85), centreX(0), centreY(0),
       fullscreen(restartMode == RestartFullscreen), mouseCaptured(false), mouseSpeed(5),
       fsaaLevel(0), colorMipMaps(false), invertMouse(false), vSync(false), anisotropic(false),
-      showDebugInfo(false), graphicsReady(false)
+      showDebugInfo(false), anisotropyLevel(0), graphicsReady(false)
 {
     consoleInput.id = ID_CONSOLE_INPUT;
     consoleOutput.id = ID_CONSOLE_OUTPUT;
@@ -93,6 +93,7 @@ MainFrame::MainFrame(FrameworkApp *application, int restartMode)
             fullscreen = app->options.fullscreen != 0;
         vSync = readValue(key, "VSync", 0) != 0;
         anisotropic = readValue(key, "Anisotropic", 0) != 0;
+        anisotropyLevel = readValue(key, "AnisotropyLevel", 0);
         fsaaLevel = readValue(key, "FSAALevel", 0);
         invertMouse = readValue(key, "InvertMouse", 0) != 0;
         colorMipMaps = readValue(key, "ColorMipMaps", 0) != 0;
@@ -162,6 +163,8 @@ bool MainFrame::onCreate()
         if (app->renderer) {
             app->renderer->setVSync(vSync);
             app->renderer->anisotropic = anisotropic;
+            app->renderer->anisotropyLevel = anisotropyLevel;
+            offerAnisotropyLevels(app->renderer->maxAnisotropyLevel());
             app->renderer->colorMipMaps = colorMipMaps;
         }
         app->showDebugInfo = showDebugInfo;
@@ -214,12 +217,23 @@ void MainFrame::buildMenu()
     modes.appendSeparator();
     // The resolution commands are the ids 201..299: 99 modes at most.
     const unsigned count = std::min(displayModes->getModeCount(), 99u);
+    // Without a mode of the requested size, fullscreen switches to the
+    // closest one: that is the resolution in use, and it is marked.
+    bool exact = false;
+    for (unsigned i = 0; i < count; ++i) {
+        const DisplayMode &mode = displayModes->getMode(i);
+        exact = exact || (mode.width == modeWidth && mode.height == modeHeight);
+    }
+    const int closest =
+        exact ? -1
+              : displayModes->findClosestMode(modeWidth, modeHeight, modeBits, modeRefreshRate);
     for (unsigned i = 0; i < count; ++i) {
         const DisplayMode &mode = displayModes->getMode(i);
         char text[32];
         snprintf(text, sizeof text, "%d x %d", mode.width, mode.height);
         const int id = ID_FIRST_MODE + static_cast<int>(i);
-        const bool current = mode.width == modeWidth && mode.height == modeHeight;
+        const bool current = exact ? mode.width == modeWidth && mode.height == modeHeight
+                                   : static_cast<int>(i) == closest;
         modes.appendItem(id, text, current);
         if (current)
             currentModeItem = id;
@@ -231,6 +245,15 @@ void MainFrame::buildMenu()
     preferences.appendSeparator();
     preferences.appendItem(ID_VSYNC, "VSync", vSync);
     preferences.appendItem(ID_ANISOTROPIC, "Anisotropic", anisotropic);
+    // Levels the driver does not offer leave once the renderer is made.
+    platform::Menu &levels = preferences.appendPopup("Anisotropy level");
+    levels.appendItem(ID_ANISOTROPY_AUTOMATIC, "Automatic", anisotropyLevel == 0);
+    levels.appendSeparator();
+    for (int id = ID_ANISOTROPY_2X; id <= ID_ANISOTROPY_16X; ++id) {
+        const int level = anisotropyLevelOf(id);
+        const std::string text = std::to_string(level) + "x";
+        levels.appendItem(id, text.c_str(), anisotropyLevel == level);
+    }
     platform::Menu &fsaa = preferences.appendPopup("Multisample FSAA");
     fsaa.appendItem(ID_FSAA_DISABLED, "Disabled", fsaaLevel == 0);
     fsaa.appendSeparator();
@@ -343,6 +366,11 @@ void MainFrame::onCommand(int id)
     case ID_FSAA_2X:
     case ID_FSAA_4X:
     case ID_FSAA_6X: chooseMultisampleLevel(id); break;
+    case ID_ANISOTROPY_AUTOMATIC:
+    case ID_ANISOTROPY_2X:
+    case ID_ANISOTROPY_2X + 1:
+    case ID_ANISOTROPY_2X + 2:
+    case ID_ANISOTROPY_16X: chooseAnisotropyLevel(id); break;
     case ID_ABOUT: showInformationBox("About", aboutText(app->program).c_str()); break;
     default: break;
     }
@@ -410,6 +438,44 @@ void MainFrame::togglePreference(int id)
     case ID_SHOW_DEBUG_INFO: app->showDebugInfo = value; break;
     default: break;
     }
+}
+
+int MainFrame::anisotropyLevelOf(int id)
+{
+    return id == ID_ANISOTROPY_AUTOMATIC ? 0 : 2 << (id - ID_ANISOTROPY_2X);
+}
+
+void MainFrame::offerAnisotropyLevels(int largest)
+{
+    platform::Menu *menu = getMenu();
+    for (int id = ID_ANISOTROPY_2X; menu && id <= ID_ANISOTROPY_16X; ++id)
+        if (anisotropyLevelOf(id) > largest)
+            menu->removeItem(id);
+}
+
+// Takes effect at once: the textures made later get the level, and with
+// anisotropic filtering on the existing ones change too.
+void MainFrame::chooseAnisotropyLevel(int id)
+{
+    if (platform::Menu *menu = getMenu()) {
+        if (!menu->findItem(id))
+            return;
+        for (int item = ID_ANISOTROPY_AUTOMATIC; item <= ID_ANISOTROPY_16X; ++item)
+            menu->checkItem(item, item == id);
+    }
+    anisotropyLevel = anisotropyLevelOf(id);
+    SettingsStore key;
+    if (key.create()) {
+        key.writeDword(static_cast<uint32_t>(anisotropyLevel), "AnisotropyLevel");
+        key.close();
+    }
+    if (!app->renderer)
+        return;
+    app->renderer->anisotropyLevel = anisotropyLevel;
+    if (anisotropic)
+        for (TextureID t = app->renderer->nextTexture(-1); t != -1;
+             t = app->renderer->nextTexture(t))
+            app->renderer->setAnisotropic(t, true);
 }
 
 void MainFrame::chooseMultisampleLevel(int id)

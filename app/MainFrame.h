@@ -36,6 +36,9 @@ enum {
     ID_FSAA_2X = 306,
     ID_FSAA_4X = 307,
     ID_FSAA_6X = 308,
+    ID_ANISOTROPY_AUTOMATIC = 309,
+    ID_ANISOTROPY_2X = 310, // 310..313: 2x, 4x, 8x, 16x
+    ID_ANISOTROPY_16X = 313,
     ID_ABOUT = 400,
 };
 
@@ -72,9 +75,13 @@ public:
     void onSysKeyDown(unsigned key, unsigned flags) override;
     void onLButtonDown(int x, int y) override;
     void onMouseMove(const platform::Message &message) override;
+    bool keyOpensTextControl(unsigned key) const override;
 
     // An 800 x 600 rectangle centred on a screen of this size, clipped to it.
     static platform::Rect defaultWindowRect(int screenWidth, int screenHeight);
+    // The level of an "Anisotropy level" item: 0 for the automatic one, 2, 4,
+    // 8 or 16 for the others.
+    static int anisotropyLevelOf(int id);
     // The stored windowed rectangle, or fallback (with one warning on
     // standard error) when the stored one cannot be shown.
     static platform::Rect storedWindowRect(const SettingsStore &key,
@@ -92,6 +99,10 @@ public:
     void executeConsoleLine(const char *line, String &history, String &result);
     void executeInputLine();
     void runConsoleLine(const char *line, String &added);
+    // Lines the program prints to the console while runConsoleLine runs a
+    // line (a map's missing textures): they follow that line's answer.
+    bool runningConsoleLine = false;
+    std::string printedDuringLine;
     // --exec: each line as if typed, its echo and result on standard output.
     void executeCommandLineLines(const std::vector<std::string> &lines);
     void drawConsole();
@@ -115,6 +126,8 @@ public:
     int mouseSpeed;
     int fsaaLevel;
     bool colorMipMaps, invertMouse, vSync, anisotropic, showDebugInfo;
+    // The AnisotropyLevel setting: 0 for the renderer's default, else 2..16.
+    int anisotropyLevel;
     bool graphicsReady;
 
     static bool consoleVisible;
@@ -128,6 +141,8 @@ private:
     void chooseResolution(int id);
     void togglePreference(int id);
     void chooseMultisampleLevel(int id);
+    void offerAnisotropyLevels(int largest);
+    void chooseAnisotropyLevel(int id);
     void requestRestart(int mode);
     void captureMouse(bool on);
 

@@ -88,8 +88,14 @@ int MainFrame::onConsoleKey(const platform::Message &message)
 {
     if (message.keyMessage == platform::MSG_KEYDOWN) {
         const unsigned key = message.key;
-        if (key == platform::KEY_ESCAPE ||
-            (static_cast<int>(key) == app->consoleKey && !editsTheConsole(key))) {
+        // Tab completes a name in the input line first; with nothing to
+        // complete it is the console key it may be.
+        std::string line = consoleView.inputText();
+        if (key == platform::KEY_TAB && message.id == ID_CONSOLE_INPUT &&
+            completeConsoleLine(line)) {
+            consoleView.setInputText(line.c_str());
+        } else if (key == platform::KEY_ESCAPE ||
+                   (static_cast<int>(key) == app->consoleKey && !editsTheConsole(key))) {
             toggleConsole();
         } else if (message.id == ID_CONSOLE_INPUT && key == platform::KEY_RETURN) {
             executeInputLine();
@@ -109,7 +115,7 @@ int MainFrame::onConsoleKey(const platform::Message &message)
 void MainFrame::executeInputLine()
 {
     const std::string line = consoleView.inputText();
-    if (line.empty())
+    if (blankConsoleLine(line.c_str()))
         return;
     consoleView.setInputText("");
     consoleView.rememberInput(line);
@@ -122,8 +128,17 @@ void MainFrame::runConsoleLine(const char *line, String &added)
     String history;
     history.assign(consoleView.outputText().c_str());
     String result;
+    runningConsoleLine = true;
+    printedDuringLine.clear();
     executeConsoleLine(line, history, result);
-    appendConsoleEcho(history, line, result, added);
+    runningConsoleLine = false;
+    // After clear the history stays empty: clear answers nothing.
+    if (!consoleLineClears(line)) {
+        appendConsoleEcho(history, line, result, added);
+        added.append(printedDuringLine.c_str());
+        history.append(printedDuringLine.c_str());
+    }
+    printedDuringLine.clear();
     consoleView.setOutputText(history.data);
     consoleView.lineScroll(
         consoleScrollAmount(consoleView.firstVisibleLine(), consoleView.lineCount()));
@@ -138,8 +153,8 @@ void MainFrame::executeConsoleLine(const char *line, String &history, String &re
 void MainFrame::executeCommandLineLines(const std::vector<std::string> &lines)
 {
     for (const std::string &line : lines) {
-        // As typed: an empty line does nothing.
-        if (line.empty())
+        // As typed: a blank line does nothing.
+        if (blankConsoleLine(line.c_str()))
             continue;
         String added;
         runConsoleLine(line.c_str(), added);

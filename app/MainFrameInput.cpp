@@ -20,6 +20,12 @@ void MainFrame::onKeyDown(unsigned key, unsigned)
     }
 }
 
+bool MainFrame::keyOpensTextControl(unsigned key) const
+{
+    return static_cast<int>(key) == app->consoleKey && !consoleVisible && !fullscreen &&
+           consoleInput.created;
+}
+
 void MainFrame::onKeyUp(unsigned key, unsigned)
 {
     app->onKey(key, false);

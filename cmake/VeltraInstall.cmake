@@ -65,6 +65,24 @@ function(veltra_install_rules)
     endforeach()
     add_custom_target(veltra_manual_pages ALL DEPENDS ${pages})
 
+    # Each package's copyright and changelog, in share/doc/PACKAGE as
+    # Debian's policy asks (the changelog compressed as the manual pages).
+    set(changelogs)
+    foreach(entry veltra=Runtime veltra-dev=Devel)
+        string(REGEX REPLACE "=.*" "" VELTRA_DEB_PACKAGE ${entry})
+        string(REGEX REPLACE ".*=" "" component ${entry})
+        set(doc_dir ${CMAKE_INSTALL_DATAROOTDIR}/doc/${VELTRA_DEB_PACKAGE})
+        set(changelog ${CMAKE_BINARY_DIR}/doc/${VELTRA_DEB_PACKAGE}/changelog)
+        configure_file(${source}/debian/changelog.in ${changelog} @ONLY)
+        add_custom_command(OUTPUT ${changelog}.gz
+            COMMAND ${VELTRA_GZIP} -9 -n -k -f ${changelog}
+            DEPENDS ${changelog} VERBATIM)
+        list(APPEND changelogs ${changelog}.gz)
+        install(FILES ${changelog}.gz ${source}/debian/copyright
+                DESTINATION ${doc_dir} COMPONENT ${component})
+    endforeach()
+    add_custom_target(veltra_package_docs ALL DEPENDS ${changelogs})
+
     # The framework: every header of the libraries' folders under
     # include/veltra, so "core/String.h" includes as in the tree.
     set(targets)
@@ -124,14 +142,18 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME veltra)
 set(CPACK_PACKAGE_VENDOR "Veltra")
 set(CPACK_PACKAGE_CONTACT "Veltra maintainers <maintainers@veltra.invalid>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_COMPONENTS_ALL Runtime Devel)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME veltra)
-set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION games)
+# A demonstration of graphics, not a game (games would live in /usr/games).
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SHLIBDEPS ON)
+# The programs ship stripped (a RelWithDebInfo demo is 8 MB with its debug
+# information, 1 MB without). CPack's own -dbgsym package (.ddeb) is not
+# used: its md5sums list the build machine's paths, which lintian rejects.
+set(CPACK_STRIP_FILES ON)
 # The computed list holds libstb0 rightly: Debian's libimgui.a, linked into
 # lighting-demo for its menu and console, builds the font atlas with the
 # shared stb library (stb_truetype, stb_rect_pack) instead of bundled copies.
@@ -143,8 +165,21 @@ set(CPACK_DEBIAN_DEVEL_PACKAGE_NAME veltra-dev)
 set(CPACK_DEBIAN_DEVEL_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_DEVEL_PACKAGE_DEPENDS
     "veltra (= ${PROJECT_VERSION}), ${VELTRA_DEV_DEBIAN_DEPENDS}")
+# Each package's own synopsis (the first line) and text: CPack indents the
+# lines of the text by one space, which Debian shows as a flowing paragraph.
+# CPackDeb puts a summary other than CPack's default before each package's
+# description, which would give both packages one synopsis: the summary is
+# left at that default.
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_NAME} built using CMake")
 set(CPACK_COMPONENT_RUNTIME_DESCRIPTION
-    "Real-time per-pixel lighting demo\n The lighting demo flies through a level lit per pixel by two moving\n coloured lights with cube-map shadows, and the tools imgconv and plotlog.")
+    "real-time per-pixel lighting demo with imgconv and plotlog
+The lighting demo flies through a level lit per pixel by two moving
+coloured lights with cube-map shadows. It comes with the tools imgconv,
+which converts pictures between DDS, PNG, JPEG, TGA, BMP and PCX, and
+plotlog, which draws the frame times of a recorded flight as a graph.")
 set(CPACK_COMPONENT_DEVEL_DESCRIPTION
-    "Framework of the Veltra lighting demo (development files)\n Headers, static libraries, the CMake package Veltra and veltra.pc of the\n application framework under the lighting demo.")
+    "framework of the Veltra lighting demo - development files
+Headers, static libraries, the CMake package Veltra and veltra.pc of the
+application framework under the lighting demo: windows, input, console,
+camera flights, image files and an OpenGL renderer.")
 include(CPack)

@@ -5,8 +5,11 @@
 
 #include "console/CpuInfo.h"
 #include "core/Tokenizer.h"
+#include "platform/LastError.h"
 #include "platform/Settings.h"
 
+#include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -26,6 +29,7 @@ const char *const consoleHelpText =
     "list/ls         - list all variables\r\n"
     "set a b         - set the variable a to the integer value b\r\n"
     "set a \"b\"       - set the variable a to the string value b\r\n"
+    "get a           - show the variable a\r\n"
     "pos             - shows position\r\n"
     "setpos a,b,c    - set position to (a,b,c)\r\n"
     "angles          - shows viewing angles\r\n"
@@ -44,31 +48,54 @@ const char *const consoleHelpText =
     "Camera flights:\r\n"
     "demorec file    - record the camera to file\r\n"
     "demostop        - stop recording, else stop playing\r\n"
-    "demoplay file   - play file in a loop, frame times to demo.log\r\n";
+    "demoplay file   - play file in a loop, frame times to demo.log\r\n"
+    "\r\n"
+    "Levels:\r\n"
+    "map file        - show the level of the T3D map file\r\n";
 
 const char *const consoleNoVariables = "No variables are set";
 
 namespace {
 
-// atoi's reading of a value text (leading blanks, a sign, decimal digits,
-// whatever follows ignored; no number gives 0), without its undefined
-// overflow: the text's value is kept when it fits 32 bits, signed or
-// unsigned, and saturates beyond.
-uint32_t settingNumber(const char *text)
+// A value as the listing shows it: text between double quotes, a number in
+// signed decimal.
+void appendVariableValue(String &result, const platform::SettingValue &value)
 {
-    long long value = strtoll(text, nullptr, 10);
-    if (value < INT32_MIN)
-        value = INT32_MIN;
-    if (value > int64_t(UINT32_MAX))
-        value = int64_t(UINT32_MAX);
-    return uint32_t(value);
+    if (value.type == platform::SettingType::String) {
+        result.append("\"");
+        result.append(value.text.c_str(), unsigned(value.text.size()));
+        result.append("\"");
+    } else {
+        result.appendFormat("%d", int(int32_t(value.dword)));
+    }
+}
+
+// A value text that is a whole number of the settings' 32-bit range, signed
+// as the listing shows it: an optional sign, decimal digits, nothing after
+// them but blanks. False for anything else.
+bool readSettingNumber(const char *text, int32_t &number)
+{
+    const char *c = text;
+    if (*c == '+' || *c == '-')
+        ++c;
+    if (!isDigit(*c))
+        return false;
+    errno = 0;
+    char *end = nullptr;
+    const long long value = strtoll(text, &end, 10);
+    while (isSpace(*end))
+        ++end;
+    if (*end != '\0' || errno == ERANGE || value < INT32_MIN || value > INT32_MAX)
+        return false;
+    number = int32_t(value);
+    return true;
 }
 
 enum VariableName { NAME_MISSING, NAME_READ, NAME_MALFORMED };
 
-// The name after "set", "rm" or "del": a word, or any text between double
-// quotes; after receives the line's text behind the name. A quoted name
-// that is empty or never closed is malformed.
+// The name after "set", "get", "rm" or "del": a word, or any text between
+// double quotes; after receives the line's text behind the name. A quoted
+// name that is empty or never closed is malformed.
 VariableName readVariableName(Tokenizer &tokenizer, std::string &name, std::string &after)
 {
     char token[Tokenizer::bufferSize];
@@ -88,48 +115,128 @@ VariableName readVariableName(Tokenizer &tokenizer, std::string &name, std::stri
     return NAME_READ;
 }
 
-// "set" name value. False when the name is malformed; a missing name or
-// value does nothing.
-bool setVariable(Tokenizer &tokenizer)
+// The stored value of that name (names ignore case), when there is one.
+bool findVariable(const SettingsStore &key, const std::string &name, platform::SettingValue &found)
+{
+    const unsigned count = key.getValueCount();
+    for (unsigned i = 0; i < count; ++i)
+        if (key.enumValue(i, found) && equalsIgnoringCase(found.name.c_str(), name.c_str()))
+            return true;
+    return false;
+}
+
+// The name of a command's variable, or the answer when there is none: false
+// with result filled (the invalid-command text for a malformed name).
+bool readNameOrAnswer(Tokenizer &tokenizer, const char *command, std::string &name,
+                      std::string &after, String &result)
+{
+    switch (readVariableName(tokenizer, name, after)) {
+    case NAME_READ: return true;
+    case NAME_MALFORMED: result.assign(consoleInvalidCommand); return false;
+    case NAME_MISSING: break;
+    }
+    result.assign(command);
+    result.append(": no variable name given");
+    return false;
+}
+
+// Why the settings store refused a change, for an answer.
+void appendStoreFailure(String &result)
+{
+    const std::string reason = platform::takeLastError();
+    result.append(reason.empty() ? "the settings file could not be written" : reason.c_str());
+}
+
+// The start of an error answer about one variable: "command name: ".
+void beginVariableError(String &result, const char *command, const std::string &name)
+{
+    result.assign(command);
+    result.append(" ");
+    result.append(name.c_str(), unsigned(name.size()));
+    result.append(": ");
+}
+
+// "set" name value. Stores a whole number of the 32-bit range, or the text
+// between double quotes; anything else, and a store that cannot be written,
+// is answered with what is wrong and nothing is stored.
+void setVariable(Tokenizer &tokenizer, String &result)
 {
     std::string name, after;
-    const VariableName read = readVariableName(tokenizer, name, after);
-    if (read != NAME_READ)
-        return read == NAME_MISSING;
+    if (!readNameOrAnswer(tokenizer, "set", name, after, result))
+        return;
     Tokenizer valueTokens;
     valueTokens.setString(after.c_str());
     char value[Tokenizer::bufferSize];
-    if (!valueTokens.next(nullptr, isIdentifierChar) || !valueTokens.rest(value))
-        return true;
+    if (!valueTokens.next(nullptr, isIdentifierChar) || !valueTokens.rest(value)) {
+        beginVariableError(result, "set", name);
+        result.append("no value given (a whole number, or text between double quotes)");
+        return;
+    }
+    int32_t number = 0;
+    const bool text = value[0] == '"';
+    if (!text && !readSettingNumber(value, number)) {
+        beginVariableError(result, "set", name);
+        result.appendFormat("\"%s\" is not a whole number from %d to %d; nothing stored", value,
+                            INT32_MIN, INT32_MAX);
+        return;
+    }
 
     SettingsStore key;
-    if (!key.create())
-        return true;
-    if (value[0] == '"') {
-        char *text = value + 1;
-        if (char *quote = strchr(text, '"'))
+    bool stored = key.create();
+    if (stored && text) {
+        char *string = value + 1;
+        if (char *quote = strchr(string, '"'))
             *quote = '\0';
-        key.writeString(name.c_str(), text);
-    } else {
-        key.writeDword(settingNumber(value), name.c_str());
+        stored = key.writeString(name.c_str(), string);
+    } else if (stored) {
+        stored = key.writeDword(uint32_t(number), name.c_str());
     }
     key.close();
-    return true;
+    if (!stored) {
+        beginVariableError(result, "set", name);
+        result.append("not stored: ");
+        appendStoreFailure(result);
+    }
 }
 
-// "rm", "del" name. False when the name is malformed.
-bool deleteVariable(Tokenizer &tokenizer)
+// "get" name: the variable as the listing shows it.
+void getVariable(Tokenizer &tokenizer, String &result)
 {
     std::string name, after;
-    const VariableName read = readVariableName(tokenizer, name, after);
-    if (read != NAME_READ)
-        return read == NAME_MISSING;
+    if (!readNameOrAnswer(tokenizer, "get", name, after, result))
+        return;
     SettingsStore key;
-    if (key.open()) {
-        key.deleteValue(name.c_str());
-        key.close();
+    platform::SettingValue value;
+    if (!key.open() || !findVariable(key, name, value)) {
+        beginVariableError(result, "get", name);
+        result.append("no such variable");
+        return;
     }
-    return true;
+    result.append(value.name.c_str(), unsigned(value.name.size()));
+    result.append(" ");
+    appendVariableValue(result, value);
+}
+
+// "rm", "del" name: deletes the variable; one that is not there, or a store
+// that cannot be written, is answered with what is wrong.
+void deleteVariable(Tokenizer &tokenizer, const char *command, String &result)
+{
+    std::string name, after;
+    if (!readNameOrAnswer(tokenizer, command, name, after, result))
+        return;
+    SettingsStore key;
+    platform::SettingValue value;
+    if (!key.open() || !findVariable(key, name, value)) {
+        beginVariableError(result, command, name);
+        result.append("no such variable");
+        return;
+    }
+    if (!key.deleteValue(name.c_str())) {
+        beginVariableError(result, command, name);
+        result.append("not deleted: ");
+        appendStoreFailure(result);
+    }
+    key.close();
 }
 
 // "list", "ls": every variable, sorted by name, values in one column.
@@ -179,13 +286,7 @@ void listVariables(String &result)
         result.append(entry.name.c_str(), unsigned(entry.name.size()));
         for (size_t n = entry.name.size(); n < width; ++n)
             result.append(" ");
-        if (entry.type == platform::SettingType::String) {
-            result.append("\"");
-            result.append(entry.text.c_str(), unsigned(entry.text.size()));
-            result.append("\"");
-        } else {
-            result.appendFormat("%d", int(int32_t(entry.dword)));
-        }
+        appendVariableValue(result, entry);
         result.append("\r\n");
     }
 }
@@ -205,53 +306,184 @@ void describeCpu(String &result)
 
 } // namespace
 
-float consoleNumber(const char *token)
+bool readConsoleNumber(const char *token, float &value)
 {
-    // Words are no numbers: atof would read "inf" and "nan" from them.
+    // Words are no numbers: strtod would read "inf" and "nan" from them.
     if (!isDigit(token[0]) && token[0] != '.')
-        return 0.0f;
-    const float value = static_cast<float>(atof(token));
-    return std::isfinite(value) ? value : 0.0f;
+        return false;
+    char *end = nullptr;
+    const double number = strtod(token, &end);
+    if (end == token || *end != '\0' || !std::isfinite(float(number)))
+        return false;
+    value = float(number);
+    return true;
 }
 
-void readThreeNumbers(Tokenizer &tokenizer, char *token, float values[3])
+bool readThreeNumbers(Tokenizer &tokenizer, const char *command, float values[3], String &error)
 {
-    // A failing next() leaves token as it was: the last token counts again.
+    char token[Tokenizer::bufferSize];
     for (int i = 0; i < 3; ++i) {
-        tokenizer.next(token, isIdentifierChar);
-        if (token[0] == ',')
-            tokenizer.next(token, isIdentifierChar);
-        if (token[0] == '-') {
-            tokenizer.next(token, isIdentifierChar);
-            values[i] = -consoleNumber(token);
-        } else {
-            values[i] = consoleNumber(token);
+        bool read = tokenizer.next(token, isIdentifierChar);
+        if (read && token[0] == ',')
+            read = tokenizer.next(token, isIdentifierChar);
+        const bool negative = read && token[0] == '-';
+        if (negative)
+            read = tokenizer.next(token, isIdentifierChar);
+        if (!read) {
+            error.assign(command);
+            error.appendFormat(": three numbers are needed, as in %s 1,2,3; %s", command,
+                               i == 0   ? "none given"
+                               : i == 1 ? "one given"
+                                        : "two given");
+            return false;
         }
+        if (!readConsoleNumber(token, values[i])) {
+            error.assign(command);
+            error.appendFormat(": \"%s\" is not a number", token);
+            return false;
+        }
+        if (negative)
+            values[i] = -values[i];
     }
+    if (tokenizer.next(token, isIdentifierChar)) {
+        error.assign(command);
+        error.appendFormat(": three numbers are needed, as in %s 1,2,3; more given", command);
+        return false;
+    }
+    return true;
 }
 
-void executeConsoleLine(const char *line, String &history, String &result, ConsoleHost &host)
+bool blankConsoleLine(const char *line)
+{
+    while (isSpace(*line))
+        ++line;
+    return *line == '\0';
+}
+
+namespace {
+
+// The command names, as the help text's first column lists them ("list/ls":
+// both); header lines ("OpenGL only:") name none.
+std::vector<std::string> consoleCommandNames()
+{
+    std::vector<std::string> names;
+    for (const char *line = consoleHelpText; *line;) {
+        const char *end = line;
+        while (*end && !isSpace(*end) && *end != ':')
+            ++end;
+        if (*end != ':') {
+            std::string column(line, end);
+            for (size_t slash; (slash = column.find('/')) != std::string::npos;) {
+                names.push_back(column.substr(0, slash));
+                column.erase(0, slash + 1);
+            }
+            if (!column.empty())
+                names.push_back(column);
+        }
+        const char *next = strchr(line, '\n');
+        line = next ? next + 1 : line + strlen(line);
+    }
+    return names;
+}
+
+std::vector<std::string> variableNames()
+{
+    std::vector<std::string> names;
+    SettingsStore key;
+    platform::SettingValue value;
+    if (key.open())
+        for (unsigned i = 0; i < key.getValueCount(); ++i)
+            if (key.enumValue(i, value))
+                names.push_back(value.name);
+    return names;
+}
+
+bool startsWithIgnoringCase(const std::string &text, const std::string &start)
+{
+    if (start.size() > text.size())
+        return false;
+    for (size_t i = 0; i < start.size(); ++i)
+        if (asciiLower(text[i]) != asciiLower(start[i]))
+            return false;
+    return true;
+}
+
+} // namespace
+
+bool completeConsoleLine(std::string &line)
+{
+    const size_t wordStart = line.find_last_of(" \t") + 1; // 0 without a blank
+    const std::string word = line.substr(wordStart);
+    const size_t firstEnd = line.find_first_of(" \t");
+    std::vector<std::string> names;
+    if (wordStart == 0) {
+        names = consoleCommandNames();
+    } else {
+        const std::string first = line.substr(0, firstEnd);
+        const bool takesVariable =
+            equalsIgnoringCase(first.c_str(), "set") || equalsIgnoringCase(first.c_str(), "get") ||
+            equalsIgnoringCase(first.c_str(), "rm") || equalsIgnoringCase(first.c_str(), "del");
+        // Only the word right after the command names a variable.
+        if (!takesVariable || line.find_first_not_of(" \t", firstEnd) != wordStart)
+            return false;
+        names = variableNames();
+    }
+    if (word.empty())
+        return false;
+    std::vector<std::string> fitting;
+    for (const std::string &name : names)
+        if (startsWithIgnoringCase(name, word) && (fitting.empty() || fitting.back() != name))
+            fitting.push_back(name);
+    if (fitting.empty())
+        return false;
+    std::string completed = fitting[0];
+    for (const std::string &name : fitting) {
+        size_t common = 0;
+        while (common < completed.size() && common < name.size() &&
+               asciiLower(completed[common]) == asciiLower(name[common]))
+            ++common;
+        completed.resize(common);
+    }
+    if (fitting.size() == 1)
+        completed += ' ';
+    if (completed.size() <= word.size())
+        return false;
+    line = line.substr(0, wordStart) + completed;
+    return true;
+}
+
+bool consoleLineClears(const char *line)
 {
     Tokenizer tokenizer;
     tokenizer.setString(line);
     char word[Tokenizer::bufferSize];
+    return tokenizer.next(word, isIdentifierChar) && equalsIgnoringCase(word, "clear");
+}
+
+void executeConsoleLine(const char *line, String &history, String &result, ConsoleHost &host)
+{
+    if (consoleLineClears(line)) {
+        history.assign("");
+        return;
+    }
+    Tokenizer tokenizer;
+    tokenizer.setString(line);
+    char word[Tokenizer::bufferSize];
     if (tokenizer.next(word, isIdentifierChar)) {
-        if (equalsIgnoringCase(word, "clear")) {
-            history.assign("");
-            return;
-        }
         if (equalsIgnoringCase(word, "help")) {
             result.append(consoleHelpText);
             return;
         }
         if (equalsIgnoringCase(word, "set")) {
-            if (!setVariable(tokenizer))
-                result.assign(consoleInvalidCommand);
+            setVariable(tokenizer, result);
+            return;
+        }
+        if (equalsIgnoringCase(word, "get")) {
+            getVariable(tokenizer, result);
             return;
         }
         if (equalsIgnoringCase(word, "rm") || equalsIgnoringCase(word, "del")) {
-            if (!deleteVariable(tokenizer))
-                result.assign(consoleInvalidCommand);
+            deleteVariable(tokenizer, equalsIgnoringCase(word, "rm") ? "rm" : "del", result);
             return;
         }
         if (equalsIgnoringCase(word, "exit")) {

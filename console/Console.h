@@ -9,6 +9,8 @@
 #include "core/Ascii.h" // commands and variable names compare ignoring case
 #include "core/String.h"
 
+#include <string>
+
 class Tokenizer;
 
 // What the interpreter needs of the program around it.
@@ -42,6 +44,16 @@ enum { CONSOLE_VISIBLE_LINES = 15 };
 // empty history ("clear"). Built-in commands first, then host.processCommand;
 // "Invalid command. ..." when neither takes the line.
 void executeConsoleLine(const char *line, String &history, String &result, ConsoleHost &host);
+// A line of blanks only, which the console window runs not at all; and a
+// "clear" line, after which it shows an empty history, without the echo.
+bool blankConsoleLine(const char *line);
+bool consoleLineClears(const char *line);
+
+// Tab completion of an input line's last word: a command name (those the
+// help text lists) as the first word, a variable name after set, get, rm or
+// del. One name that fits replaces the word, followed by a space; several
+// extend it as far as they agree. False when the line stays as it is.
+bool completeConsoleLine(std::string &line);
 
 // Steps after the interpreter: an empty result becomes "Command OK", the
 // result is trimmed, and prompt, line and result are appended to history.
@@ -59,12 +71,12 @@ inline int consoleScrollAmount(int first, int lineCount)
     return lineCount - first - CONSOLE_VISIBLE_LINES;
 }
 
-// The number of a console token: its decimal value, 0 for a token that is no
-// number.
-float consoleNumber(const char *token);
+// The number of a console token: its decimal value; false for a token that
+// is no number or beyond the float range.
+bool readConsoleNumber(const char *token, float &value);
 
 // "setpos", "setangles": three numbers read after the command word. A comma
-// before a number is skipped, a minus sign token negates the next token, and
-// when the line runs out the last token read counts again. token holds the
-// last token read (the command word on entry); Tokenizer::bufferSize bytes.
-void readThreeNumbers(Tokenizer &tokenizer, char *token, float values[3]);
+// before a number is skipped, a minus sign token negates the next token.
+// False, with error naming command and what is wrong, when fewer or more
+// than three numbers follow or one of them is no number.
+bool readThreeNumbers(Tokenizer &tokenizer, const char *command, float values[3], String &error);

@@ -7,11 +7,13 @@
 #include "platform/Application.h"
 
 #include "platform/FrameWindow.h"
+#include "platform/LastError.h"
 
 #include <SDL.h>
 
 #include <cstdio>
 #include <deque>
+#include <string>
 
 namespace platform {
 
@@ -32,12 +34,69 @@ bool takeMessage(Message &message)
 
 } // namespace
 
+namespace {
+
+// Video drivers that show nothing: SDL falls back to them when no display
+// can be opened, and the program would then draw unseen for ever. They are
+// used only when asked for by name (SDL_VIDEODRIVER).
+const char *const invisibleVideoDrivers[] = {"offscreen", "dummy", "evdev"};
+
+bool isInvisibleVideoDriver(const char *name)
+{
+    for (const char *invisible : invisibleVideoDrivers)
+        if (SDL_strcasecmp(name, invisible) == 0)
+            return true;
+    return false;
+}
+
+// The drivers SDL may choose from when the user named none: every one built
+// in that shows a window, in SDL's order of preference.
+std::string visibleVideoDrivers()
+{
+    std::string list;
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+        const char *name = SDL_GetVideoDriver(i);
+        if (isInvisibleVideoDriver(name))
+            continue;
+        if (!list.empty())
+            list += ",";
+        list += name;
+    }
+    return list;
+}
+
+// Why no display could be opened, for the message that ends the program.
+std::string displayFailureReason()
+{
+    const char *x11 = SDL_getenv("DISPLAY");
+    const char *wayland = SDL_getenv("WAYLAND_DISPLAY");
+    if ((!x11 || !*x11) && (!wayland || !*wayland))
+        return "neither DISPLAY nor WAYLAND_DISPLAY is set";
+    std::string reason = SDL_GetError();
+    if (x11 && *x11)
+        reason += std::string(" (DISPLAY=") + x11 + ")";
+    return reason;
+}
+
+} // namespace
+
 bool startVideo()
 {
     static bool started = false;
     if (!started) {
+        // A driver asked for in the environment (an off-screen one, say) is
+        // SDL's to honour; otherwise only drivers that show a window.
+        const char *asked = SDL_getenv("SDL_VIDEODRIVER");
+        const bool chosenByUser = asked && *asked;
+        if (!chosenByUser)
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, visibleVideoDrivers().c_str());
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-            fprintf(stderr, "Could not start the video system: %s\n", SDL_GetError());
+            if (chosenByUser)
+                fprintf(stderr, "%s: cannot start the video driver %s: %s\n", programName(), asked,
+                        SDL_GetError());
+            else
+                fprintf(stderr, "%s: cannot open the display: %s\n", programName(),
+                        displayFailureReason().c_str());
             return false;
         }
         started = true;

@@ -8,6 +8,8 @@
 // vertical trackbars, modal behaviour (frames and the main window go on).
 #include "platform/DialogWindow.h"
 
+#include "platform/FrameWindow.h"
+
 #include <imgui.h>
 
 #include <algorithm>
@@ -244,7 +246,7 @@ int DialogWindow::draw()
                                         ImGuiWindowFlags_NoScrollWithMouse);
     ImGui::PopStyleVar();
 
-    int pressed = 0;
+    int pressed = FrameWindow::dialogTakesEscape() ? DIALOG_CANCEL : 0;
     int defaultButton = 0;
     if (shown) {
         const ImVec2 client = ImGui::GetCursorStartPos(); // below the title bar
@@ -306,15 +308,15 @@ int DialogWindow::draw()
             ImGui::PopID();
         }
 
-        // Enter and Escape act as in a dialog box, unless an open list has them.
-        if (!pressed && ImGui::IsWindowFocused(ImGuiFocusedFlags_RootAndChildWindows) &&
-            !ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId)) {
-            if (defaultButton != 0 && (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false) ||
-                                       ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter), false)))
-                pressed = defaultButton;
-            else if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false))
-                pressed = DIALOG_CANCEL;
-        }
+        // Enter presses the default button as in a dialog box, unless an open
+        // list has it. Escape is the window layer's: it cancels the topmost
+        // dialog, focused or not.
+        if (!pressed && defaultButton != 0 &&
+            ImGui::IsWindowFocused(ImGuiFocusedFlags_RootAndChildWindows) &&
+            !ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId) &&
+            (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false) ||
+             ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter), false)))
+            pressed = defaultButton;
     }
     // Keys typed into the dialog are the dialog's, not the program's; an
     // open list takes the focus from the dialog but the keys stay with it.

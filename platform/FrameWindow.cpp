@@ -17,6 +17,7 @@
 #include "platform/LastError.h"
 
 #include <SDL.h>
+#include <algorithm>
 #include <backends/imgui_impl_opengl2.h>
 #include <backends/imgui_impl_sdl.h>
 #include <imgui.h>
@@ -77,12 +78,16 @@ void applyPixelFormat(const PixelFormat &format)
 // type their character need neither, so a line typed between two slow
 // frames arrives whole. Should no frame come, the events are taken after
 // 100 ms.
+// After a key that opens a text control the events wait, for at most three
+// GUI frames, until the control has the keyboard.
 struct GuiHold {
     ImGuiContext *gui = nullptr;
     int frame = -1;
     Uint32 start = 0;
+    const FrameWindow *awaitingControl = nullptr;
 };
 GuiHold guiHold;
+const int framesAwaitingControl = 3;
 
 void holdUntilNextGuiFrame(ImGuiContext *gui)
 {
@@ -90,6 +95,7 @@ void holdUntilNextGuiFrame(ImGuiContext *gui)
     guiHold.gui = gui;
     guiHold.frame = ImGui::GetFrameCount();
     guiHold.start = SDL_GetTicks();
+    guiHold.awaitingControl = nullptr;
 }
 
 bool heldForGuiFrame(ImGuiContext *gui)
@@ -97,11 +103,16 @@ bool heldForGuiFrame(ImGuiContext *gui)
     if (guiHold.gui != gui)
         return false;
     ImGui::SetCurrentContext(gui);
-    if (ImGui::GetFrameCount() != guiHold.frame || SDL_GetTicks() - guiHold.start >= 100) {
-        guiHold.gui = nullptr;
-        return false;
+    if (const FrameWindow *window = guiHold.awaitingControl) {
+        if (window->keyboardControl == 0 &&
+            ImGui::GetFrameCount() - guiHold.frame <= framesAwaitingControl)
+            return true;
+    } else if (ImGui::GetFrameCount() == guiHold.frame && SDL_GetTicks() - guiHold.start < 100) {
+        return true;
     }
-    return true;
+    guiHold.gui = nullptr;
+    guiHold.awaitingControl = nullptr;
+    return false;
 }
 
 bool typedTextQueued(ImGuiContext *gui)
@@ -507,6 +518,10 @@ bool FrameWindow::createGLSurface(const PixelFormat &format)
     gui = ImGui::CreateContext();
     ImGui::SetCurrentContext(gui);
     ImGui::GetIO().IniFilename = nullptr; // nothing of the GUI is stored
+    ImGui::GetIO().UserData = this;       // the dialogs' Escape is the window's
+    dialogEscape = DialogEscape();
+    dialogEscape.drawn.reserve(4);
+    dialogEscape.drawing.reserve(4);
     ImGui::StyleColorsDark();
     ImGui_ImplSDL2_InitForOpenGL(window, context);
     ImGui_ImplOpenGL2_Init();
@@ -519,6 +534,10 @@ bool FrameWindow::createGLSurface(const PixelFormat &format)
 
 void FrameWindow::destroyGLSurface()
 {
+    if (guiHold.gui == gui) {
+        guiHold.gui = nullptr;
+        guiHold.awaitingControl = nullptr;
+    }
     if (gui) {
         ImGui::SetCurrentContext(gui);
         if (context)
@@ -593,6 +612,41 @@ bool FrameWindow::beginGui()
     ImGui_ImplOpenGL2_NewFrame();
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
+
+    // An Escape since the last frame goes to the dialog drawn on top of the
+    // others then: gui->Windows runs from the back to the front.
+    DialogEscape &dialogs = dialogEscape;
+    dialogs.drawn.swap(dialogs.drawing);
+    dialogs.drawing.clear();
+    dialogs.target = 0;
+    if (dialogs.pending) {
+        dialogs.pending = false;
+        for (const ImGuiWindow *shown : gui->Windows)
+            if (std::find(dialogs.drawn.begin(), dialogs.drawn.end(), shown->ID) !=
+                dialogs.drawn.end())
+                dialogs.target = shown->ID;
+    }
+    return true;
+}
+
+bool FrameWindow::keyOpensTextControl(unsigned) const
+{
+    return false;
+}
+
+bool FrameWindow::dialogTakesEscape()
+{
+    ImGuiContext *current = ImGui::GetCurrentContext();
+    if (!current || !current->CurrentWindow)
+        return false;
+    FrameWindow *owner = static_cast<FrameWindow *>(ImGui::GetIO().UserData);
+    if (!owner || owner->gui != current)
+        return false;
+    const ImGuiID id = current->CurrentWindow->ID;
+    owner->dialogEscape.drawing.push_back(id);
+    if (id == 0 || owner->dialogEscape.target != id)
+        return false;
+    owner->dialogEscape.target = 0;
     return true;
 }
 
@@ -647,9 +701,13 @@ void FrameWindow::drawInformationBox()
                                    viewport->Pos.y + viewport->Size.y * 0.5f),
                             ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
     bool open = true;
-    if (ImGui::Begin(infoTitle.c_str(), &open,
+    const bool shown =
+        ImGui::Begin(infoTitle.c_str(), &open,
                      ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoCollapse |
-                         ImGuiWindowFlags_NoSavedSettings)) {
+                         ImGuiWindowFlags_NoSavedSettings);
+    if (dialogTakesEscape())
+        open = false;
+    if (shown) {
         ImGui::TextUnformatted(infoText.c_str());
         ImGui::Spacing();
         if (ImGui::Button("OK", ImVec2(80, 0)))
@@ -739,10 +797,17 @@ void FrameWindow::translateEvents(bool holdForGui)
              event.window.event == SDL_WINDOWEVENT_FOCUS_LOST))
             continue;
 
-        // Escape with a menu or popup open closes it; nothing else sees the key.
-        if (target->gui && event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_ESCAPE &&
-            closeTopPopup(target->gui))
-            continue;
+        // Escape with a menu or popup open closes it; with a dialog open, the
+        // topmost dialog takes it in the next frame. Nothing else sees the key.
+        if (target->gui && event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_ESCAPE) {
+            if (closeTopPopup(target->gui))
+                continue;
+            if (!target->dialogEscape.drawn.empty()) {
+                if (!event.key.repeat)
+                    target->dialogEscape.pending = true;
+                continue;
+            }
+        }
 
         bool guiWantsMouse = false, guiWantsText = false, guiWantsKeys = false;
         if (target->gui) {
@@ -842,6 +907,12 @@ void FrameWindow::translateEvents(bool holdForGui)
         }
         if (holdForGui && message.type == MSG_NOTIFY && editingKeyDown) {
             holdUntilNextGuiFrame(target->gui);
+            break;
+        }
+        if (holdForGui && target->gui && message.type == MSG_KEYDOWN &&
+            target->keyOpensTextControl(message.key)) {
+            holdUntilNextGuiFrame(target->gui);
+            guiHold.awaitingControl = target;
             break;
         }
     }

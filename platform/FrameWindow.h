@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 struct ImGuiContext;
 
@@ -102,6 +103,12 @@ public:
     void showInformationBox(const char *title, const char *text);
     void drawInformationBox();
     bool informationBoxOpen() const { return !infoTitle.empty(); }
+    // Escape closes the topmost dialog as its Cancel button does, and does
+    // nothing else. Each dialog drawn in a window's GUI (the information box,
+    // a DialogWindow) calls this right after beginning its ImGui window, in
+    // every frame: true in the frame after an Escape when that dialog was the
+    // topmost one drawn.
+    static bool dialogTakesEscape();
     const std::string &informationBoxText() const { return infoText; }
     // Whether a menu of the menu bar, or another GUI popup, is open.
     bool popupOpen() const;
@@ -113,6 +120,11 @@ public:
     // control (releases stay key-ups), and Enter and Escape go to the frame
     // only, not to the control.
     int keyboardControl;
+
+    // Whether a key press gives one of the window's text controls the
+    // keyboard (the console key opening the console). The events after it
+    // wait until the control has it, so that nothing typed at once is lost.
+    virtual bool keyOpensTextControl(unsigned key) const;
 
     // Message handlers. The defaults do nothing, except onClose, which
     // destroys the window.
@@ -185,6 +197,14 @@ private:
     bool placing;
     uint32_t placingSince;
     std::string infoTitle, infoText;
+    // The ImGui windows of the dialogs drawn in the last GUI frame and in
+    // this one, an Escape waiting for the next frame, and the dialog that
+    // takes it in this frame (0: none).
+    struct DialogEscape {
+        std::vector<unsigned> drawn, drawing;
+        bool pending = false;
+        unsigned target = 0;
+    } dialogEscape;
     std::string menuToOpen;
 };
 

@@ -5,6 +5,8 @@
 // from other threads.
 #include "platform/LastError.h"
 
+#include <cerrno> // program_invocation_short_name
+
 namespace platform {
 
 namespace {
@@ -28,6 +30,11 @@ std::string takeLastError()
 bool hasLastError()
 {
     return !slot.empty();
+}
+
+const char *programName()
+{
+    return program_invocation_short_name;
 }
 
 } // namespace platform

@@ -3,6 +3,8 @@
 // texts. Not implemented: disabled or greyed items, owner-drawn items.
 #include "platform/Menu.h"
 
+#include <algorithm>
+
 #include <cstring>
 
 namespace platform {
@@ -43,6 +45,21 @@ bool Menu::checkItem(int id, bool checked)
             found = true;
         }
     }
+    return found;
+}
+
+bool Menu::removeItem(int id)
+{
+    bool found = false;
+    for (Item &item : entries)
+        if (item.submenu)
+            found = item.submenu->removeItem(id) || found;
+    const auto isThat = [id](const Item &item) {
+        return !item.submenu && !item.separator && item.id == id;
+    };
+    const auto end = std::remove_if(entries.begin(), entries.end(), isThat);
+    found = found || end != entries.end();
+    entries.erase(end, entries.end());
     return found;
 }
 

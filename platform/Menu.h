@@ -30,6 +30,9 @@ public:
     // Sets the check mark of every item with this id, in submenus too; false
     // when there is none.
     bool checkItem(int id, bool checked);
+    // Removes every item with this id, in submenus too; false when there is
+    // none.
+    bool removeItem(int id);
     bool isChecked(int id) const;
     // The first item with this id, searching submenus too; null when absent.
     const Item *findItem(int id) const;

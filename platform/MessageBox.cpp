@@ -5,6 +5,7 @@
 
 #include "platform/Application.h"
 #include "platform/FrameWindow.h"
+#include "platform/LastError.h"
 
 #include <SDL.h>
 
@@ -23,7 +24,8 @@ void setBatchMode(bool on)
 
 void showMessageBox(const char *title, const char *text, MessageBoxIcon icon, FrameWindow *owner)
 {
-    fprintf(stderr, "%s: %s\n", title, text);
+    // As every line on standard error: the program's name first.
+    fprintf(stderr, "%s: %s: %s\n", programName(), title, text);
     fflush(stderr);
     if (batch || !startVideo())
         return;

@@ -311,7 +311,7 @@ void reportOnce(const std::string &path, unsigned lineNumber, const std::string 
     static std::set<std::string> reported;
     if (!reported.insert(path + '\n' + raw + '\n' + reason).second)
         return;
-    fprintf(stderr, "%s:%u: %s\n", path.c_str(), lineNumber, reason.c_str());
+    fprintf(stderr, "%s: %s:%u: %s\n", programName(), path.c_str(), lineNumber, reason.c_str());
 }
 
 // warn: report damaged lines and repeated names on standard error (done when

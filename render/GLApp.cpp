@@ -118,7 +118,7 @@ bool GLApp::initAPI(platform::FrameWindow *window, int fsaaLevel, bool, int)
         pixelFormat = PIXEL_FORMAT_FROM_DESCRIPTOR;
     if (pixelFormat == PIXEL_FORMAT_NONE) {
         // No drawable at all: nothing could be drawn, so the window closes.
-        fprintf(stderr, "%s\n", platform::takeLastError().c_str());
+        fprintf(stderr, "%s: %s\n", platform::programName(), platform::takeLastError().c_str());
         contextWindow = nullptr;
         return false;
     }
@@ -179,7 +179,7 @@ void GLApp::snapshot()
 bool GLApp::writeScreenshot(const char *fileName)
 {
     return fileName ? saveScreenshot(fileName, false)
-                    : saveNumberedScreenshot(program.screenshotPrefix);
+                    : saveNumberedScreenshot(program.screenshotPrefix, &screenshotWritten);
 }
 
 String GLApp::getErrors()

@@ -10,6 +10,9 @@
 #include "render/Extensions.h"
 #include "render/RenderTarget.h"
 
+#include <algorithm>
+#include <string>
+
 namespace {
 
 // A value no mode, factor or equation has: the API holds something the cache
@@ -103,7 +106,8 @@ GLint getInteger(GLenum name)
 } // namespace
 
 GLRenderer::GLRenderer(void *window, void *context)
-    : nativeWindow(window), nativeContext(context), trace(nullptr), maxAnisotropy(1.0f)
+    : nativeWindow(window), nativeContext(context), trace(nullptr), maxAnisotropy(1.0f),
+      softwareRasteriser(false)
 {
     rgbOrder = true;
     unitCount = 1;
@@ -114,6 +118,11 @@ GLRenderer::GLRenderer(void *window, void *context)
     if (GL_EXT_texture_filter_anisotropic)
         glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &maxAnisotropy);
     maxTextureSize = getInteger(GL_MAX_TEXTURE_SIZE);
+    if (const GLubyte *name = glGetString(GL_RENDERER)) {
+        const std::string renderer = reinterpret_cast<const char *>(name);
+        for (const char *software : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"})
+            softwareRasteriser = softwareRasteriser || renderer.find(software) != std::string::npos;
+    }
 
     for (int u = 0; u < MAX_TEXTURE_UNITS; u++) {
         current.textures[u] = -1;
@@ -684,8 +693,20 @@ void GLRenderer::setAnisotropic(TextureID texture, bool on)
         return;
     const unsigned target = targetOf(texture);
     bindTexture(target, textures[unsigned(texture)].handle);
-    glTexParameterf(target, GL_TEXTURE_MAX_ANISOTROPY_EXT, on ? maxAnisotropy : 1.0f);
+    const int level = anisotropyLevel > 0 ? std::min(anisotropyLevel, maxAnisotropyLevel())
+                                          : defaultAnisotropyLevel();
+    glTexParameterf(target, GL_TEXTURE_MAX_ANISOTROPY_EXT, on ? float(level) : 1.0f);
     restoreBinding(target);
+}
+
+int GLRenderer::maxAnisotropyLevel() const
+{
+    return std::max(1, int(maxAnisotropy));
+}
+
+int GLRenderer::defaultAnisotropyLevel() const
+{
+    return softwareRasteriser ? 1 : maxAnisotropyLevel();
 }
 
 void GLRenderer::resynchronise()

@@ -45,9 +45,14 @@ public:
     void changeBlending(int src, int dst, int equation) override;
     // Swap interval 1 or 0 through the platform, when it offers swap control.
     void setVSync(bool on) override;
-    // GL_TEXTURE_MAX_ANISOTROPY_EXT = the driver's maximum (on) or 1 (off),
-    // when GL_EXT_texture_filter_anisotropic is present.
+    // GL_TEXTURE_MAX_ANISOTROPY_EXT = the chosen level (on) or 1 (off), when
+    // GL_EXT_texture_filter_anisotropic is present.
     void setAnisotropic(TextureID texture, bool on) override;
+    int maxAnisotropyLevel() const override;
+    // The driver's largest level; 1 on a software rasteriser, where any level
+    // above 1 makes every textured pixel many times dearer (Mesa's llvmpipe:
+    // a frame of the demo 17 times slower, at 2x as at 16x).
+    int defaultAnisotropyLevel() const override;
     void resynchronise() override;
     bool cacheMatchesAPI() override;
     void commitActiveUnit() override;
@@ -74,6 +79,7 @@ private:
     void uploadVolume(const VolumeImage &volume);
 
     float maxAnisotropy;
+    bool softwareRasteriser;
     // What each unit's combine stages were last programmed with. The stages
     // keep their programming while a plain environment mode is in force, so
     // a combine mode is compared with this, not with the cached mode.

@@ -167,7 +167,7 @@ bool saveScreenshot(const char *fileName, bool frontBuffer)
     return true;
 }
 
-bool saveNumberedScreenshot(const std::string &prefix)
+bool saveNumberedScreenshot(const std::string &prefix, std::string *savedName)
 {
     const std::string folder = platform::desktopFolder();
     if (folder.empty()) {
@@ -180,5 +180,9 @@ bool saveNumberedScreenshot(const std::string &prefix)
                                "99.png all exist in " + folder);
         return false;
     }
-    return saveScreenshot(name.c_str(), false);
+    if (!saveScreenshot(name.c_str(), false))
+        return false;
+    if (savedName)
+        *savedName = name;
+    return true;
 }

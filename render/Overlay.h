@@ -31,5 +31,6 @@ bool nextScreenshotName(const std::string &folder, const std::string &prefix, st
 // set, when nothing could be written.
 bool saveScreenshot(const char *fileName, bool frontBuffer);
 // Saves the frame being drawn as the next free PREFIXNN.png in the desktop
-// folder; when there is none the layer's last error says why.
-bool saveNumberedScreenshot(const std::string &prefix);
+// folder, whose path savedName (when not null) receives; when there is none
+// the layer's last error says why.
+bool saveNumberedScreenshot(const std::string &prefix, std::string *savedName = nullptr);

@@ -74,7 +74,7 @@ bool readFile(const char *fileName, std::vector<char> &contents)
 Renderer::Renderer()
     : unitCount(1), activeUnit(0), wantedUnit(0), currentRenderTarget(-1),
       applyMask(APPLY_BLENDING | APPLY_SHADER | APPLY_VERTEX_SHADER), rgbOrder(false),
-      maxTextureSize(0), colorMipMaps(false), anisotropic(false)
+      maxTextureSize(0), colorMipMaps(false), anisotropic(false), anisotropyLevel(0)
 {
     std::memset(&pending, 0, sizeof(pending));
     std::memset(&current, 0, sizeof(current));
@@ -395,4 +395,14 @@ void Renderer::endExternalDrawing()
                              "was read back. Put back what that drawing changes.\n");
     }
 #endif
+}
+
+int Renderer::maxAnisotropyLevel() const
+{
+    return 1;
+}
+
+int Renderer::defaultAnisotropyLevel() const
+{
+    return 1;
 }

@@ -189,6 +189,10 @@ public:
     virtual void changeBlending(int src, int dst, int equation) = 0;
     virtual void setVSync(bool on) = 0;
     virtual void setAnisotropic(TextureID texture, bool on) = 0;
+    // The largest anisotropy the driver offers (1: none), and the level that
+    // an anisotropyLevel of 0 stands for.
+    virtual int maxAnisotropyLevel() const;
+    virtual int defaultAnisotropyLevel() const;
     // Reads the API state back and makes current match it: for drawing that
     // changed the state behind the cache and did not put it back.
     virtual void resynchronise() = 0;
@@ -284,6 +288,9 @@ public:
     int maxTextureSize; // the driver's largest texture side, 0 when unknown
     bool colorMipMaps; // tint the mipmap levels of uploaded textures
     bool anisotropic;
+    // The anisotropy of textures with anisotropic filtering on: 0 for the
+    // renderer's default level, else a level, taken as at most the largest.
+    int anisotropyLevel;
 
 private:
     TextureID insertTexture(const TextureRecord &record);

@@ -12,6 +12,7 @@
 #include "scene/LevelBuilder.h"
 #include "scene/MapPolygon.h"
 #include "scene/MaterialLibrary.h"
+#include "scene/StartSpot.h"
 #include "scene/T3DReader.h"
 #include "core/Ascii.h"
 
@@ -457,6 +458,11 @@ bool LightingApp::loadLevel(const char *path, String &error, LevelKind kind)
 {
     error.assign("");
     T3DReader reader;
+    std::error_code notFound;
+    if (std::filesystem::is_directory(path, notFound)) {
+        error.appendFormat("%s: is a folder, not a map file", path);
+        return false;
+    }
     std::string reason;
     if (!reader.loadFile(path, &reason)) {
         error.appendFormat("%s: %s", path, reason.c_str());
@@ -476,6 +482,7 @@ bool LightingApp::loadLevel(const char *path, String &error, LevelKind kind)
     MaterialLibrary library(*renderer, newMaterials, newTextures,
                             MaterialLibrary::foldersForMap(path));
     library.setTextureBudget(textureBudget(), renderer->maxTextureSize);
+    library.missingStyle = storedMissingTextureStyle();
     MapActors actors;
     if (kind == BUNDLED_LEVEL) {
         reader.readText(newPolygons, newMaterials, createMapPolygon, acceptPolygonFlags,
@@ -492,7 +499,9 @@ bool LightingApp::loadLevel(const char *path, String &error, LevelKind kind)
     }
 
     Vec3 low, high;
-    if (newPolygons.getCount() == 0)
+    if (newPolygons.getCount() == 0 && !reader.opensMapBlocks())
+        error.appendFormat("%s: not a T3D map (no Begin Map, Actor or Polygon in it)", path);
+    else if (newPolygons.getCount() == 0)
         error.appendFormat("%s: the map holds no polygons to draw", path);
     else if (!boundsOf(newPolygons, low, high))
         error.appendFormat("%s: a vertex has a coordinate that is not a finite number", path);
@@ -516,9 +525,10 @@ bool LightingApp::loadLevel(const char *path, String &error, LevelKind kind)
         std::string names;
         for (const std::string &name : missing)
             names += (names.empty() ? "" : ", ") + name;
-        char count[64];
-        std::snprintf(count, sizeof count, ": %u textures not found, shown as a checker: ",
-                      unsigned(missing.size()));
+        char count[80];
+        std::snprintf(count, sizeof count,
+                      ": %u textures not found, shown as a %s: ", unsigned(missing.size()),
+                      missingTextureStyleName(library.missingStyle));
         reportProblem(path + std::string(count) + names);
     }
 
@@ -551,8 +561,18 @@ bool LightingApp::loadLevel(const char *path, String &error, LevelKind kind)
         startPosition = actors.playerStart;
         startAngles = anglesFromMap(actors.startYaw, actors.startPitch);
     } else {
-        startPosition = centre;
-        startAngles = anglesFromMap(0.0f, 0.0f);
+        // No start named: the most open point, looking where the view
+        // reaches farthest; the centre only when no point is enclosed.
+        Vec3 spot, view;
+        if (findStartSpot(polygons, low, high, spot, view)) {
+            startPosition = spot;
+            startAngles = anglesFromMap(0.0f, 0.0f);
+            // The view looks along (-sin wy, 0, cos wy).
+            startAngles.wy = std::atan2(-view.x, view.z);
+        } else {
+            startPosition = centre;
+            startAngles = anglesFromMap(0.0f, 0.0f);
+        }
     }
 
     // --lights map: the two brightest Light actors, the brighter first; the

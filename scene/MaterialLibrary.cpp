@@ -6,9 +6,11 @@
 
 #include "image/Image.h"
 #include "platform/Filesystem.h"
+#include "platform/Settings.h"
 #include "render/Renderer.h"
 #include "core/Ascii.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -329,6 +331,27 @@ TextureID MaterialLibrary::checker() {
     return checkerTexture;
 }
 
+TextureID MaterialLibrary::grid(const std::string &name)
+{
+    // FNV-1a of the name picks the tint: up to 24 levels of mid-grey shifted
+    // towards one of the hues, enough to tell surfaces apart, too little to
+    // shout.
+    uint32_t hash = 2166136261u;
+    for (char c : name)
+        hash = (hash ^ uint8_t(asciiLower(c))) * 16777619u;
+    const int tint[3] = {int(hash % 25) - 12, int((hash >> 8) % 25) - 12,
+                         int((hash >> 16) % 25) - 12};
+    return addOwned(renderer.addTexture(
+        makeImage(GRID_SIZE, FORMAT_RGBA8, 4,
+                  [&tint](int x, int y, unsigned char *t) {
+                      const bool line = x % GRID_SQUARE < 2 || y % GRID_SQUARE < 2;
+                      for (int k = 0; k < 3; k++)
+                          t[k] = static_cast<unsigned char>((line ? 96 : 128) + tint[k]);
+                      t[3] = DEFAULT_GLOSS;
+                  }),
+        0));
+}
+
 bool MaterialLibrary::addMaterial(const char *name) {
     std::string whole = name ? name : "";
     const std::vector<std::string> stems = TextureFiles::stemsOf(whole);
@@ -390,9 +413,25 @@ bool MaterialLibrary::addMaterial(const char *name) {
         unreadable.push_back(std::move(link));
     if (!found) {
         missing.push_back(whole);
-        material->textures[MATERIAL_BASE] = checker();
+        material->textures[MATERIAL_BASE] = missingStyle == MISSING_GRID ? grid(whole) : checker();
         material->textures[MATERIAL_NORMAL] = flatNormalMap();
     }
     table.add(whole.c_str(), width, height, material, 0);
     return true;
+}
+
+const char *const missingTextureSetting = "MissingTexture";
+
+const char *missingTextureStyleName(MissingTextureStyle style)
+{
+    return style == MISSING_CHECKER ? "checker" : "grid";
+}
+
+MissingTextureStyle storedMissingTextureStyle()
+{
+    SettingsStore key;
+    std::string name;
+    if (key.open())
+        key.readString(name, missingTextureSetting);
+    return equalsIgnoringCase(name.c_str(), "checker") ? MISSING_CHECKER : MISSING_GRID;
 }

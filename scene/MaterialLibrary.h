@@ -78,6 +78,15 @@ private:
     std::vector<std::string> refusedLinks;
 };
 
+// How a texture found nowhere is shown: a mid-grey grid faintly tinted by
+// the name, so that a level without its textures can still be read, or a
+// magenta checker that no one overlooks. The MissingTexture setting names
+// one ("grid", the default, or "checker").
+enum MissingTextureStyle { MISSING_GRID, MISSING_CHECKER };
+extern const char *const missingTextureSetting; // "MissingTexture"
+MissingTextureStyle storedMissingTextureStyle();
+const char *missingTextureStyleName(MissingTextureStyle style);
+
 class MaterialLibrary : public MaterialSource {
   public:
     // Adds materials to table and the textures it creates to textures (the
@@ -85,8 +94,10 @@ class MaterialLibrary : public MaterialSource {
     MaterialLibrary(Renderer &renderer, MaterialTable &table, Array<TextureID> &textures,
                     std::vector<std::string> folders);
 
-    // Always adds an entry for name: its textures, or the checker.
+    // Always adds an entry for name: its textures, or the stand-in of
+    // missingStyle.
     bool addMaterial(const char *name) override;
+    MissingTextureStyle missingStyle = MISSING_GRID;
 
     // The names found in no folder, each once, in the order first met.
     const std::vector<std::string> &missingNames() const { return missing; }
@@ -108,7 +119,7 @@ class MaterialLibrary : public MaterialSource {
     // bundled "../Textures" (relative to the working directory).
     static std::vector<std::string> foldersForMap(const char *mapPath);
 
-    enum { CHECKER_SIZE = 256, CHECKER_SQUARE = 32 };
+    enum { CHECKER_SIZE = 256, CHECKER_SQUARE = 32, GRID_SIZE = 64, GRID_SQUARE = 16 };
 
 private:
     TextureID addOwned(TextureID texture);
@@ -119,6 +130,8 @@ private:
     // The shared stand-ins, made on first use.
     TextureID flatNormalMap();
     TextureID checker();
+    // The grid for one name (its tint is the name's).
+    TextureID grid(const std::string &name);
 
     Renderer &renderer;
     MaterialTable &table;

@@ -595,3 +595,18 @@ bool T3DReader::readBrushes(MapBrushes &brushes, const MaterialTable &materials,
     parser.run();
     return true;
 }
+
+bool T3DReader::opensMapBlocks()
+{
+    rewind();
+    char token[bufferSize];
+    bool found = false;
+    while (!found && next(token, isIdentifierChar)) {
+        if (!equalsIgnoringCase(token, "Begin") || !next(token, isIdentifierChar))
+            continue;
+        for (const char *block : {"Map", "Actor", "Brush", "PolyList", "Polygon"})
+            found = found || equalsIgnoringCase(token, block);
+    }
+    rewind();
+    return found;
+}

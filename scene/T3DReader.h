@@ -85,4 +85,9 @@ class T3DReader : public Tokenizer {
     // source as for readText. Works on the text the tokenizer holds.
     bool readBrushes(MapBrushes &brushes, const MaterialTable &materials, MapActors *actors,
                      MaterialSource *source);
+
+    // Whether the text the tokenizer holds opens any block of a map (Map,
+    // Actor, Brush, PolyList, Polygon): false for a text that is no T3D map
+    // at all. Rewinds the tokenizer.
+    bool opensMapBlocks();
 };

@@ -175,7 +175,28 @@ grep -qx '\./usr/share/veltra/data/map.t3d' <<<"$contents" || fail "$deb holds n
 grep -q 'VeltraConfig.cmake$' <<<"$dev_contents" || fail "$dev holds no CMake package"
 grep -qx '\./usr/share/doc/veltra-dev/html/index\.html' <<<"$dev_contents" ||
     fail "$dev holds no API reference"
-pass "cpack -G DEB: $(basename "$deb") and $(basename "$dev")"
+grep -qx '\./usr/share/doc/veltra/copyright' <<<"$contents" ||
+    fail "$deb holds no /usr/share/doc/veltra/copyright"
+grep -qx '\./usr/share/doc/veltra-dev/copyright' <<<"$dev_contents" ||
+    fail "$dev holds no /usr/share/doc/veltra-dev/copyright"
+for package in "$deb" "$dev"; do
+    # The text of a description flows: its lines start with one space only.
+    if grep -q '^  ' <<<"$(dpkg-deb -f "$package" Description)"; then
+        fail "$package: description lines start with two spaces (shown preformatted)"
+    fi
+done
+[ "$(dpkg-deb -f "$deb" Description | head -1)" != "$(dpkg-deb -f "$dev" Description | head -1)" ] ||
+    fail "$deb and $dev have the same synopsis"
+unpacked="$work/deb/unpacked"
+dpkg-deb -x "$deb" "$unpacked"
+for program in lighting-demo imgconv plotlog mapconv; do
+    if grep -q '\.debug_info' <<<"$(readelf -S "$unpacked/usr/bin/$program")"; then
+        fail "$deb: /usr/bin/$program is not stripped"
+    fi
+done
+lintian_errors=$(lintian "$deb" "$dev" 2>/dev/null | grep '^E:' || true)
+[ -z "$lintian_errors" ] || fail "lintian: $lintian_errors"
+pass "cpack -G DEB: $(basename "$deb") and $(basename "$dev") with the API reference, stripped, lintian without errors"
 
 # 7. The example, built out of tree against the installed framework with
 # find_package(Veltra), runs and draws its lit, textured cube.

@@ -1,7 +1,8 @@
 // The console's keys through the real window layer: the console key closes
 // it also while typing, Up and Down recall earlier lines, PageUp and
 // PageDown scroll the history, and a line typed between two slow frames
-// arrives whole and in order.
+// arrives whole and in order, and no key press is lost between two slow
+// frames.
 #include "tests/support/SdlEvents.h"
 #include "tests/support/ShellTestSupport.h"
 
@@ -169,4 +170,98 @@ TEST_F(ShellTest, ALineTypedBetweenTwoFramesArrivesWholeAndInOrder)
         EXPECT_LE(frames, c.frames);
         EXPECT_TRUE(frames <= 20) << "the line never ran as typed";
     }
+}
+
+// Key presses are events: at two frames a second, a line typed right after
+// the console key, in the same frame and with that key still down, reaches
+// the input line whole, and a
+// key tapped between two frames counts (Enter resets the camera, the
+// forwards key moves it for one frame).
+TEST_F(ShellTest, NoKeyPressIsLostBetweenTwoSlowFrames)
+{
+    ShellApp app;
+    app.options.fixedStep = 0.01f;
+    app.beforeSwap = [] { SDL_Delay(500); };
+    int resets = -1, frames = 0;
+    float z = 0;
+    std::string history;
+    bool reset = false, moved = false;
+    app.runAllSteps({
+        [&] {
+            app.position = Vec3(5, 5, 5);
+            resets = app.resetCount;
+            pushKeyPress(app.mainFrame(), SDLK_RETURN);
+        },
+        [&] {
+            reset = app.resetCount == resets + 1 && app.position.x == 0;
+            z = app.position.z;
+            pushKeyPress(app.mainFrame(), SDLK_UP);
+        },
+        [&] {
+            moved = app.position.z != z;
+            pushKey(app.mainFrame(), true, SDLK_TAB);
+            pushTyping(app.mainFrame(), "pos");
+            pushKeyPress(app.mainFrame(), SDLK_RETURN);
+        },
+        [&] { pushKey(app.mainFrame(), false, SDLK_TAB); },
+        until([&] {
+            history = app.mainFrame()->consoleView.outputText();
+            return ++frames > 6 || historyHas(app, "> pos\r\n(");
+        }),
+    });
+    EXPECT_TRUE(reset) << "the tap of Enter between two frames was lost";
+    EXPECT_TRUE(moved) << "the tap of the forwards key between two frames was lost";
+    EXPECT_LE(frames, 6) << "the line typed with the console key held was lost: " << history;
+}
+
+// Enter on a blank line runs nothing and echoes nothing; clear leaves the
+// history empty, with no answer in it.
+TEST_F(ShellTest, ABlankLineDoesNothingAndClearAnswersNothing)
+{
+    ShellApp app;
+    std::vector<std::string> histories;
+    auto enter = [&](const char *line) {
+        return std::vector<Step>{
+            [&app, line] {
+                app.mainFrame()->consoleView.setInputText(line);
+                pushKeyPress(app.mainFrame(), SDLK_RETURN);
+            },
+            skipFrames(3),
+            [&] { histories.push_back(app.mainFrame()->consoleView.outputText()); },
+        };
+    };
+    app.runAllSteps(openConsole(app) + enter("pos") + enter("   ") + enter("\t") + enter("clear") +
+                    enter(""));
+    ASSERT_EQ(histories.size(), 5u);
+    EXPECT_EQ(histories[0].compare(0, 8, "\r\n> pos\r"), 0) << histories[0];
+    EXPECT_EQ(histories[1], histories[0]);
+    EXPECT_EQ(histories[2], histories[0]);
+    EXPECT_EQ(histories[3], "");
+    EXPECT_EQ(histories[4], "");
+}
+
+// Tab completes the input line's word; with nothing to complete it is the
+// console key again and closes the console.
+TEST_F(ShellTest, TabCompletesTheInputLineElseClosesTheConsole)
+{
+    ShellApp app;
+    std::string completed;
+    bool shownAfterCompletion = false, shownAtEnd = true;
+    app.runAllSteps(openConsole(app) + std::vector<Step>{
+                                           [&] {
+                                               pushTyping(app.mainFrame(), "dem");
+                                               pushKeyPress(app.mainFrame(), SDLK_TAB);
+                                           },
+                                           skipFrames(4),
+                                           [&] {
+                                               completed = app.mainFrame()->consoleView.inputText();
+                                               shownAfterCompletion = MainFrame::consoleVisible;
+                                               pushKeyPress(app.mainFrame(), SDLK_TAB);
+                                           },
+                                           skipFrames(4),
+                                           [&] { shownAtEnd = MainFrame::consoleVisible; },
+                                       });
+    EXPECT_EQ(completed, "demo");
+    EXPECT_TRUE(shownAfterCompletion);
+    EXPECT_FALSE(shownAtEnd);
 }

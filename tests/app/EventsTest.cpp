@@ -4,6 +4,9 @@
 #include "tests/support/SdlEvents.h"
 #include "tests/support/ShellTestSupport.h"
 
+#include "app/ControlsDialog.h"
+#include "app/FrameworkApp.h"
+#include "app/KeyNames.h"
 #include "platform/Keys.h"
 
 #include <SDL.h>
@@ -130,6 +133,45 @@ TEST_F(ShellTest, EscapeWithAMenuOpenOnlyClosesTheMenu)
     EXPECT_TRUE(closedMenuOnly);
     EXPECT_EQ(steps, 5u) << "the menu did not open, Escape with it open ended the program, or the "
                             "Escape after it did not";
+}
+
+// Escape with dialogs open closes the topmost one as its Cancel button does,
+// whether it has the keyboard or not, and nothing else: the About box over the
+// Controls dialog first, then the dialog (its change dropped), then the
+// program.
+TEST_F(ShellTest, EscapeClosesTheTopmostDialogAsItsCancelDoes)
+{
+    ShellApp app;
+    bool aboutClosedFirst = false, dialogCancelled = false;
+    const size_t steps = app.runSteps({
+        [] { post(ID_CONFIGURE_CONTROLS); },
+        [&] {
+            ASSERT_NE(app.controlsDialog, nullptr);
+            app.controlsDialog->controls().setCurSel(IDC_LEFT, findKeyName('A'));
+            post(ID_ABOUT);
+        },
+        skipFrames(2),
+        [&] {
+            ASSERT_TRUE(app.mainFrame()->informationBoxOpen());
+            pushKeyPress(app.mainFrame(), SDLK_ESCAPE);
+        },
+        skipFrames(2),
+        [&] {
+            aboutClosedFirst = !app.mainFrame()->informationBoxOpen() && app.controlsDialog &&
+                               app.controlsDialog->isOpen();
+            pushKeyPress(app.mainFrame(), SDLK_ESCAPE);
+        },
+        skipFrames(2),
+        [&] {
+            dialogCancelled = app.controlsDialog == nullptr && app.leftKey == 37;
+            pushKeyPress(app.mainFrame(), SDLK_ESCAPE);
+        },
+        skipFrames(20),
+    });
+    EXPECT_TRUE(aboutClosedFirst);
+    EXPECT_TRUE(dialogCancelled);
+    EXPECT_EQ(steps, 8u) << "Escape with a dialog open ended the program, or the Escape "
+                            "without one did not";
 }
 
 // A click that lands on the menu bar or on any window of the GUI is the

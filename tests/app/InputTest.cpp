@@ -1,10 +1,18 @@
 // Keyboard and mouse in the main window, and free flight.
+#include "tests/support/SdlEvents.h"
 #include "tests/support/ShellTestSupport.h"
 
 #include "platform/Display.h"
 #include "platform/Keys.h"
+#include "platform/LastError.h"
+
+#include <SDL.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
 
 using platform::KEYDATA_ALT_DOWN;
 using platform::KEYDATA_PREVIOUSLY_DOWN;
@@ -98,7 +106,10 @@ TEST_F(ShellTest, AltEnterToAModeTheDisplayRefusesOpensAWindowWithMouseLook)
     const std::string errors = testing::internal::GetCapturedStderr();
     EXPECT_EQ(modes, (std::vector<bool>{false, false}));
     EXPECT_TRUE(windowed);
-    EXPECT_NE(errors.find("Error: Could not set display mode\n"), std::string::npos) << errors;
+    EXPECT_NE(
+        errors.find(std::string(platform::programName()) + ": Error: Could not set display mode\n"),
+        std::string::npos)
+        << errors;
     EXPECT_EQ(app.restartMode, RestartNone);
 }
 
@@ -134,6 +145,9 @@ TEST_F(ShellTest, ConsoleKeyTogglesTheConsoleInAWindow)
     EXPECT_TRUE(MainFrame::consoleVisible);
 }
 
+// The test posts the moves itself. The pointer of the display that the tests
+// share moves over this window as others open and close theirs; its motion
+// would arrive after the posted move and overwrite the rotation checked.
 TEST_F(ShellTest, MouseMovesTurnTheViewOnlyWhileCaptured)
 {
     ShellApp app;
@@ -145,7 +159,10 @@ TEST_F(ShellTest, MouseMovesTurnTheViewOnlyWhileCaptured)
         platform::postMessage(message);
     };
     app.runAllSteps({
-        [&] { move(50, 50); },
+        [&] {
+            SDL_EventState(SDL_MOUSEMOTION, SDL_IGNORE);
+            move(50, 50);
+        },
         [&] {
             EXPECT_FLOAT_EQ(app.angles.wx, 0);
             EXPECT_FLOAT_EQ(app.angles.wy, 0);
@@ -172,6 +189,7 @@ TEST_F(ShellTest, MouseMovesTurnTheViewOnlyWhileCaptured)
             app.mainFrame()->mouseCaptured = false;
         },
     });
+    SDL_EventState(SDL_MOUSEMOTION, SDL_ENABLE);
 }
 
 // Free flight needs no window: the camera axes come from modelview.
@@ -258,4 +276,64 @@ TEST(OnKey, SetsTheKeyArrayAndActsOnPressesOnly)
     app.onKey(32, false);
     EXPECT_TRUE(app.showFps);
     EXPECT_EQ(app.keys[32], 0);
+}
+
+// F9 says where the screenshot went, or why there is none: all 100 names
+// taken on the desktop.
+TEST_F(ShellTest, ScreenshotKeyReportsTheSavedFileOrWhyNothingWasSaved)
+{
+    namespace fs = std::filesystem;
+    const fs::path home =
+        fs::path(::testing::TempDir()) / ("veltra-shots-" + std::to_string(getpid()));
+    fs::remove_all(home);
+    fs::create_directories(home / "Desktop");
+    const std::string oldHome = getenv("HOME") ? getenv("HOME") : "";
+    setenv("HOME", home.c_str(), 1);
+    unsetenv("XDG_CONFIG_HOME");
+
+    ShellApp app;
+    std::string history;
+    auto shoot = [&](std::function<void()> before) {
+        return std::vector<Step>{
+            [&app, before] {
+                before();
+                app.mainFrame()->consoleView.setOutputText("");
+                pushKeyPress(app.mainFrame(), SDLK_F9);
+            },
+            until([&] {
+                history = app.mainFrame()->consoleView.outputText();
+                return !history.empty();
+            }),
+        };
+    };
+    std::vector<std::string> answers;
+    std::vector<Step> steps;
+    auto add = [&](std::vector<Step> more) {
+        for (Step &step : more)
+            steps.push_back(step);
+        steps.push_back([&] { answers.push_back(history); });
+    };
+    add(shoot([] {}));
+    uintmax_t firstSize = 0;
+    add(shoot([&] {
+        const std::string prefix = app.program.screenshotPrefix;
+        firstSize = fs::file_size(home / "Desktop" / (prefix + "00.png"));
+        for (int n = 1; n < 100; n++) {
+            char file[32];
+            std::snprintf(file, sizeof file, "%02d.png", n);
+            std::ofstream(home / "Desktop" / (prefix + file)).put('x');
+        }
+    }));
+    app.runAllSteps(steps, 100);
+    setenv("HOME", oldHome.c_str(), 1);
+
+    ASSERT_EQ(answers.size(), 2u);
+    const std::string prefix = app.program.screenshotPrefix;
+    EXPECT_EQ(answers[0], "\r\nSaved " + (home / "Desktop" / (prefix + "00.png")).string());
+    EXPECT_GT(firstSize, 100u) << "no picture in the file said to be saved";
+    EXPECT_NE(answers[1].find(prefix + "99.png all exist in " + (home / "Desktop").string()),
+              std::string::npos)
+        << answers[1];
+    EXPECT_EQ(app.notice, answers[1].substr(2));
+    fs::remove_all(home);
 }

@@ -5,7 +5,10 @@
 
 #include "platform/Display.h"
 #include "platform/Keys.h"
+#include "platform/LastError.h"
+#include "image/Image.h"
 #include "render/Extensions.h"
+#include "render/Renderer.h"
 
 #include <climits>
 #include <set>
@@ -64,13 +67,18 @@ TEST_F(ShellTest, FirstStartOpensAnUncheckedCentredWindowWithItsMenu)
         for (int id = 100; id <= 400; ++id)
             if (menu->isChecked(id))
                 marked.push_back(id);
-        std::vector<int> expected = {ID_FSAA_DISABLED};
+        // One resolution is marked: 1024 x 768 where the display has it,
+        // else the mode fullscreen switches to (Xvfb has only its screen's).
+        int inUse = frame3->displayModes->findClosestMode(1024, 768, 32, 85);
         for (unsigned i = 0; i < frame3->displayModes->getModeCount(); ++i) {
             const DisplayMode &mode = frame3->displayModes->getMode(i);
             if (mode.width == 1024 && mode.height == 768)
-                expected.insert(expected.begin(), ID_FIRST_MODE + int(i));
+                inUse = int(i);
         }
-        EXPECT_EQ(marked, expected);
+        ASSERT_GE(inUse, 0);
+        EXPECT_EQ(marked, (std::vector<int>{ID_FIRST_MODE + inUse, ID_FSAA_DISABLED,
+                                            ID_ANISOTROPY_AUTOMATIC}));
+        EXPECT_EQ(frame3->currentModeItem, ID_FIRST_MODE + inUse);
         EXPECT_FALSE(frame3->consoleInput.visible);
         EXPECT_FALSE(frame3->consoleOutput.visible);
         EXPECT_TRUE(frame3->consoleInput.created);
@@ -103,15 +111,16 @@ TEST_F(ShellTest, MenuHasTheSystemsItemsInOrder)
         const DisplayMode &first = app.mainFrame()->displayModes->getMode(0);
         EXPECT_EQ(modes[2].text, std::to_string(first.width) + " x " + std::to_string(first.height));
         const auto &preferences = menu->items()[2].submenu->items();
-        ASSERT_EQ(preferences.size(), 8u);
+        ASSERT_EQ(preferences.size(), 9u);
         EXPECT_EQ(preferences[0].text, "Configure controls ...");
-        EXPECT_EQ(preferences[5].text, "Multisample FSAA");
-        const auto &fsaa = preferences[5].submenu->items();
+        EXPECT_EQ(preferences[5].text, "Anisotropy level");
+        EXPECT_EQ(preferences[6].text, "Multisample FSAA");
+        const auto &fsaa = preferences[6].submenu->items();
         ASSERT_EQ(fsaa.size(), 5u);
         EXPECT_EQ(fsaa[0].text, "Disabled");
         EXPECT_TRUE(fsaa[1].separator);
         EXPECT_EQ(fsaa[4].text, "6x");
-        EXPECT_EQ(preferences[7].id, ID_SHOW_DEBUG_INFO);
+        EXPECT_EQ(preferences[8].id, ID_SHOW_DEBUG_INFO);
         EXPECT_EQ(menu->findItem(ID_ABOUT)->text, "&About");
     }});
 }
@@ -230,6 +239,50 @@ TEST_F(ShellTest, RestartKeepsCameraTimeAndKeysButMakesANewWindowAndRenderer)
     });
 }
 
+// The menu offers the driver's levels only; a choice is stored, moves the
+// mark and applies to the textures there are (with filtering on).
+TEST_F(ShellTest, AnisotropyLevelMenuOffersTheDriversLevelsAndAppliesAChoiceAtOnce)
+{
+    ShellApp app;
+    TextureID texture = -1;
+    app.runAllSteps({
+        [&] {
+            MainFrame *window = app.mainFrame();
+            const int largest = app.renderer->maxAnisotropyLevel();
+            ASSERT_GE(largest, 2);
+            for (int id = ID_ANISOTROPY_2X; id <= ID_ANISOTROPY_16X; ++id)
+                EXPECT_EQ(window->getMenu()->findItem(id) != nullptr,
+                          MainFrame::anisotropyLevelOf(id) <= largest)
+                    << id;
+            static unsigned char pixels[4 * 4 * 3];
+            Image *image = new Image;
+            image->setPixels(pixels, 4, 4, FORMAT_RGB8, false, false);
+            texture = app.renderer->addTexture(image, 0);
+            ASSERT_GE(texture, 0);
+            post(ID_ANISOTROPIC);
+            post(ID_ANISOTROPY_2X);
+        },
+        [&] {
+            MainFrame *window = app.mainFrame();
+            EXPECT_EQ(window->anisotropyLevel, 2);
+            EXPECT_EQ(stored().at("AnisotropyLevel"), 2u);
+            EXPECT_TRUE(window->getMenu()->isChecked(ID_ANISOTROPY_2X));
+            EXPECT_FALSE(window->getMenu()->isChecked(ID_ANISOTROPY_AUTOMATIC));
+            app.renderer->setTexture(0, texture);
+            app.renderer->apply();
+            GLfloat value = 0;
+            glGetTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, &value);
+            EXPECT_EQ(value, 2.0f);
+            post(ID_ANISOTROPY_AUTOMATIC);
+        },
+        [&] {
+            EXPECT_EQ(stored().at("AnisotropyLevel"), 0u);
+            EXPECT_TRUE(app.mainFrame()->getMenu()->isChecked(ID_ANISOTROPY_AUTOMATIC));
+            EXPECT_FALSE(app.mainFrame()->getMenu()->isChecked(ID_ANISOTROPY_2X));
+        },
+    });
+}
+
 TEST_F(ShellTest, MultisampleLevelIsStoredAndTakesEffectInTheNewWindow)
 {
     ShellApp app;
@@ -283,10 +336,11 @@ TEST_F(ShellTest, StoredFullScreenOpensFullscreenWithoutMenuOrConsole)
 }
 
 // Counts the "Error" boxes saying the display mode could not be set in what
-// the boxes wrote to standard error.
+// the boxes wrote to standard error, after the program's name as every line.
 static int displayModeBoxes(const std::string &errors)
 {
-    const std::string line = "Error: Could not set display mode\n";
+    const std::string line =
+        std::string(platform::programName()) + ": Error: Could not set display mode\n";
     int count = 0;
     for (size_t at = errors.find(line); at != std::string::npos; at = errors.find(line, at + 1))
         ++count;

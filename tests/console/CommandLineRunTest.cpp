@@ -8,12 +8,15 @@
 #include "console/DemoRecorder.h"
 #include "core/Options.h"
 #include "image/Image.h"
+#include "tests/scene/TinyLevel.h"
 #include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -49,7 +52,7 @@ protected:
         if (link(demo.c_str(), (binDir + "/lighting-demo").c_str()) != 0) {
             ASSERT_EQ(system(("cp " + shellQuoted(demo) + " " + shellQuoted(binDir)).c_str()), 0);
         }
-        for (const char *data : {"map.t3d", "Phong.fsh", "Distance.fsh"})
+        for (const char *data : {"map.t3d", "flight.dem", "Phong.fsh", "Distance.fsh"})
             ASSERT_EQ(symlink((buildDir + "/bin/" + data).c_str(), (binDir + "/" + data).c_str()), 0);
         ASSERT_EQ(symlink((buildDir + "/Textures").c_str(), (runDir + "/Textures").c_str()), 0);
         settings = runDir + "/settings";
@@ -147,7 +150,7 @@ TEST_F(CommandLineRun, ExecRunsEachLineAsTypedAndPrintsTheHistoryItAdds)
                                  "\n> bogus\nInvalid command. Type help for a list of valid commands."
                                  "\n> help\nclear           - clear the output screen\n";
     EXPECT_EQ(out.compare(0, expected.size(), expected), 0) << out;
-    EXPECT_EQ(lines(out).back(), "demoplay file   - play file in a loop, frame times to demo.log");
+    EXPECT_EQ(lines(out).back(), "map file        - show the level of the T3D map file");
     EXPECT_EQ(out.back(), '\n');
 }
 
@@ -182,6 +185,40 @@ TEST_F(CommandLineRun, QuitEndsTheProgram)
     std::string out, err;
     EXPECT_EQ(run({"--windowed", "--frames", "100000", "--exec", "quit"}, out, err), 0) << err;
     EXPECT_EQ(out, "\n> quit\nCommand OK\n");
+}
+
+// Without a display the demo must not fall back to drawing unseen: it says so
+// and ends at once. An off-screen driver asked for by name still runs.
+TEST_F(CommandLineRun, WithoutADisplayTheDemoSaysSoAndEnds)
+{
+    const std::string demo = binDir + "/lighting-demo";
+    std::string out, err;
+    EXPECT_EQ(
+        runProgram("timeout",
+                   {"60", "env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "SDL_VIDEODRIVER",
+                    demo, "--batch", "--settings", settings, "--frames", "100000"},
+                   out, err),
+        1)
+        << err;
+    EXPECT_NE(err.find("lighting-demo: cannot open the display: neither DISPLAY nor "
+                       "WAYLAND_DISPLAY is set"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(
+        runProgram("timeout",
+                   {"60", "env", "-u", "WAYLAND_DISPLAY", "-u", "SDL_VIDEODRIVER", "DISPLAY=:7001",
+                    demo, "--batch", "--settings", settings, "--frames", "100000"},
+                   out, err),
+        1)
+        << err;
+    EXPECT_NE(err.find("cannot open the display: "), std::string::npos) << err;
+    EXPECT_NE(err.find("DISPLAY=:7001"), std::string::npos) << err;
+    EXPECT_EQ(runProgram("env",
+                         {"-u", "DISPLAY", "SDL_VIDEODRIVER=offscreen", demo, "--batch",
+                          "--settings", settings, "--frames", "2"},
+                         out, err),
+              0)
+        << err;
 }
 
 TEST_F(CommandLineRun, BenchmarkPlaysTheFlightOnceLogsItAndReports)
@@ -224,6 +261,64 @@ TEST_F(CommandLineRun, BenchmarkPlaysTheFlightOnceLogsItAndReports)
     ASSERT_TRUE(image.loadPNG(picture.c_str(), true, false)) << Image::getLastError();
     EXPECT_EQ(image.width, 960);
     EXPECT_EQ(image.height, 540);
+
+    // Another extension, another format: a .jpg holds JPEG.
+    const std::string jpeg = runDir + "/frames.jpg";
+    ASSERT_EQ(runProgram(buildDir + "/bin/plotlog", {binDir + "/demo.log", jpeg}, out, err), 0)
+        << err;
+    EXPECT_EQ(readFile(jpeg).substr(0, 3), "\xff\xd8\xff");
+    Image fromJpeg;
+    ASSERT_TRUE(fromJpeg.loadJPEG(jpeg.c_str(), true, false)) << Image::getLastError();
+    EXPECT_EQ(fromJpeg.width, 960);
+}
+
+// The flight that ships with the demo plays before the user has recorded
+// one: from the data folder by name in the console, and as a benchmark. It
+// stays inside the hall of the bundled level.
+TEST_F(CommandLineRun, TheBundledFlightPlaysBeforeAnyIsRecorded)
+{
+    const std::string bundled = binDir + "/flight.dem";
+    unsigned count = 0;
+    std::string error;
+    std::unique_ptr<DemoRecord[]> records(readDemoFile(bundled.c_str(), count, error));
+    ASSERT_TRUE(records) << error;
+    EXPECT_GE(count, 100u);
+    for (unsigned i = 0; i < count; ++i) {
+        const DemoRecord &r = records[i];
+        ASSERT_TRUE(std::fabs(r.x) < 1000 && r.y > -150 && r.y < 350 && std::fabs(r.z) < 520)
+            << "record " << i << " leaves the hall: " << r.x << ", " << r.y << ", " << r.z;
+    }
+
+    const std::string state = runDir + "/state";
+    ASSERT_EQ(mkdir(state.c_str(), 0700), 0);
+    std::string out, err;
+    ASSERT_EQ(
+        runProgram("env",
+                   {"XDG_STATE_HOME=" + state, binDir + "/lighting-demo", "--batch", "--settings",
+                    settings, "--windowed", "--frames", "3", "--exec", "demoplay flight.dem"},
+                   out, err),
+        0)
+        << err;
+    EXPECT_NE(out.find("> demoplay flight.dem\nDemo play initialized"), std::string::npos) << out;
+
+    ASSERT_EQ(run({"--windowed", "--benchmark", bundled}, out, err), 0) << err;
+    EXPECT_NE(out.find("frames: " + std::to_string(count) + "\n"), std::string::npos) << out;
+}
+
+// What loading a map reports (its missing textures) follows the map line's
+// answer in the console, as on standard error.
+TEST_F(CommandLineRun, WhatAMapLineReportsFollowsItsAnswerInTheConsole)
+{
+    const std::string map = tinylevel::write(runDir + "/own");
+    std::string out, err;
+    ASSERT_EQ(
+        run({"--windowed", "--frames", "3", "--exec", "map " + map, "--exec", "pos"}, out, err), 0)
+        << err;
+    const std::string missing = map + ": 1 textures not found, shown as a grid: Missing.Wall";
+    EXPECT_NE(err.find(missing), std::string::npos) << err;
+    EXPECT_NE(out.find("> map " + map + "\nMap loaded\n" + missing + "\n"), std::string::npos)
+        << out;
+    EXPECT_NE(out.find("\n> pos\n("), std::string::npos) << out;
 }
 
 TEST_F(CommandLineRun, BenchmarkOfAFileWithoutARecordFails)
@@ -232,8 +327,7 @@ TEST_F(CommandLineRun, BenchmarkOfAFileWithoutARecordFails)
     ASSERT_TRUE(writeFile(flight, "only nineteen bytes"));
     std::string out, err;
     EXPECT_EQ(run({"--windowed", "--benchmark", flight}, out, err), 1);
-    EXPECT_NE(err.find("Error playing demo"), std::string::npos) << err;
-    EXPECT_NE(err.find("no whole record"), std::string::npos) << err;
+    EXPECT_NE(err.find("lighting-demo: " + flight + ": no whole record"), std::string::npos) << err;
     EXPECT_EQ(readFile(binDir + "/demo.log"), "(missing)");
     EXPECT_EQ(run({"--windowed", "--benchmark", runDir + "/missing.dem"}, out, err), 1);
 }
@@ -247,6 +341,10 @@ TEST_F(CommandLineRun, PlotlogRejectsBadLogsAndArguments)
     EXPECT_EQ(runProgram(plotlog, {log, runDir + "/x.png"}, out, err), 1);
     EXPECT_NE(err.find("bad.log:3:"), std::string::npos) << err;
     EXPECT_EQ(readFile(runDir + "/x.png"), "(missing)");
+    ASSERT_TRUE(writeFile(log, "[Beginning of demo]\r\n0.016\r\n"));
+    EXPECT_EQ(runProgram(plotlog, {log, runDir + "/x.gif"}, out, err), 1);
+    EXPECT_NE(err.find("x.gif: unknown image file extension"), std::string::npos) << err;
+    EXPECT_EQ(readFile(runDir + "/x.gif"), "(missing)");
     EXPECT_EQ(runProgram(plotlog, {log}, out, err), 2);
     EXPECT_EQ(runProgram(plotlog, {"--help"}, out, err), 0);
     EXPECT_NE(out.find("Usage: plotlog"), std::string::npos);

@@ -12,7 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -81,6 +84,7 @@ TEST_F(ConsoleTest, HelpListsTheCommandsInOrderEachLineEndedByCrLf)
         "list/ls         - list all variables",
         "set a b         - set the variable a to the integer value b",
         "set a \"b\"       - set the variable a to the string value b",
+        "get a           - show the variable a",
         "pos             - shows position",
         "setpos a,b,c    - set position to (a,b,c)",
         "angles          - shows viewing angles",
@@ -100,12 +104,30 @@ TEST_F(ConsoleTest, HelpListsTheCommandsInOrderEachLineEndedByCrLf)
         "demorec file    - record the camera to file",
         "demostop        - stop recording, else stop playing",
         "demoplay file   - play file in a loop, frame times to demo.log",
+        "",
+        "Levels:",
+        "map file        - show the level of the T3D map file",
     };
     std::string expected;
     for (const char *line : lines)
         expected += std::string(line) + "\r\n";
     EXPECT_EQ(run("help"), expected);
     EXPECT_TRUE(host.hookLines.empty()) << "built-in commands never reach the hook";
+}
+
+// The README shows the help text as it is, indented as a block.
+TEST(ConsoleHelp, TheReadmeHoldsTheHelpTextWhole)
+{
+    std::ifstream file(std::string(VELTRA_SOURCE_DIR) + "/README.md");
+    std::stringstream readme;
+    readme << file.rdbuf();
+    std::string block;
+    std::stringstream help(consoleHelpText);
+    for (std::string line; std::getline(help, line);) {
+        line.pop_back(); // the \r
+        block += line.empty() ? "\n" : "    " + line + "\n";
+    }
+    EXPECT_NE(readme.str().find(block), std::string::npos) << "README.md should show:\n" << block;
 }
 
 TEST_F(ConsoleTest, SetStoresIntegersAndQuotedStringsAndListShowsThemSortedInAColumn)
@@ -118,26 +140,19 @@ TEST_F(ConsoleTest, SetStoresIntegersAndQuotedStringsAndListShowsThemSortedInACo
         {{"set Width 800", "set FSAALevel 4", "set Name \"hello world\""},
          "FSAALevel 4\r\nName      \"hello world\"\r\nWidth     800\r\n"},
         {{"set x -5"}, "x -5\r\n"},
-        {{"set x 12abc"}, "x 12\r\n"},
-        {{"set x abc"}, "x 0\r\n"},
         {{"set x  \t 7  "}, "x 7\r\n"},
-        {{"set x 4294967295"}, "x -1\r\n"},                // the DWORD 0xFFFFFFFF
-        {{"set x 99999999999"}, "x -1\r\n"},               // saturates at 0xFFFFFFFF
-        {{"set x -99999999999"}, "x -2147483648\r\n"},     // saturates at INT32_MIN
+        {{"set x +2147483647", "set y -2147483648"}, "x 2147483647\r\ny -2147483648\r\n"},
         {{"set s \"unterminated text"}, "s \"unterminated text\"\r\n"},
         {{"set s \"\""}, "s \"\"\r\n"},
         {{"set s \"a\" trailing"}, "s \"a\"\r\n"},
         {{"set s 5", "set s \"now text\""}, "s \"now text\"\r\n"},
         {{"set Width 800", "set WIDTH 1024"}, "Width 1024\r\n"}, // names ignore case
         {{"set b 1", "set A_ 2", "set a 3", "set _x 4"}, "_x 4\r\na  3\r\nA_ 2\r\nb  1\r\n"},
-        {{"set 5 6", "set = 1"}, "5 6\r\n= 1\r\n"},        // any first token names a value
-        {{"set", "set lonely", "set   "}, "No variables are set"}, // missing name or value
+        {{"set 5 6", "set = 1"}, "5 6\r\n= 1\r\n"}, // any first token names a value
         {{"set Width 800", "rm Width", "set a 1", "DEL a"}, "No variables are set"},
-        {{"set a 1", "rm", "rm missing", "del"}, "a 1\r\n"},
         // A quoted name is the text between the quotes, spaces and all.
         {{"set \"weird name\" 3", "set \"x\"\"y z\""}, "weird name 3\r\nx          \"y z\"\r\n"},
         {{"set \"a b\" 1", "set \"c\" 2", "rm \"a b\"", "del \"c\""}, "No variables are set"},
-        {{"set \"lonely\"", "set \"ab\"   "}, "No variables are set"},
     };
     for (const Case &c : cases) {
         remove(settingsFile.c_str());
@@ -151,7 +166,72 @@ TEST_F(ConsoleTest, SetStoresIntegersAndQuotedStringsAndListShowsThemSortedInACo
 TEST_F(ConsoleTest, ListingWithoutASettingsFileSaysSo)
 {
     EXPECT_EQ(run("list"), "No variables are set");
-    EXPECT_EQ(run("rm x"), "");
+    EXPECT_EQ(run("rm x"), "rm x: no such variable");
+}
+
+// Lines the interpreter refuses: each answer names what is wrong, and
+// nothing is stored or deleted. The store holds "keep" 1 before each line.
+TEST_F(ConsoleTest, BadVariableLinesAreAnsweredWithWhatIsWrongAndChangeNothing)
+{
+    const char *range = " is not a whole number from -2147483648 to 2147483647; nothing stored";
+    struct Case {
+        const char *line;
+        std::string answer;
+    };
+    const Case cases[] = {
+        {"set Width abc", "set Width: \"abc\"" + std::string(range)},
+        {"set Height 12x", "set Height: \"12x\"" + std::string(range)},
+        {"set Big 99999999999", "set Big: \"99999999999\"" + std::string(range)},
+        {"set Big 2147483648", "set Big: \"2147483648\"" + std::string(range)},
+        {"set Big -2147483649", "set Big: \"-2147483649\"" + std::string(range)},
+        {"set x 1.5", "set x: \"1.5\"" + std::string(range)},
+        {"set x - 5", "set x: \"- 5\"" + std::string(range)},
+        {"set keep 7 8", "set keep: \"7 8\"" + std::string(range)},
+        {"set a", "set a: no value given (a whole number, or text between double quotes)"},
+        {"set \"lonely\"   ",
+         "set lonely: no value given (a whole number, or text between double quotes)"},
+        {"set", "set: no variable name given"},
+        {"SET   ", "set: no variable name given"},
+        {"rm nosuch", "rm nosuch: no such variable"},
+        {"del \"no such\"", "del no such: no such variable"},
+        {"rm", "rm: no variable name given"},
+        {"get nosuch", "get nosuch: no such variable"},
+        {"get", "get: no variable name given"},
+    };
+    for (const Case &c : cases) {
+        remove(settingsFile.c_str());
+        run("set keep 1");
+        EXPECT_EQ(run(c.line), c.answer) << c.line;
+        EXPECT_EQ(run("ls"), "keep 1\r\n") << c.line;
+    }
+    EXPECT_TRUE(host.hookLines.empty());
+}
+
+TEST_F(ConsoleTest, GetShowsOneVariableAsTheListingDoes)
+{
+    runAll({"set Width 800", "set Name \"hello world\"", "set neg -3"});
+    EXPECT_EQ(run("get Width"), "Width 800");
+    EXPECT_EQ(run("GET width"), "Width 800") << "names ignore case";
+    EXPECT_EQ(run("get Name"), "Name \"hello world\"");
+    EXPECT_EQ(run("get neg"), "neg -3");
+    EXPECT_EQ(run("rm width"), "");
+    EXPECT_EQ(run("get Width"), "get Width: no such variable");
+}
+
+// A store that cannot be written: the answer says so instead of "Command OK".
+TEST_F(ConsoleTest, ChangesTheStoreRefusesAreReportedAsFailures)
+{
+    run("set keep 1");
+    const std::string lock = settingsFile + ".lock";
+    remove(lock.c_str());
+    ASSERT_EQ(mkdir(lock.c_str(), 0700), 0) << "a folder where the lock file must be";
+    const std::string set = run("set Width 800");
+    const std::string removed = run("rm keep");
+    rmdir(lock.c_str());
+    EXPECT_EQ(set.compare(0, 22, "set Width: not stored:"), 0) << set;
+    EXPECT_NE(set.find(lock), std::string::npos) << set;
+    EXPECT_EQ(removed.compare(0, 21, "rm keep: not deleted:"), 0) << removed;
+    EXPECT_EQ(run("ls"), "keep 1\r\n");
 }
 
 // An empty or unclosed quoted name is no command; nothing is stored.
@@ -180,7 +260,7 @@ TEST_F(ConsoleTest, SetWritesTheStoreTheProgramReads)
     EXPECT_EQ(name, "hello world");
 }
 
-TEST_F(ConsoleTest, ThreeNumbersAreReadWithCommasMinusSignsAndTheLastTokenRepeated)
+TEST_F(ConsoleTest, ThreeNumbersAreReadWithCommasAndMinusSigns)
 {
     struct Case {
         const char *line;
@@ -189,34 +269,62 @@ TEST_F(ConsoleTest, ThreeNumbersAreReadWithCommasMinusSignsAndTheLastTokenRepeat
     // One case a line, each with its comment.
     // clang-format off
     const Case cases[] = {
-        {"setpos 1,2,3", 1, 2, 3},
-        {"setpos 1 2 3", 1, 2, 3},
-        {"setpos -1,-2,-3", -1, -2, -3},
-        {"setpos 1.5, -2.25 ,3", 1.5f, -2.25f, 3},
-        {"setpos .5 1", 0, 5, 1}, // a number starts with a digit: ".", then "5"
-        {"setpos 5", 5, 5, 5},
-        {"setpos", 0, 0, 0},           // the command word reads as 0
-        {"setpos 7 8", 7, 8, 8},
-        {"setpos - 3", -3, 3, 3},
-        {"setpos x y z", 0, 0, 0},
-        {"setpos nan inf 1", 0, 0, 1}, // words are no numbers
-        {"setpos 1e5", 1, 0, 0},       // "1", then the word "e5"
+        {"setpos 1,2,3", 1, 2, 3},         {"setpos 1 2 3", 1, 2, 3},
+        {"setpos -1,-2,-3", -1, -2, -3},   {"setpos 1.5, -2.25 ,3", 1.5f, -2.25f, 3},
+        {"setpos - 3 0 0.5", -3, 0, 0.5f},
     };
     // clang-format on
     for (const Case &c : cases) {
         Tokenizer tokenizer;
         tokenizer.setString(c.line);
-        char token[Tokenizer::bufferSize];
-        ASSERT_TRUE(tokenizer.next(token, isIdentifierChar));
+        ASSERT_TRUE(tokenizer.next(nullptr, isIdentifierChar));
         float values[3] = {-99, -99, -99};
-        readThreeNumbers(tokenizer, token, values);
+        String error;
+        EXPECT_TRUE(readThreeNumbers(tokenizer, "setpos", values, error)) << c.line;
         EXPECT_EQ(values[0], c.a) << c.line;
         EXPECT_EQ(values[1], c.b) << c.line;
         EXPECT_EQ(values[2], c.c) << c.line;
+        EXPECT_EQ(error.length, 0u) << c.line;
     }
-    EXPECT_EQ(consoleNumber("10000000000000000000000000000000000000000"), 0.0f)
+}
+
+TEST_F(ConsoleTest, TooFewOrTooManyOrNonNumbersAreRefused)
+{
+    const std::string needed = "setpos: three numbers are needed, as in setpos 1,2,3; ";
+    struct Case {
+        const char *line;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"setpos", needed + "none given"},
+        {"setpos 5", needed + "one given"},
+        {"setpos 1,2", needed + "two given"},
+        {"setpos 1,2,", needed + "two given"},
+        {"setpos 1 2 -", needed + "two given"},
+        {"setpos 1,2,3,4", needed + "more given"},
+        {"setpos a,b,c", "setpos: \"a\" is not a number"},
+        {"setpos 1,nan,1", "setpos: \"nan\" is not a number"},
+        {"setpos 1 inf 1", "setpos: \"inf\" is not a number"},
+        {"setpos 1e5 1 1", "setpos: \"e5\" is not a number"}, // "1", then the word "e5"
+        {"setpos 1.2.3 1 1", "setpos: \"1.2.3\" is not a number"},
+        {"setpos 1e99999 1 1", "setpos: \"e99999\" is not a number"},
+        {"setpos 100000000000000000000000000000000000000000 1 1",
+         "setpos: \"100000000000000000000000000000000000000000\" is not a number"},
+    };
+    for (const Case &c : cases) {
+        Tokenizer tokenizer;
+        tokenizer.setString(c.line);
+        ASSERT_TRUE(tokenizer.next(nullptr, isIdentifierChar));
+        float values[3] = {-99, -99, -99};
+        String error;
+        EXPECT_FALSE(readThreeNumbers(tokenizer, "setpos", values, error)) << c.line;
+        EXPECT_EQ(std::string(error.data), c.error) << c.line;
+    }
+    float number = -1.0f;
+    EXPECT_FALSE(readConsoleNumber("10000000000000000000000000000000000000000", number))
         << "beyond the float range";
-    EXPECT_EQ(consoleNumber(".5"), 0.5f) << "a token from the point on is a number";
+    EXPECT_TRUE(readConsoleNumber(".5", number)) << "a token from the point on is a number";
+    EXPECT_EQ(number, 0.5f);
 }
 
 TEST_F(ConsoleTest, CommandsIgnoreCaseAndUnknownLinesAreInvalid)
@@ -295,4 +403,37 @@ TEST(ConsoleHistory, LinesAndTheScrollToTheLastFifteen)
     EXPECT_EQ(consoleScrollAmount(0, 41), 26);
     EXPECT_EQ(consoleScrollAmount(26, 43), 2);
     EXPECT_EQ(consoleScrollAmount(0, 3), -12); // a short history stays at its top
+}
+
+// Tab completion: command names from the help text as the first word,
+// stored variable names after set, get, rm and del; a word that several names
+// begin with grows as far as they agree.
+TEST_F(ConsoleTest, TabCompletesCommandAndVariableNames)
+{
+    runAll({"set MouseSpeed 5", "set MouseInvert 0", "set Width 800"});
+    const struct {
+        const char *line;
+        const char *completed; // null: the line stays as it is
+    } cases[] = {
+        {"cl", "clear "},
+        {"SETP", "setpos "},
+        {"dem", "demo"},
+        {"demo", nullptr}, // demorec, demostop, demoplay
+        {"l", nullptr},    // list, ls
+        {"ma", "map "},
+        {"set W", "set Width "},
+        {"get mouses", "get MouseSpeed "},
+        {"rm  Mou", "rm  Mouse"},
+        {"del Mouse", nullptr},
+        {"set Width 8", nullptr}, // a value is no name
+        {"pos x", nullptr},
+        {"zz", nullptr},
+        {"", nullptr},
+        {"set ", nullptr},
+    };
+    for (const auto &c : cases) {
+        std::string line = c.line;
+        EXPECT_EQ(completeConsoleLine(line), c.completed != nullptr) << c.line;
+        EXPECT_EQ(line, c.completed ? c.completed : c.line) << c.line;
+    }
 }

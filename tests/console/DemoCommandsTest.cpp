@@ -3,6 +3,7 @@
 // playback, recording from the frame loop, playback passes in demo.log.
 // Each test works in a folder of its own, where demo.log is written.
 #include "app/FrameworkApp.h"
+#include "platform/DataPaths.h"
 #include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -84,12 +85,21 @@ TEST_F(DemoCommandsTest, CameraCommandsShowAndSetPositionAndAngles)
     EXPECT_EQ(app.command("setpos 1,2,3"), "");
     EXPECT_TRUE(app.taken);
     EXPECT_EQ(app.command("pos"), "(1.000000, 2.000000, 3.000000)");
-    EXPECT_EQ(app.command("SetPos -1 -2.5"), "");
-    // The last token read again is "2.5": its minus sign was a token of its own.
-    EXPECT_EQ(app.command("POS"), "(-1.000000, -2.500000, 2.500000)");
+    EXPECT_EQ(app.command("SetPos -1 -2.5 4"), "");
+    EXPECT_EQ(app.command("POS"), "(-1.000000, -2.500000, 4.000000)");
     app.command("setangles 0.5,-1.5707964,2");
     EXPECT_EQ(app.command("angles"), "(0.500000, -1.570796, 2.000000)");
     EXPECT_EQ(app.angles.wz, 2.0f);
+
+    // Too few numbers, or words, move nothing.
+    EXPECT_EQ(app.command("setpos 1,2"),
+              "setpos: three numbers are needed, as in setpos 1,2,3; two given");
+    EXPECT_TRUE(app.taken);
+    EXPECT_EQ(app.command("setpos a,b,c"), "setpos: \"a\" is not a number");
+    EXPECT_EQ(app.command("pos"), "(-1.000000, -2.500000, 4.000000)");
+    EXPECT_EQ(app.command("setangles 1"),
+              "setangles: three numbers are needed, as in setangles 1,2,3; one given");
+    EXPECT_EQ(app.command("angles"), "(0.500000, -1.570796, 2.000000)");
 
     for (const char *line : {"", "extensions", "vendor", "posx", "help"}) {
         EXPECT_EQ(app.command(line), "");
@@ -116,15 +126,19 @@ TEST_F(DemoCommandsTest, RecordingAndPlaybackFollowTheStateTable)
         {"demorec b.dem", "Demo already being recorded", true, false},
         {"demoplay b.dem", "Stop demo recording first", true, false},
         {"demostop", "Demo recording stopped", false, false},
-        {"demoplay missing.dem", "Error playing demo", false, false},
-        {"demoplay short.dem", "Error playing demo", false, false}, // no whole record
+        {"demoplay missing.dem", "Error playing demo: missing.dem: No such file or directory",
+         false, false},
+        {"demoplay short.dem",
+         "Error playing demo: short.dem: no whole record (a record is 20 bytes)", false, false},
         {"demoplay b.dem", "Demo play initialized", false, true},
         {"demorec a.dem", "Demo recording initialized", true, true}, // records the played flight
         {"demostop", "Demo recording stopped", false, true},         // the recording first
         {"demostop", "Demo play stopped", false, false},
         {"demostop", "No demo active", false, false},
         {"DEMOPLAY b.dem", "Demo play initialized", false, true},
-        {"demoplay short.dem", "Error playing demo", false, false}, // a failed load stops playing
+        {"demoplay short.dem",
+         "Error playing demo: short.dem: no whole record (a record is 20 bytes)", false,
+         false}, // a failed load stops playing
     };
     DemoApp app;
     for (const Step &step : steps) {
@@ -190,6 +204,27 @@ TEST_F(DemoCommandsTest, AKilledRecordingKeepsTheEarlierFlight)
     EXPECT_EQ(readFile("a.dem").size(), size_t(DEMO_RECORD_SIZE));
     EXPECT_EQ(leftoverTemporaries("a.dem"), leftovers) << "the cut-short one is the user's to keep";
     remove(leftovers[0].c_str());
+}
+
+// With a state folder a relative flight is looked for there, then in the
+// working folder: a flight in neither says where it was looked for.
+TEST_F(DemoCommandsTest, AFlightInNeitherFolderSaysWhereItWasLookedFor)
+{
+    const std::string state = folder + "/state";
+    ASSERT_EQ(mkdir(state.c_str(), 0700), 0);
+    platform::setOutputFolder(state);
+    DemoApp app;
+    const std::string missing = app.command("demoplay missing.dem");
+    writeRecords((state + "/b.dem").c_str(), {{1, 2, 3, 0, 0}});
+    const std::string found = app.command("demoplay b.dem");
+    platform::setOutputFolder("");
+    remove((state + "/b.dem").c_str());
+    remove((state + "/demo.log").c_str());
+    rmdir(state.c_str());
+    EXPECT_EQ(missing,
+              "Error playing demo: missing.dem: No such file or directory (looked for in " + state +
+                  ", then in " + folder + ")");
+    EXPECT_EQ(found, "Demo play initialized");
 }
 
 TEST_F(DemoCommandsTest, StandingStillOrTurningAboutZRecordsNothing)

@@ -109,6 +109,14 @@ TEST(Imgconv, DecompressAndColorMipmaps)
     EXPECT_NE(run.status, 0);
     EXPECT_NE(run.err.find("--decompress"), std::string::npos) << run.err;
     EXPECT_FALSE(fileExists(out));
+    // Without anything else asked, the copy into a DDS file says so too.
+    run = imgconv(inQuotes(in) + " " + inQuotes(out));
+    EXPECT_NE(run.status, 0);
+    EXPECT_NE(run.err.find("red.dds: a DXT1 picture is written to a DDS file decoded only (add "
+                           "--decompress)"),
+              std::string::npos)
+        << run.err;
+    EXPECT_FALSE(fileExists(out));
     run = imgconv("--decompress --color-mipmaps " + inQuotes(in) + " " + inQuotes(out));
     ASSERT_EQ(run.status, 0) << run.err;
     Image loaded;

@@ -4,6 +4,7 @@
 #include "GLTestFixture.h"
 
 #include <fstream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -479,6 +480,7 @@ TEST_F(UploadTest, AnisotropicFilteringFollowsTheSetting)
     GLfloat maximum = 0;
     glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &maximum);
     renderer->anisotropic = true;
+    renderer->anisotropyLevel = int(maximum);
     const TextureID t = renderer->addTexture(makeImage(FORMAT_RGB8, 4, 4, true), 0);
     bindForQuery(*renderer, t);
     GLfloat value = 0;
@@ -489,4 +491,34 @@ TEST_F(UploadTest, AnisotropicFilteringFollowsTheSetting)
     bindForQuery(*renderer, t);
     glGetTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, &value);
     EXPECT_EQ(1.0f, value);
+}
+
+// A chosen level is taken up to the driver's largest; 0 takes the default,
+// which is 1 on a software rasteriser, where any anisotropy costs a
+// multiple of the frame, else the largest.
+TEST_F(UploadTest, AnisotropyLevelIsTheChosenOneUpToTheDriversLargest)
+{
+    ASSERT_TRUE(GL_EXT_texture_filter_anisotropic);
+    GLfloat maximum = 0;
+    glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &maximum);
+    ASSERT_GE(maximum, 2.0f);
+    EXPECT_EQ(renderer->maxAnisotropyLevel(), int(maximum));
+    const std::string name = reinterpret_cast<const char *>(glGetString(GL_RENDERER));
+    const bool software =
+        name.find("llvmpipe") != std::string::npos || name.find("softpipe") != std::string::npos;
+    EXPECT_EQ(renderer->defaultAnisotropyLevel(), software ? 1 : int(maximum)) << name;
+
+    renderer->anisotropic = true;
+    const struct {
+        int level;
+        float expected;
+    } cases[] = {{2, 2.0f}, {0, float(renderer->defaultAnisotropyLevel())}, {1024, maximum}};
+    for (const auto &c : cases) {
+        renderer->anisotropyLevel = c.level;
+        const TextureID t = renderer->addTexture(makeImage(FORMAT_RGB8, 4, 4, true), 0);
+        bindForQuery(*renderer, t);
+        GLfloat value = 0;
+        glGetTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, &value);
+        EXPECT_EQ(c.expected, value) << "level " << c.level;
+    }
 }

@@ -62,14 +62,15 @@ struct View {
 
 // A settings file that pins the window (and so the picture) to 800 x 600
 // less the menu bar, whatever the machine's defaults.
-std::string writeSettings(const std::string &name)
+std::string writeSettings(const std::string &name, const std::string &more = "")
 {
     const std::string file = workDirectory + "/demo-" + name + ".settings";
     std::ofstream out(file, std::ios::trunc);
     out << "dword \"WindowedLeft\" 100\n"
            "dword \"WindowedRight\" 900\n"
            "dword \"WindowedTop\" 100\n"
-           "dword \"WindowedBottom\" 700\n";
+           "dword \"WindowedBottom\" 700\n"
+        << more;
     return file;
 }
 
@@ -374,13 +375,14 @@ TEST(DemoRunBroken, ProgramErrorIsShownAndTheDemoRunsOn)
 // standard error goes to the file errors. Returns the exit status (-1: did
 // not run).
 int runOwnMap(const std::string &map, const std::string &name, const std::string &picture,
-              const std::string &errors, const std::string &options = "")
+              const std::string &errors, const std::string &settings = "",
+              const std::string &options = "")
 {
     std::remove(picture.c_str());
     const std::string command =
         "'" + binDirectory + "/lighting-demo' --batch --windowed --settings '" +
-        writeSettings(name) + "' --frames 3 --fixed-step 0.5 --map '" + map + "' " + options +
-        " --screenshot '" + picture + "' 2> '" + errors + "'";
+        writeSettings(name, settings) + "' --frames 3 --fixed-step 0.5 --map '" + map + "' " +
+        options + " --screenshot '" + picture + "' 2> '" + errors + "'";
     const int status = std::system(command.c_str());
     return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -392,32 +394,49 @@ std::string readText(const std::string &file)
 }
 
 // The tiny level from the command line: inside its room, the found green
-// floor and the checker of the missing wall texture are both seen, and the
-// missing name is reported once.
-TEST(OwnLevelRun, ScreenshotShowsTheFoundTextureAndTheChecker)
+// floor and the stand-in of the missing wall texture are both seen, and the
+// missing name is reported once. The stand-in is a quiet grey grid unless
+// the MissingTexture setting asks for the magenta checker.
+TEST(OwnLevelRun, ScreenshotShowsTheFoundTextureAndTheMissingOnesStandIn)
 {
     const std::string folder = workDirectory + "/own-level-run";
     const std::string map = tinylevel::write(folder);
-    const std::string picture = folder + "/shot.png", errors = folder + "/stderr.txt";
-    ASSERT_EQ(0, runOwnMap(map, "own-level", picture, errors)) << readText(errors);
-    Picture shot;
-    ASSERT_TRUE(shot.load(picture));
-    size_t green = 0, checker = 0;
-    for (int y = 0; y < shot.height; y++)
-        for (int x = 0; x < shot.width; x++) {
-            const unsigned char *p = shot.at(x, y);
-            const int others = std::max(p[0], p[2]);
-            green += p[1] > 2 * others + 10;
-            // Magenta squares under any light colour keep green near 0.
-            checker += others > 2 * p[1] + 10;
-        }
-    const size_t pixels = size_t(shot.width) * shot.height;
-    EXPECT_GT(green, pixels / 20) << "the floor's texture; picture " << picture;
-    EXPECT_GT(checker, pixels / 20) << "the missing texture's checker; picture " << picture;
-    const std::string text = readText(errors);
-    const size_t at = text.find("Missing.Wall");
-    EXPECT_NE(std::string::npos, at) << text;
-    EXPECT_EQ(std::string::npos, text.find("Missing.Wall", at + 1)) << text;
+    const struct {
+        const char *settings;
+        const char *shownAs;
+        bool magenta;
+    } cases[] = {
+        {"", "shown as a grid", false},
+        {"string \"MissingTexture\" \"checker\"\n", "shown as a checker", true},
+        {"string \"MissingTexture\" \"grid\"\n", "shown as a grid", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.shownAs);
+        const std::string picture = folder + "/shot.png", errors = folder + "/stderr.txt";
+        ASSERT_EQ(0, runOwnMap(map, "own-level", picture, errors, c.settings)) << readText(errors);
+        Picture shot;
+        ASSERT_TRUE(shot.load(picture));
+        size_t green = 0, magenta = 0;
+        for (int y = 0; y < shot.height; y++)
+            for (int x = 0; x < shot.width; x++) {
+                const unsigned char *p = shot.at(x, y);
+                const int others = std::max(p[0], p[2]);
+                green += p[1] > 2 * others + 10;
+                // Magenta squares under any light colour keep green near 0.
+                magenta += others > 2 * p[1] + 10;
+            }
+        const size_t pixels = size_t(shot.width) * shot.height;
+        EXPECT_GT(green, pixels / 20) << "the floor's texture; picture " << picture;
+        if (c.magenta)
+            EXPECT_GT(magenta, pixels / 20) << "the checker; picture " << picture;
+        else
+            EXPECT_LT(magenta, pixels / 100) << "the grid is no checker; picture " << picture;
+        const std::string text = readText(errors);
+        const size_t at = text.find("Missing.Wall");
+        EXPECT_NE(std::string::npos, at) << text;
+        EXPECT_EQ(std::string::npos, text.find("Missing.Wall", at + 1)) << text;
+        EXPECT_NE(std::string::npos, text.find(c.shownAs)) << text;
+    }
 }
 
 // Every real map of the corpus starts, draws and ends without an error; its
@@ -442,7 +461,7 @@ TEST(OwnLevelRun, EveryCorpusMapDrawsAPicture)
         // Only the list of textures the corpus does not carry.
         const std::string text = readText(errors);
         EXPECT_EQ(1, std::count(text.begin(), text.end(), '\n')) << text;
-        EXPECT_NE(std::string::npos, text.find("shown as a checker")) << text;
+        EXPECT_NE(std::string::npos, text.find("shown as a grid")) << text;
         Picture shot;
         ASSERT_TRUE(shot.load(picture));
         std::vector<bool> seen(4096, false);
@@ -452,7 +471,9 @@ TEST(OwnLevelRun, EveryCorpusMapDrawsAPicture)
             colours += !seen[size_t(key)];
             seen[size_t(key)] = true;
         }
-        EXPECT_GT(colours, 50) << picture;
+        // Grey grids under two coloured lights give a few dozen colours of
+        // 4096 bins, a blank screen one or two.
+        EXPECT_GT(colours, 20) << picture;
     }
     EXPECT_GT(maps, 0);
 }
@@ -461,7 +482,8 @@ TEST(OwnLevelRun, EveryCorpusMapDrawsAPicture)
 // first room of test_map.t3d (it has no PlayerStart), the room's walls, floor
 // and ceiling face the camera and fill the view, where a level drawn as its
 // brushes' shells seen from outside would leave most of it black. Each part
-// of the picture shows the lit checker of the map's missing textures.
+// of the picture shows the lit checker of the map's missing textures (the
+// checker's bright squares show in every part; the grid's lines would not).
 TEST(OwnLevelRun, AnEditorLevelIsSeenFromInsideItsRoom)
 {
     const std::string map = std::string(VELTRA_CORPUS_DIR) + "/t3d/test_map.t3d";
@@ -470,7 +492,8 @@ TEST(OwnLevelRun, AnEditorLevelIsSeenFromInsideItsRoom)
     const std::string picture = workDirectory + "/editor-level.png";
     const std::string errors = workDirectory + "/editor-level.stderr";
     // The map's Light at (1280, -512, 109.1), in scene coordinates.
-    ASSERT_EQ(0, runOwnMap(map, "editor-level", picture, errors, "--exec 'setpos 1280,109,512'"))
+    ASSERT_EQ(0, runOwnMap(map, "editor-level", picture, errors,
+                           "string \"MissingTexture\" \"checker\"\n", "--exec 'setpos 1280,109,512'"))
         << readText(errors);
     Picture shot;
     ASSERT_TRUE(shot.load(picture));

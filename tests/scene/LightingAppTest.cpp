@@ -11,6 +11,7 @@
 #include "scene/LightingApp.h"
 #include "scene/MapPolygon.h"
 #include "scene/MaterialLibrary.h"
+#include "scene/StartSpot.h"
 #include "scene/T3DReader.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/scene/TinyLevel.h"
@@ -256,6 +257,28 @@ TEST_F(LoadedDemo, LoadCreatesTheIdentifiersThePassesUse)
     again.reset();
 }
 
+// The start spot's test of open space on the real level: from its
+// PlayerStart every ray meets a wall from the side it is seen from, and the
+// spot found without the PlayerStart is open too.
+TEST_F(LoadedDemo, StartSpotRaysSeeTheLevelFromItsOpenSide)
+{
+    for (int d = 0; d < 8; d++) {
+        const float angle = 0.785398f * d;
+        float distance = 0;
+        bool seen = false;
+        ASSERT_TRUE(castRay(app.polygons, app.startPosition,
+                            Vec3(std::cos(angle), 0.0f, std::sin(angle)), distance, seen))
+            << d;
+        EXPECT_TRUE(seen) << "direction " << d;
+    }
+    Vec3 spot, view;
+    ASSERT_TRUE(findStartSpot(app.polygons, app.boundsLow, app.boundsHigh, spot, view));
+    for (int k = 0; k < 3; k++) {
+        EXPECT_GT(spot[k], app.boundsLow[k]);
+        EXPECT_LT(spot[k], app.boundsHigh[k]);
+    }
+}
+
 TEST_F(LoadedDemo, ReloadingDuplicatesNothing)
 {
     const unsigned polygons = app.polygons.getCount();
@@ -496,17 +519,22 @@ TEST_F(OwnLevel, MaterialsFoundFallenBackAndMissingListedOnce)
     const Material *wall = material("Missing.Wall", width, height);
     ASSERT_TRUE(wall);
     EXPECT_EQ(int(MaterialLibrary::CHECKER_SIZE), width);
-    const Image *checker = image(wall->textures[MATERIAL_BASE]);
-    ASSERT_TRUE(checker);
-    ASSERT_EQ(FORMAT_RGBA8, checker->format);
-    const unsigned char *first = checker->getPixels(0);
-    const unsigned char *next = first + 4 * MaterialLibrary::CHECKER_SQUARE;
-    EXPECT_NE(0, std::memcmp(first, next, 3)) << "neighbouring squares differ";
-    EXPECT_EQ(DEFAULT_GLOSS, first[3]) << "no gloss map: half glossy";
+    // The stand-in: a grid of darker lines on mid-grey, faintly tinted.
+    const Image *grid = image(wall->textures[MATERIAL_BASE]);
+    ASSERT_TRUE(grid);
+    ASSERT_EQ(FORMAT_RGBA8, grid->format);
+    ASSERT_EQ(int(MaterialLibrary::GRID_SIZE), grid->getWidth(0));
+    const unsigned char *line = grid->getPixels(0);
+    const unsigned char *inside = line + 4 * (4 * MaterialLibrary::GRID_SIZE + 4);
+    for (int k = 0; k < 3; k++) {
+        EXPECT_NEAR(128, inside[k], 12) << "mid-grey, channel " << k;
+        EXPECT_EQ(32, inside[k] - line[k]) << "a darker line, channel " << k;
+    }
+    EXPECT_EQ(DEFAULT_GLOSS, line[3]) << "no gloss map: half glossy";
     EXPECT_EQ(stone->textures[MATERIAL_NORMAL], wall->textures[MATERIAL_NORMAL])
         << "one flat normal map for all";
     // The textures made for the level: Stone with its gloss, the flat
-    // normal map and the checker, each once.
+    // normal map and the grid, each once.
     EXPECT_EQ(3u, app.levelTextures.getCount());
 
     // One line, naming the missing texture once (five polygons use it).
@@ -571,12 +599,16 @@ TEST_F(OwnLevel, UnreadableTextureIsNamedAndShownAsMissing)
     const std::string said = loadTiny(loaded);
     ASSERT_TRUE(loaded);
     EXPECT_NE(std::string::npos, said.find(folder + "/Textures/Stone.png: ")) << said;
-    EXPECT_NE(std::string::npos, said.find("checker: Pkg.Floor.Stone, Missing.Wall")) << said;
+    EXPECT_NE(std::string::npos, said.find("grid: Pkg.Floor.Stone, Missing.Wall")) << said;
     int width = 0, height = 0;
     const Material *stone = material("Pkg.Floor.Stone", width, height);
     const Material *wall = material("Missing.Wall", width, height);
     ASSERT_TRUE(stone && wall);
-    EXPECT_EQ(wall->textures[0], stone->textures[0]) << "the checker";
+    const Image *stoneGrid = image(stone->textures[0]), *wallGrid = image(wall->textures[0]);
+    ASSERT_TRUE(stoneGrid && wallGrid);
+    const unsigned char *a = stoneGrid->getPixels(0) + 4 * (4 * MaterialLibrary::GRID_SIZE + 4);
+    const unsigned char *b = wallGrid->getPixels(0) + 4 * (4 * MaterialLibrary::GRID_SIZE + 4);
+    EXPECT_NE(0, std::memcmp(a, b, 3)) << "each name its own tint";
 }
 
 // A texture beyond the level's texture memory or the driver's largest size
@@ -617,7 +649,8 @@ TEST_F(OwnLevel, TexturesBeyondTheBudgetAreRefusedBeforeDecoding)
                 .write(reinterpret_cast<const char *>(huge), sizeof huge);
         else
             ASSERT_TRUE(tinylevel::writePicture(stone, c.stoneWidth, c.stoneWidth / 2, 0, 255, 0));
-        std::ofstream(settings, std::ios::trunc) << c.setting;
+        // The checker is one texture for every missing name.
+        std::ofstream(settings, std::ios::trunc) << "string \"MissingTexture\" \"checker\"\n" << c.setting;
         chmod(folder.c_str(), 0700);
         platform::setSettingsPath(settings);
         renderer->maxTextureSize = c.largestSide;
@@ -649,9 +682,10 @@ TEST_F(OwnLevel, BadMapsKeepTheCurrentLevel)
         char kind;
     } cases[] = {
         {"missing.t3d", "", "No such file or directory", 'f'},
-        {"folder.t3d", "", "Is a directory", 'd'},
+        {"folder.t3d", "", "is a folder, not a map file", 'd'},
         {"fifo.t3d", "", "not a regular file", 'p'},
         {"beyond4gb.t3d", "", "larger than the 4 GB a text may hold", 's'},
+        {"notes.txt", "Shopping: bread, milk\nand a begin of sorts\n", "not a T3D map", 'f'},
         {"empty.t3d", "Begin Map\nEnd Map\n", "no polygons", 'f'},
         {"flat.t3d",
          "Begin Polygon\nVertex +0,+0,+0\nVertex +100,+0,+0\nVertex +100,+100,+0\nEnd Polygon\n",
@@ -665,7 +699,7 @@ TEST_F(OwnLevel, BadMapsKeepTheCurrentLevel)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = folder + "/" + c.name;
-        std::filesystem::remove(path);
+        std::filesystem::remove_all(path);
         if (!c.text.empty())
             std::ofstream(path, std::ios::trunc) << c.text;
         if (c.kind == 'd')

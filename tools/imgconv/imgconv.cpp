@@ -143,6 +143,12 @@ int convert(const Options &o)
     }
     if (o.colorMipMaps && !image.colorMipMaps())
         return failWith(o.input, "cannot tint the mipmap levels of this picture");
+    // The DDS writer takes uncompressed pictures only.
+    if (image.format >= FORMAT_DXT1) {
+        const std::string why = std::string("a ") + formatName(image.format) +
+                                " picture is written to a DDS file decoded only (add --decompress)";
+        return failWith(o.input, why.c_str());
+    }
 
     std::string temporary = temporaryNameFor(o.output);
     if (!image.saveImage(temporary.c_str(), o.rgbOrder, o.quality)) {

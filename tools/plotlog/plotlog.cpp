@@ -20,7 +20,8 @@ const char description[] =
     "Draws the frame times of a playback log (the demo.log that demo playback\n"
     "and --benchmark write) as a graph: one line per pass through the demo,\n"
     "frame time in milliseconds up, frame number across. The picture is\n"
-    "written as PNG.\n";
+    "written in the format the output's extension names (.png, .jpg, .tga,\n"
+    ".bmp, .pcx, .dds).\n";
 
 const int imageWidth = 960, imageHeight = 540;
 const int plotLeft = 80, plotRight = imageWidth - 24, plotTop = 48, plotBottom = imageHeight - 56;
@@ -144,7 +145,8 @@ public:
     }
     static int textWidth(const std::string &s, int scale = 1) { return int(s.size()) * 6 * scale; }
 
-    bool savePNG(const char *path) const
+    // In the format the name's extension asks for.
+    bool save(const char *path) const
     {
         unsigned char *buffer = static_cast<unsigned char *>(malloc(pixels.size()));
         if (!buffer)
@@ -152,7 +154,7 @@ public:
         memcpy(buffer, pixels.data(), pixels.size());
         Image image;
         image.setPixels(buffer, width, height, FORMAT_RGB8, true, false);
-        return image.savePNG(path, true);
+        return image.saveImage(path, true, 90);
     }
 
 private:
@@ -257,7 +259,7 @@ void drawGraph(Canvas &canvas, const std::vector<std::vector<float>> &passes,
 
 int main(int argc, char **argv)
 {
-    const ProgramSpec program = {"plotlog", "LOG OUTPUT.png", description};
+    const ProgramSpec program = {"plotlog", "LOG OUTPUT", description};
     OptionParser parser(program, OptionTable(), argc, argv);
     std::vector<std::string> files;
     for (OptionStep step; (step = parser.next()) != OPTIONS_END;) {
@@ -288,7 +290,7 @@ int main(int argc, char **argv)
 
     Canvas canvas(imageWidth, imageHeight);
     drawGraph(canvas, passes, files[0]);
-    if (!canvas.savePNG(files[1].c_str())) {
+    if (!canvas.save(files[1].c_str())) {
         const char *reason = Image::getLastError();
         if (reason && *reason)
             fprintf(stderr, "plotlog: %s\n", reason); // names the file
