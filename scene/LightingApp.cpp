@@ -556,6 +556,7 @@ bool LightingApp::loadLevel(const char *path, String &error, LevelKind kind)
 
     staticGeometry.build(polygons);
     useStaticGeometry = staticGeometry.built();
+    drawnPolygons.reserve(polygons.getCount());
     return true;
 }
 
@@ -754,6 +755,8 @@ void LightingApp::drawLights()
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDepthMask(GL_FALSE);
 
+    if (useStaticGeometry)
+        staticGeometry.setView(projection, modelview);
     for (int k = 0; k < LIGHT_COUNT; k++) {
         const Vec3 &light = lightPositions[k];
         if (!grouped && shadowMap != -1) {
@@ -777,6 +780,10 @@ void LightingApp::drawLights()
         // every switch between the two kinds. The term is known only within
         // this pass (a restart makes new programs), so it starts unknown.
         float programAmbient = -1.0f;
+        if (useStaticGeometry) {
+            drawLighting(light, cubes[k], programAmbient);
+            continue;
+        }
         for (int first = 0; first < 2; first++) {
             for (unsigned i = 0; i < count; i++) {
                 MapPolygon &polygon = mapPolygon(polygons[i]);
@@ -788,15 +795,77 @@ void LightingApp::drawLights()
     }
 
     MapPolygon::beginAmbientPass();
-    if (useStaticGeometry && count >= STATIC_GEOMETRY_POLYGONS) {
-        staticGeometry.beginAmbient();
-        for (unsigned i = 0; i < count; i++) {
-            if (!mapPolygon(polygons[i]).lit)
-                staticGeometry.drawAmbient(*renderer, i, *polygons[i]);
-        }
-        staticGeometry.endAmbient();
+    if (useStaticGeometry) {
+        drawAmbient();
         return;
     }
     for (unsigned i = 0; i < count; i++)
         mapPolygon(polygons[i]).drawAmbient(*renderer);
+}
+
+void LightingApp::drawLighting(const Vec3 &light, TextureID shadowCube, float &programAmbient)
+{
+    // What the immediate-mode pass draws, in its order, less what cannot
+    // show: polygons outside the view, and those an earlier light has lit
+    // that lie wholly beyond this light's reach (the program adds exactly
+    // nothing there). A polygon no light has lit yet is drawn even beyond
+    // reach, as it gets its ambient term from this pass.
+    const unsigned count = polygons.getCount();
+    drawnPolygons.clear();
+    for (int first = 0; first < 2; first++) {
+        for (unsigned i = 0; i < count; i++) {
+            const MapPolygon &polygon = mapPolygon(polygons[i]);
+            if (polygon.lit == bool(first) || !polygon.facesLight(light) ||
+                !staticGeometry.inView(i))
+                continue;
+            if (polygon.lit && staticGeometry.beyondLight(i, light, lightRadius))
+                continue;
+            drawnPolygons.push_back(i);
+        }
+    }
+    staticGeometry.setLighting(polygons, drawnPolygons, position, light, lightRadius);
+    staticGeometry.beginLighting();
+    // Neighbours in the list under the same state are drawn together.
+    const Material *runMaterial = nullptr;
+    bool runLit = false, running = false;
+    for (unsigned i : drawnPolygons) {
+        MapPolygon &polygon = mapPolygon(polygons[i]);
+        if (!running || polygon.material != runMaterial || polygon.lit != runLit) {
+            staticGeometry.flush();
+            polygon.applyLighting(*renderer, shadowCube, &programAmbient);
+            runMaterial = polygon.material;
+            runLit = polygon.lit;
+            running = true;
+        }
+        staticGeometry.queue(i);
+        polygon.lit = true;
+    }
+    staticGeometry.flush();
+    staticGeometry.endLighting();
+}
+
+void LightingApp::drawAmbient()
+{
+    staticGeometry.beginAmbient();
+    const unsigned count = polygons.getCount();
+    TextureID runTexture = -1;
+    bool running = false;
+    for (unsigned i = 0; i < count; i++) {
+        const MapPolygon &polygon = mapPolygon(polygons[i]);
+        if (polygon.lit || !staticGeometry.inView(i))
+            continue;
+        const TextureID texture = polygon.material && polygon.material->count > 0
+                                      ? polygon.material->textures[MATERIAL_BASE]
+                                      : TextureID(-1);
+        if (!running || texture != runTexture) {
+            staticGeometry.flush();
+            renderer->setTexture(0, texture);
+            renderer->apply();
+            runTexture = texture;
+            running = true;
+        }
+        staticGeometry.queue(i);
+    }
+    staticGeometry.flush();
+    staticGeometry.endAmbient();
 }

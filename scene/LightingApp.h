@@ -20,6 +20,7 @@ struct MapBrushes;
 
 #include <memory>
 #include <string>
+#include <vector>
 
 // The lighting demo's own command-line options (its rows in LightingApp.cpp).
 struct LightingOptions {
@@ -75,6 +76,9 @@ public:
     // The six faces of the distance cube map target for a light there; needs
     // depth writes on, and leaves the target current.
     void drawShadowMap(const Vec3 &light, RenderTargetID target);
+    // One light's lighting pass and the ambient pass from staticGeometry.
+    void drawLighting(const Vec3 &light, TextureID shadowCube, float &programAmbient);
+    void drawAmbient();
     // The lights' positions and colours at time t (seconds).
     void placeLights(float t);
 
@@ -85,13 +89,10 @@ public:
     static String missingExtensionsText(bool fragmentProgram, bool renderTexture);
 
     enum { LIGHT_COUNT = 2 };
-    // Every level draws its distance and depth passes from a vertex buffer
-    // (useStaticGeometry): a dozen array draws a frame instead of a fan per
-    // polygon and face. Levels of at least this many polygons draw their
-    // ambient pass from it too; in smaller ones (the bundled level) the few
-    // ambient fans stay in immediate mode, where the driver builds that
-    // pass's code once rather than again on the second frame.
-    enum { STATIC_GEOMETRY_POLYGONS = 1000 };
+    // Every level draws all its passes from a vertex buffer
+    // (useStaticGeometry): a few array draws a frame instead of a fan per
+    // polygon, light and face. Without it (a level that did not build, or a
+    // test comparing the two) the passes draw in immediate mode.
 
     TextureID baseTexture; // the gloss in its alpha
     TextureID bumpTexture;
@@ -126,6 +127,7 @@ public:
     Vec4 fixedLightColors[LIGHT_COUNT];
     StaticGeometry staticGeometry;
     bool useStaticGeometry;
+    std::vector<unsigned> drawnPolygons; // a lighting pass's, in drawing order
 
     // The bundled textures' pictures, ready for upload (LightingApp.cpp).
     struct BundledPictures;

@@ -8,22 +8,45 @@
 #include "render/Renderer.h"
 #include "scene/MapPolygon.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 
 namespace {
 
-TextureID baseTexture(const Material *material) {
-    return material && material->count > 0 ? material->textures[0] : -1;
+// The lighting sets per vertex: toLight, toEye, lightVector.
+const int LIGHTING_FLOATS = 9;
+
+// The bounding sphere of a polygon's vertices: the centre of their box.
+Vec4 boundingSphere(const Polygon &polygon) {
+    Vec3 low = polygon.vertices[0], high = low;
+    for (int i = 1; i < polygon.count; i++) {
+        const Vec3 &v = polygon.vertices[i];
+        low = Vec3(std::min(low.x, v.x), std::min(low.y, v.y), std::min(low.z, v.z));
+        high = Vec3(std::max(high.x, v.x), std::max(high.y, v.y), std::max(high.z, v.z));
+    }
+    const Vec3 centre = 0.5f * (low + high);
+    float radius = 0.0f;
+    for (int i = 0; i < polygon.count; i++)
+        radius = std::max(radius, length(polygon.vertices[i] - centre));
+    return Vec4(centre.x, centre.y, centre.z, radius);
 }
+
+// The spheres' tests keep a margin well above float rounding, so that a
+// polygon is skipped only where it surely draws nothing.
+const float SPHERE_MARGIN = 1.01f;
 
 } // namespace
 
 void StaticGeometry::build(const Array<Polygon *> &polygons) {
     release();
     firstVertex.reserve(polygons.getCount() + 1);
+    spheres.reserve(polygons.getCount());
     for (unsigned p = 0; p < polygons.getCount(); p++) {
         firstVertex.push_back(unsigned(vertices.size()));
         const Polygon *polygon = polygons[p];
+        spheres.push_back(polygon && polygon->count > 0 ? boundingSphere(*polygon)
+                                                        : Vec4(0, 0, 0, 0));
         for (int i = 2; polygon && i < polygon->count; i++) {
             const int corners[3] = {0, i - 1, i};
             for (int corner : corners) {
@@ -36,11 +59,15 @@ void StaticGeometry::build(const Array<Polygon *> &polygons) {
     firstVertex.push_back(unsigned(vertices.size()));
     vertexCount = int(vertices.size());
     lightVectors.assign(vertices.size() * 3, 0.0f);
+    lighting.assign(vertices.size() * LIGHTING_FLOATS, 0.0f);
+    pending.reserve(vertices.size());
+    viewPlanes.assign(6, Vec4(0, 0, 0, 1));
     if (vertexCount && GL_ARB_vertex_buffer_object && glGenBuffersARB) {
         glGenBuffersARB(1, &buffer);
         glBindBufferARB(GL_ARRAY_BUFFER_ARB, buffer);
         glBufferDataARB(GL_ARRAY_BUFFER_ARB, GLsizeiptrARB(vertices.size() * sizeof(Vertex)),
                         vertices.data(), GL_STATIC_DRAW_ARB);
+        glGenBuffersARB(1, &lightingBuffer);
         glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
         std::vector<Vertex>().swap(vertices);
     }
@@ -49,12 +76,20 @@ void StaticGeometry::build(const Array<Polygon *> &polygons) {
 void StaticGeometry::release() {
     if (buffer && glDeleteBuffersARB)
         glDeleteBuffersARB(1, &buffer);
+    if (lightingBuffer && glDeleteBuffersARB)
+        glDeleteBuffersARB(1, &lightingBuffer);
     buffer = 0;
+    lightingBuffer = 0;
+    lightingLow = lightingHigh = 0;
     vertexCount = 0;
     std::vector<Vertex>().swap(vertices);
     std::vector<Vec3>().swap(points);
     std::vector<float>().swap(lightVectors);
     std::vector<unsigned>().swap(firstVertex);
+    std::vector<Vec4>().swap(spheres);
+    std::vector<Vec4>().swap(viewPlanes);
+    std::vector<float>().swap(lighting);
+    std::vector<unsigned>().swap(pending);
 }
 
 const void *StaticGeometry::field(size_t offset) const {
@@ -127,19 +162,6 @@ void StaticGeometry::beginAmbient() const {
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
 }
 
-void StaticGeometry::drawAmbient(Renderer &renderer, unsigned index,
-                                 const Polygon &polygon) const {
-    if (index + 1 >= firstVertex.size())
-        return;
-    const unsigned first = firstVertex[index];
-    const unsigned count = firstVertex[index + 1] - first;
-    if (!count)
-        return;
-    renderer.setTexture(0, baseTexture(polygon.material));
-    renderer.apply();
-    glDrawArrays(GL_TRIANGLES, GLint(first), GLsizei(count));
-}
-
 void StaticGeometry::endAmbient() const {
     if (!vertexCount)
         return;
@@ -147,4 +169,141 @@ void StaticGeometry::endAmbient() const {
     glDisableClientState(GL_VERTEX_ARRAY);
     if (buffer)
         glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+}
+
+void StaticGeometry::setView(const Mat4 &projection, const Mat4 &modelview) {
+    // Rows of projection * modelview (column-major, as GL takes them); the
+    // view's planes are the fourth row plus or minus each of the others.
+    float row[4][4];
+    for (int r = 0; r < 4; r++)
+        for (int c = 0; c < 4; c++) {
+            float sum = 0.0f;
+            for (int k = 0; k < 4; k++)
+                sum += projection.m[k * 4 + r] * modelview.m[c * 4 + k];
+            row[r][c] = sum;
+        }
+    viewPlanes.resize(6);
+    for (int axis = 0; axis < 3; axis++)
+        for (int side = 0; side < 2; side++) {
+            const float sign = side ? -1.0f : 1.0f;
+            Vec4 plane(row[3][0] + sign * row[axis][0], row[3][1] + sign * row[axis][1],
+                       row[3][2] + sign * row[axis][2], row[3][3] + sign * row[axis][3]);
+            const float norm = std::sqrt(plane.x * plane.x + plane.y * plane.y + plane.z * plane.z);
+            if (norm > 0.0f)
+                plane = Vec4(plane.x / norm, plane.y / norm, plane.z / norm, plane.w / norm);
+            viewPlanes[size_t(axis * 2 + side)] = plane;
+        }
+}
+
+bool StaticGeometry::inView(unsigned index) const {
+    if (index >= spheres.size())
+        return true;
+    const Vec4 &s = spheres[index];
+    for (const Vec4 &plane : viewPlanes) {
+        if (plane.x * s.x + plane.y * s.y + plane.z * s.z + plane.w < -SPHERE_MARGIN * s.w - 1e-3f)
+            return false;
+    }
+    return true;
+}
+
+bool StaticGeometry::beyondLight(unsigned index, const Vec3 &light, float radius) const {
+    if (index >= spheres.size())
+        return false;
+    const Vec4 &s = spheres[index];
+    return length(Vec3(s.x, s.y, s.z) - light) - s.w > SPHERE_MARGIN * radius;
+}
+
+void StaticGeometry::setLighting(const Array<Polygon *> &polygons,
+                                 const std::vector<unsigned> &drawn, const Vec3 &eye,
+                                 const Vec3 &light, float radius) {
+    lightingLow = unsigned(vertexCount);
+    lightingHigh = 0;
+    for (unsigned index : drawn) {
+        if (index + 1 >= firstVertex.size() || index >= polygons.getCount())
+            continue;
+        const MapPolygon &polygon = *static_cast<const MapPolygon *>(polygons[index]);
+        unsigned v = firstVertex[index];
+        const unsigned end = firstVertex[index + 1];
+        if (v == end)
+            continue;
+        lightingLow = std::min(lightingLow, v);
+        lightingHigh = std::max(lightingHigh, end);
+        // The triangles' corners in build's order: (0, i - 1, i).
+        float *out = lighting.data() + size_t(v) * LIGHTING_FLOATS;
+        for (int i = 2; v < end && i < polygon.count; i++) {
+            const int corners[3] = {0, i - 1, i};
+            for (int corner : corners) {
+                const MapPolygon::LightingCoordinates c =
+                    polygon.lightingCoordinates(polygon.vertices[corner], eye, light, radius);
+                out = std::copy(c.toLight, c.toLight + 3, out);
+                out = std::copy(c.toEye, c.toEye + 3, out);
+                out = std::copy(c.lightVector, c.lightVector + 3, out);
+                v++;
+            }
+        }
+    }
+    if (!lightingBuffer || lightingLow >= lightingHigh)
+        return;
+    // A new store each time (the driver may still read the last one), of
+    // which only the drawn span is sent.
+    const size_t stride = LIGHTING_FLOATS * sizeof(float);
+    glBindBufferARB(GL_ARRAY_BUFFER_ARB, lightingBuffer);
+    glBufferDataARB(GL_ARRAY_BUFFER_ARB, GLsizeiptrARB(size_t(vertexCount) * stride), nullptr,
+                    GL_STREAM_DRAW_ARB);
+    glBufferSubDataARB(GL_ARRAY_BUFFER_ARB, GLintptrARB(lightingLow * stride),
+                       GLsizeiptrARB((lightingHigh - lightingLow) * stride),
+                       lighting.data() + size_t(lightingLow) * LIGHTING_FLOATS);
+    glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+}
+
+void StaticGeometry::beginLighting() const {
+    if (!vertexCount)
+        return;
+    if (buffer)
+        glBindBufferARB(GL_ARRAY_BUFFER_ARB, buffer);
+    glVertexPointer(3, GL_FLOAT, sizeof(Vertex), field(offsetof(Vertex, position)));
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glClientActiveTextureARB(GL_TEXTURE0_ARB);
+    glTexCoordPointer(2, GL_FLOAT, sizeof(Vertex), field(offsetof(Vertex, texture)));
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    if (lightingBuffer)
+        glBindBufferARB(GL_ARRAY_BUFFER_ARB, lightingBuffer);
+    const GLsizei stride = LIGHTING_FLOATS * sizeof(float);
+    for (int set = 1; set <= 3; set++) {
+        const size_t offset = size_t(set - 1) * 3 * sizeof(float);
+        const void *pointer = lightingBuffer
+                                  ? reinterpret_cast<const void *>(offset)
+                                  : reinterpret_cast<const char *>(lighting.data()) + offset;
+        glClientActiveTextureARB(GLenum(GL_TEXTURE0_ARB + set));
+        glTexCoordPointer(3, GL_FLOAT, stride, pointer);
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    }
+    glClientActiveTextureARB(GL_TEXTURE0_ARB);
+    if (buffer || lightingBuffer)
+        glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+}
+
+void StaticGeometry::endLighting() const {
+    if (!vertexCount)
+        return;
+    for (int set = 3; set >= 0; set--) {
+        glClientActiveTextureARB(GLenum(GL_TEXTURE0_ARB + set));
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    }
+    glDisableClientState(GL_VERTEX_ARRAY);
+}
+
+void StaticGeometry::queue(unsigned index) {
+    if (index + 1 >= firstVertex.size())
+        return;
+    for (unsigned v = firstVertex[index]; v < firstVertex[index + 1]; v++)
+        pending.push_back(v);
+}
+
+void StaticGeometry::flush() {
+    if (pending.empty())
+        return;
+    // The indices are a client array: no element buffer is ever bound.
+    glDrawElements(GL_TRIANGLES, GLsizei(pending.size()), GL_UNSIGNED_INT, pending.data());
+    pending.clear();
 }

@@ -1,10 +1,12 @@
 // StaticGeometry: a level's polygons as triangles in one vertex buffer
-// (a client-side array where the driver has no buffer objects), for the
-// passes whose vertex values do not change within a light: the distance pass
-// (positions, plus the vector to the light computed once per light instead of
-// once per cube face) and the ambient pass (positions and texture
-// coordinates). The lighting pass, whose vectors change per polygon, light
-// and eye, stays in immediate mode.
+// (a client-side array where the driver has no buffer objects), drawn by
+// every pass: the distance pass (positions, plus the vector to the light
+// computed once per light instead of once per cube face), the depth and
+// ambient passes (positions and texture coordinates) and the lighting pass
+// (the same, plus the vectors to the light and eye of the polygons it draws,
+// computed and uploaded once per light). Each polygon has a bounding sphere,
+// so a pass can skip what the view or a light cannot reach; consecutive
+// polygons under the same state are drawn as one list of triangles.
 #pragma once
 
 #include "core/Array.h"
@@ -45,9 +47,32 @@ class StaticGeometry {
 
     // The ambient pass from the arrays: between beginAmbient and endAmbient,
     // drawAmbient draws polygon index with its material's base texture.
+    // queue adds polygon index to the triangles of the next flush; queue
+    // and flush only between beginAmbient and endAmbient.
     void beginAmbient() const;
-    void drawAmbient(Renderer &renderer, unsigned index, const Polygon &polygon) const;
     void endAmbient() const;
+
+    // The view of the frame (the matrices GL is given): inView then tells
+    // whether a polygon may show in it.
+    void setView(const Mat4 &projection, const Mat4 &modelview);
+    bool inView(unsigned index) const;
+    // Whether every point of the polygon lies beyond radius from light, where
+    // the lighting program adds exactly nothing.
+    bool beyondLight(unsigned index, const Vec3 &light, float radius) const;
+
+    // The lighting pass from the arrays: setLighting computes the lighting
+    // program's coordinate sets 1 to 3 (MapPolygon::lightingCoordinates) of
+    // the polygons drawn (indices into polygons, the list build was given)
+    // and uploads them; between beginLighting and endLighting, queue and
+    // flush draw any of them with the caller's state.
+    void setLighting(const Array<Polygon *> &polygons, const std::vector<unsigned> &drawn,
+                     const Vec3 &eye, const Vec3 &light, float radius);
+    void beginLighting() const;
+    void endLighting() const;
+
+    void queue(unsigned index);
+    // Draws what queue collected, in the order queued, and empties it.
+    void flush();
 
   private:
     struct Vertex {
@@ -61,6 +86,15 @@ class StaticGeometry {
     std::vector<Vec3> points;          // positions, for setLight
     std::vector<float> lightVectors;   // 3 per vertex, refilled per light
     std::vector<unsigned> firstVertex; // per polygon, with one past the end last
+    std::vector<Vec4> spheres;         // per polygon: centre, radius in w
+    std::vector<Vec4> viewPlanes;      // the six planes of the view, inside >= 0
+    // The lighting pass's sets 1 to 3 (toLight, toEye, lightVector) of each
+    // vertex; only those of the drawn polygons are up to date, in
+    // [lightingLow, lightingHigh).
+    std::vector<float> lighting;
+    unsigned lightingLow = 0, lightingHigh = 0;
+    std::vector<unsigned> pending;     // the triangles' vertices queued
     unsigned buffer = 0;               // the GL buffer object; 0 without one
+    unsigned lightingBuffer = 0;       // the lighting sets; 0 without buffers
     int vertexCount = 0;
 };

@@ -613,23 +613,43 @@ TEST_F(OwnLevel, BadMapsKeepTheCurrentLevel)
     EXPECT_FLOAT_EQ(tinylevel::startX, app.position.x) << "the camera goes to the new start";
 }
 
-// The vertex-buffer passes draw what immediate mode draws.
+// The vertex-buffer passes, which skip what the view and the lights cannot
+// reach and draw neighbours together, draw exactly the immediate-mode
+// picture: from the start, turned so most of the level is behind the
+// camera, and from the far end where the lights' spheres leave polygons out.
 TEST_F(LoadedDemo, StaticGeometryDrawsTheImmediateModePicture)
 {
+    struct Case {
+        const char *name;
+        float t;
+        Vec3 position;
+        float turn; // added to the start's yaw
+    };
+    const Vec3 start = app.position;
+    const Case cases[] = {
+        {"start camera", 1.0f, start, 0.0f},
+        {"turned", 3.0f, start + Vec3(600, 0, 0), 2.0f},
+        {"far end", 6.0f, Vec3(2000, 0, 0), 3.1f},
+    };
+    const float startYaw = app.angles.wy;
     std::vector<unsigned char> immediate(size_t(width) * height * 3), buffered(immediate.size());
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    ASSERT_TRUE(app.useStaticGeometry) << "the bundled level's distance and depth passes use the buffer";
-    app.useStaticGeometry = false;
-    frame(1.0f);
-    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, immediate.data());
-    app.useStaticGeometry = true;
-    frame(1.0f);
-    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, buffered.data());
-    size_t differing = 0;
-    for (size_t i = 0; i < immediate.size(); i++)
-        differing += std::abs(int(immediate[i]) - int(buffered[i])) > 2;
-    EXPECT_LT(differing, immediate.size() / 1000);
-    EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
+    ASSERT_TRUE(app.useStaticGeometry) << "the bundled level's passes use the buffer";
+    for (const Case &c : cases) {
+        app.position = c.position;
+        app.angles.wy = startYaw + c.turn;
+        app.useStaticGeometry = false;
+        frame(c.t);
+        glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, immediate.data());
+        app.useStaticGeometry = true;
+        frame(c.t);
+        glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, buffered.data());
+        size_t differing = 0;
+        for (size_t i = 0; i < immediate.size(); i++)
+            differing += immediate[i] != buffered[i];
+        EXPECT_EQ(0u, differing) << c.name;
+        EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError()) << c.name;
+    }
 
     // The per-light vectors are refilled in place: frames still allocate nothing.
     glFinish();
