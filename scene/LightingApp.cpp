@@ -234,7 +234,7 @@ LightingApp::LightingApp()
       boundsLow(HOME_BOUNDS_LOW), boundsHigh(HOME_BOUNDS_HIGH),
       startPosition(-800.0f, -40.0f, 0.0f), pathScale(1.0f, 1.0f, 1.0f),
       pathOffset(0.0f, 0.0f, 0.0f), worldScale(1.0f), lightRadius(LIGHT_RADIUS),
-      useStaticGeometry(false)
+      useStaticGeometry(false), useLayeredShadow(false)
 {
     program.name = "lighting-demo";
     program.title = "Render";
@@ -556,6 +556,7 @@ bool LightingApp::loadLevel(const char *path, String &error, LevelKind kind)
 
     staticGeometry.build(polygons);
     useStaticGeometry = staticGeometry.built();
+    useLayeredShadow = staticGeometry.buildLayeredShadow();
     drawnPolygons.reserve(polygons.getCount());
     return true;
 }
@@ -564,6 +565,7 @@ void LightingApp::releaseLevel()
 {
     staticGeometry.release();
     useStaticGeometry = false;
+    useLayeredShadow = false;
     deletePolygons(polygons);
     materials.clear();
     removeTextures(renderer, levelTextures);
@@ -690,6 +692,20 @@ void LightingApp::drawShadowMap(const Vec3 &light, RenderTargetID target)
     if (useStaticGeometry) {
         staticGeometry.setLight(light, lightRadius);
         staticGeometry.beginShadow();
+    }
+    // All six faces in one draw where the driver renders in layers.
+    if (useStaticGeometry && useLayeredShadow && staticGeometry.layeredShadow() &&
+        renderer->setCubeFace(target, CUBE_FACES_LAYERED)) {
+        glClear(GL_DEPTH_BUFFER_BIT);
+        Mat4 faceTransforms[6];
+        for (int face = 0; face < 6; face++) {
+            Mat4 faceView;
+            faceView.setCubeFaceView(face);
+            faceTransforms[face] = StaticGeometry::faceTransform(cubeProjection, faceView, light);
+        }
+        staticGeometry.drawShadowLayered(*renderer, faceTransforms);
+        staticGeometry.endShadow();
+        return;
     }
     const unsigned count = polygons.getCount();
     for (int face = 0; face < 6; face++) {

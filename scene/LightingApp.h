@@ -127,6 +127,9 @@ public:
     Vec4 fixedLightColors[LIGHT_COUNT];
     StaticGeometry staticGeometry;
     bool useStaticGeometry;
+    // With the static geometry: each light's six cube faces in one layered
+    // draw, where the driver can (else one draw per face).
+    bool useLayeredShadow;
     std::vector<unsigned> drawnPolygons; // a lighting pass's, in drawing order
 
     // The bundled textures' pictures, ready for upload (LightingApp.cpp).

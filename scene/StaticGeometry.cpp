@@ -36,6 +36,62 @@ Vec4 boundingSphere(const Polygon &polygon) {
 // polygon is skipped only where it surely draws nothing.
 const float SPHERE_MARGIN = 1.01f;
 
+// a * b, both column-major as GL takes them, summed in the order the driver
+// composes its matrices: the layered faces must get the very positions the
+// per-face draws got from GL's own product.
+Mat4 product(const Mat4 &a, const Mat4 &b) {
+    Mat4 p;
+    for (int i = 0; i < 4; i++) {
+        const float ai0 = a.m[i], ai1 = a.m[4 + i], ai2 = a.m[8 + i], ai3 = a.m[12 + i];
+        for (int j = 0; j < 4; j++)
+            p.m[j * 4 + i] = ai0 * b.m[j * 4] + ai1 * b.m[j * 4 + 1] + ai2 * b.m[j * 4 + 2] +
+                             ai3 * b.m[j * 4 + 3];
+    }
+    return p;
+}
+
+// The six planes (inside >= 0, unit normals) of the view of a column-major
+// transform to clip space: its fourth row plus or minus each of the others.
+void planesOf(const Mat4 &clip, Vec4 planes[6]) {
+    for (int axis = 0; axis < 3; axis++)
+        for (int side = 0; side < 2; side++) {
+            const float sign = side ? -1.0f : 1.0f;
+            const float *m = clip.m;
+            Vec4 plane(m[3] + sign * m[axis], m[7] + sign * m[4 + axis],
+                       m[11] + sign * m[8 + axis], m[15] + sign * m[12 + axis]);
+            const float norm = std::sqrt(plane.x * plane.x + plane.y * plane.y + plane.z * plane.z);
+            if (norm > 0.0f)
+                plane = Vec4(plane.x / norm, plane.y / norm, plane.z / norm, plane.w / norm);
+            planes[axis * 2 + side] = plane;
+        }
+}
+
+// Whether a sphere (centre, radius in w) may reach inside the planes.
+bool inside(const Vec4 &sphere, const Vec4 planes[6]) {
+    for (int i = 0; i < 6; i++) {
+        const Vec4 &p = planes[i];
+        if (p.x * sphere.x + p.y * sphere.y + p.z * sphere.z + p.w <
+            -SPHERE_MARGIN * sphere.w - 1e-3f)
+            return false;
+    }
+    return true;
+}
+
+// The distance pass's vertex shader for the six faces in one draw: sub-draw
+// n of the multi-draw is face n, sent to layer n with that face's transform;
+// the distance program still colours the fragments.
+const char *const layeredShadowShader =
+    "#version 450 compatibility\n"
+    "#extension GL_ARB_shader_viewport_layer_array : require\n"
+    "#extension GL_ARB_shader_draw_parameters : require\n"
+    "uniform mat4 faceTransforms[6];\n"
+    "void main()\n"
+    "{\n"
+    "    gl_Position = faceTransforms[gl_DrawIDARB] * gl_Vertex;\n"
+    "    gl_Layer = gl_DrawIDARB;\n"
+    "    gl_TexCoord[0] = gl_MultiTexCoord0;\n"
+    "}\n";
+
 } // namespace
 
 void StaticGeometry::build(const Array<Polygon *> &polygons) {
@@ -78,6 +134,12 @@ void StaticGeometry::release() {
         glDeleteBuffersARB(1, &buffer);
     if (lightingBuffer && glDeleteBuffersARB)
         glDeleteBuffersARB(1, &lightingBuffer);
+    if (layeredProgram)
+        glDeleteProgram(layeredProgram);
+    layeredProgram = 0;
+    faceTransformsLocation = -1;
+    for (std::vector<unsigned> &list : faceTriangles)
+        std::vector<unsigned>().swap(list);
     buffer = 0;
     lightingBuffer = 0;
     lightingLow = lightingHigh = 0;
@@ -172,38 +234,12 @@ void StaticGeometry::endAmbient() const {
 }
 
 void StaticGeometry::setView(const Mat4 &projection, const Mat4 &modelview) {
-    // Rows of projection * modelview (column-major, as GL takes them); the
-    // view's planes are the fourth row plus or minus each of the others.
-    float row[4][4];
-    for (int r = 0; r < 4; r++)
-        for (int c = 0; c < 4; c++) {
-            float sum = 0.0f;
-            for (int k = 0; k < 4; k++)
-                sum += projection.m[k * 4 + r] * modelview.m[c * 4 + k];
-            row[r][c] = sum;
-        }
     viewPlanes.resize(6);
-    for (int axis = 0; axis < 3; axis++)
-        for (int side = 0; side < 2; side++) {
-            const float sign = side ? -1.0f : 1.0f;
-            Vec4 plane(row[3][0] + sign * row[axis][0], row[3][1] + sign * row[axis][1],
-                       row[3][2] + sign * row[axis][2], row[3][3] + sign * row[axis][3]);
-            const float norm = std::sqrt(plane.x * plane.x + plane.y * plane.y + plane.z * plane.z);
-            if (norm > 0.0f)
-                plane = Vec4(plane.x / norm, plane.y / norm, plane.z / norm, plane.w / norm);
-            viewPlanes[size_t(axis * 2 + side)] = plane;
-        }
+    planesOf(product(projection, modelview), viewPlanes.data());
 }
 
 bool StaticGeometry::inView(unsigned index) const {
-    if (index >= spheres.size())
-        return true;
-    const Vec4 &s = spheres[index];
-    for (const Vec4 &plane : viewPlanes) {
-        if (plane.x * s.x + plane.y * s.y + plane.z * s.z + plane.w < -SPHERE_MARGIN * s.w - 1e-3f)
-            return false;
-    }
-    return true;
+    return index >= spheres.size() || inside(spheres[index], viewPlanes.data());
 }
 
 bool StaticGeometry::beyondLight(unsigned index, const Vec3 &light, float radius) const {
@@ -306,4 +342,77 @@ void StaticGeometry::flush() {
     // The indices are a client array: no element buffer is ever bound.
     glDrawElements(GL_TRIANGLES, GLsizei(pending.size()), GL_UNSIGNED_INT, pending.data());
     pending.clear();
+}
+
+bool StaticGeometry::buildLayeredShadow() {
+    if (layeredProgram)
+        return true;
+    if (!GL_ARB_shader_viewport_layer_array || !vertexCount)
+        return false;
+    const GLuint shader = glCreateShader(GL_VERTEX_SHADER);
+    glShaderSource(shader, 1, &layeredShadowShader, nullptr);
+    glCompileShader(shader);
+    GLint compiled = 0;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
+    GLint linked = 0;
+    if (compiled) {
+        layeredProgram = glCreateProgram();
+        glAttachShader(layeredProgram, shader);
+        glLinkProgram(layeredProgram);
+        glGetProgramiv(layeredProgram, GL_LINK_STATUS, &linked);
+    }
+    glDeleteShader(shader); // the program keeps it while attached
+    if (linked)
+        faceTransformsLocation = glGetUniformLocation(layeredProgram, "faceTransforms");
+    if (!linked || faceTransformsLocation < 0) {
+        if (layeredProgram)
+            glDeleteProgram(layeredProgram);
+        layeredProgram = 0;
+        return false;
+    }
+    for (std::vector<unsigned> &list : faceTriangles)
+        list.reserve(size_t(vertexCount));
+    return true;
+}
+
+Mat4 StaticGeometry::faceTransform(const Mat4 &projection, const Mat4 &faceView,
+                                   const Vec3 &light) {
+    // glTranslatef(-light) on the face's view, as GL updates the last column.
+    Mat4 view = faceView;
+    const float x = -light.x, y = -light.y, z = -light.z;
+    float *m = view.m;
+    for (int r = 0; r < 4; r++)
+        m[12 + r] = m[r] * x + m[4 + r] * y + m[8 + r] * z + m[12 + r];
+    return product(projection, view);
+}
+
+void StaticGeometry::drawShadowLayered(Renderer &renderer, const Mat4 faceTransforms[6]) {
+    if (!layeredProgram)
+        return;
+    // Each face lists, in the level's order, the triangles of the polygons
+    // whose spheres reach into its view; the rest cannot touch it.
+    const GLvoid *lists[6];
+    GLsizei counts[6];
+    for (int face = 0; face < 6; face++) {
+        Vec4 planes[6];
+        planesOf(faceTransforms[face], planes);
+        std::vector<unsigned> &list = faceTriangles[face];
+        list.clear();
+        for (unsigned p = 0; p + 1 < firstVertex.size(); p++) {
+            if (!inside(spheres[p], planes))
+                continue;
+            for (unsigned v = firstVertex[p]; v < firstVertex[p + 1]; v++)
+                list.push_back(v);
+        }
+        lists[face] = list.data();
+        counts[face] = GLsizei(list.size());
+    }
+    renderer.setShader(DISTANCE_PROGRAM);
+    renderer.apply();
+    // The vertex shader is outside the renderer's state: bound for this draw
+    // alone, so its cache stays true.
+    glUseProgram(layeredProgram);
+    glUniformMatrix4fv(faceTransformsLocation, 6, GL_FALSE, faceTransforms[0].m);
+    glMultiDrawElements(GL_TRIANGLES, counts, GL_UNSIGNED_INT, lists, 6);
+    glUseProgram(0);
 }

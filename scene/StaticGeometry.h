@@ -41,6 +41,19 @@ class StaticGeometry {
     void drawShadow(Renderer &renderer) const;
     void endShadow() const;
 
+    // The distance pass of all six faces in one draw, into a cube target
+    // whose faces are selected together (CUBE_FACES_LAYERED), between
+    // beginShadow and endShadow: face n gets the triangles of the polygons
+    // its view can hold, drawn with faceTransforms[n] (its projection * view,
+    // see faceTransform). buildLayeredShadow makes the vertex shader it needs
+    // and is false, leaving nothing, where the driver lacks it.
+    bool buildLayeredShadow();
+    bool layeredShadow() const { return layeredProgram != 0; }
+    void drawShadowLayered(Renderer &renderer, const Mat4 faceTransforms[6]);
+    // What GL makes of the projection, the face's view and glTranslatef by
+    // -light, computed in GL's own order.
+    static Mat4 faceTransform(const Mat4 &projection, const Mat4 &faceView, const Vec3 &light);
+
     // Every polygon's depth from the arrays (positions only), under the
     // caller's state.
     void drawDepth() const;
@@ -96,5 +109,8 @@ class StaticGeometry {
     std::vector<unsigned> pending;     // the triangles' vertices queued
     unsigned buffer = 0;               // the GL buffer object; 0 without one
     unsigned lightingBuffer = 0;       // the lighting sets; 0 without buffers
+    unsigned layeredProgram = 0;       // the GLSL program of the layered faces
+    int faceTransformsLocation = -1;
+    std::vector<unsigned> faceTriangles[6]; // per face, the vertices drawn
     int vertexCount = 0;
 };

@@ -651,6 +651,28 @@ TEST_F(LoadedDemo, StaticGeometryDrawsTheImmediateModePicture)
         EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError()) << c.name;
     }
 
+    // The six faces in one layered draw, each with the triangles its view
+    // can hold, store exactly the distances of six draws of everything.
+    if (!app.useLayeredShadow) {
+        std::printf("the driver draws no layers: only the per-face path was tested\n");
+    } else {
+        for (const Case &c : cases) {
+            app.position = c.position;
+            app.angles.wy = startYaw + c.turn;
+            app.useLayeredShadow = false;
+            frame(c.t);
+            glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, immediate.data());
+            app.useLayeredShadow = true;
+            frame(c.t);
+            glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, buffered.data());
+            size_t differing = 0;
+            for (size_t i = 0; i < immediate.size(); i++)
+                differing += immediate[i] != buffered[i];
+            EXPECT_EQ(0u, differing) << c.name << ", layered";
+            EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError()) << c.name << ", layered";
+        }
+    }
+
     // The per-light vectors are refilled in place: frames still allocate nothing.
     glFinish();
     startCountingAllocations(ALLOCATIONS_FROM_EXECUTABLE);
