@@ -234,7 +234,7 @@ LightingApp::LightingApp()
       boundsLow(HOME_BOUNDS_LOW), boundsHigh(HOME_BOUNDS_HIGH),
       startPosition(-800.0f, -40.0f, 0.0f), pathScale(1.0f, 1.0f, 1.0f),
       pathOffset(0.0f, 0.0f, 0.0f), worldScale(1.0f), lightRadius(LIGHT_RADIUS),
-      useStaticGeometry(false), useLayeredShadow(false)
+      useStaticGeometry(false), useLayeredShadow(false), usePairLighting(true)
 {
     program.name = "lighting-demo";
     program.title = "Render";
@@ -369,6 +369,16 @@ bool LightingApp::load()
                 appendGLErrorName(text, error);
         }
         platform::showMessageBox("Error", text.data, platform::MESSAGEBOX_ERROR);
+    }
+
+    // The two-light program, after the fixed identifiers (and only when they
+    // are where the passes expect them). Where it does not load, each light
+    // keeps its own pass, and nothing is reported: the demo lacks nothing.
+    pairLightingProgram = -1;
+    if (lightingProgram == LIGHTING_PROGRAM && distanceProgram == DISTANCE_PROGRAM) {
+        pairLightingProgram = renderer->addShader(GL_FRAGMENT_PROGRAM_ARB, "Phong2.fsh");
+        if (glGetError() != GL_NO_ERROR)
+            pairLightingProgram = -1;
     }
 
     // The bundled pictures: read ahead since init at the first start, else now.
@@ -558,6 +568,7 @@ bool LightingApp::loadLevel(const char *path, String &error, LevelKind kind)
     useStaticGeometry = staticGeometry.built();
     useLayeredShadow = staticGeometry.buildLayeredShadow();
     drawnPolygons.reserve(polygons.getCount());
+    bothLights.assign(polygons.getCount(), 0);
     return true;
 }
 
@@ -773,6 +784,11 @@ void LightingApp::drawLights()
 
     if (useStaticGeometry)
         staticGeometry.setView(projection, modelview);
+    const bool pairs = grouped && useStaticGeometry && usePairLighting && pairLightingProgram != -1;
+    if (useStaticGeometry)
+        std::fill(bothLights.begin(), bothLights.end(), 0);
+    if (pairs)
+        drawPairLighting(cubes);
     for (int k = 0; k < LIGHT_COUNT; k++) {
         const Vec3 &light = lightPositions[k];
         if (!grouped && shadowMap != -1) {
@@ -831,7 +847,7 @@ void LightingApp::drawLighting(const Vec3 &light, TextureID shadowCube, float &p
     for (int first = 0; first < 2; first++) {
         for (unsigned i = 0; i < count; i++) {
             const MapPolygon &polygon = mapPolygon(polygons[i]);
-            if (polygon.lit == bool(first) || !polygon.facesLight(light) ||
+            if (polygon.lit == bool(first) || bothLights[i] || !polygon.facesLight(light) ||
                 !staticGeometry.inView(i))
                 continue;
             if (polygon.lit && staticGeometry.beyondLight(i, light, lightRadius))
@@ -855,6 +871,57 @@ void LightingApp::drawLighting(const Vec3 &light, TextureID shadowCube, float &p
         }
         staticGeometry.queue(i);
         polygon.lit = true;
+    }
+    staticGeometry.flush();
+    staticGeometry.endLighting();
+}
+
+void LightingApp::drawPairLighting(const TextureID *cubes)
+{
+    // The polygons in view that face both lights and lie within reach of
+    // both: one pass of the two-light program each, with the ambient term,
+    // in place of a pass per light. The lights' own passes leave them out.
+    const unsigned count = polygons.getCount();
+    drawnPolygons.clear();
+    for (unsigned i = 0; i < count; i++) {
+        const MapPolygon &polygon = mapPolygon(polygons[i]);
+        bool reached = staticGeometry.inView(i);
+        for (int k = 0; reached && k < LIGHT_COUNT; k++)
+            reached = polygon.facesLight(lightPositions[k]) &&
+                      !staticGeometry.beyondLight(i, lightPositions[k], lightRadius);
+        if (reached)
+            drawnPolygons.push_back(i);
+    }
+    if (drawnPolygons.empty())
+        return;
+    staticGeometry.setPairLighting(polygons, drawnPolygons, position, lightPositions, lightRadius);
+    renderer->setShader(pairLightingProgram);
+    renderer->apply();
+    glProgramLocalParameter4fARB(GL_FRAGMENT_PROGRAM_ARB, 0, AMBIENT_LEVEL, AMBIENT_LEVEL,
+                                 AMBIENT_LEVEL, 0.0f);
+    for (int k = 0; k < LIGHT_COUNT; k++)
+        glProgramLocalParameter4fvARB(GL_FRAGMENT_PROGRAM_ARB, GLuint(1 + k), &lightColors[k].x);
+    staticGeometry.beginLighting();
+    const Material *runMaterial = nullptr;
+    bool running = false;
+    for (unsigned i : drawnPolygons) {
+        MapPolygon &polygon = mapPolygon(polygons[i]);
+        if (!running || polygon.material != runMaterial) {
+            staticGeometry.flush();
+            const Material *m = polygon.material;
+            renderer->setShader(pairLightingProgram);
+            renderer->setTexture(0, m && m->count > MATERIAL_BASE ? m->textures[MATERIAL_BASE] : -1);
+            renderer->setTexture(1,
+                                 m && m->count > MATERIAL_NORMAL ? m->textures[MATERIAL_NORMAL] : -1);
+            renderer->setTexture(3, cubes[0]);
+            renderer->setTexture(4, cubes[1]);
+            renderer->apply();
+            runMaterial = m;
+            running = true;
+        }
+        staticGeometry.queue(i);
+        polygon.lit = true;
+        bothLights[i] = 1;
     }
     staticGeometry.flush();
     staticGeometry.endLighting();

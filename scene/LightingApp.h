@@ -79,6 +79,9 @@ public:
     // One light's lighting pass and the ambient pass from staticGeometry.
     void drawLighting(const Vec3 &light, TextureID shadowCube, float &programAmbient);
     void drawAmbient();
+    // The two-light pass (Phong2.fsh) of the polygons both lights reach,
+    // before the lights' own passes; needs both cube maps (cubes).
+    void drawPairLighting(const TextureID *cubes);
     // The lights' positions and colours at time t (seconds).
     void placeLights(float t);
 
@@ -130,7 +133,13 @@ public:
     // With the static geometry: each light's six cube faces in one layered
     // draw, where the driver can (else one draw per face).
     bool useLayeredShadow;
+    // With the static geometry and both cube maps: the polygons both lights
+    // reach in one pass of the two-light program (pairLightingProgram, -1
+    // where it did not load), pixels rounded once instead of per light.
+    bool usePairLighting;
+    ShaderID pairLightingProgram = -1;
     std::vector<unsigned> drawnPolygons; // a lighting pass's, in drawing order
+    std::vector<unsigned char> bothLights; // per polygon: drawn by the two-light pass
 
     // The bundled textures' pictures, ready for upload (LightingApp.cpp).
     struct BundledPictures;

@@ -14,8 +14,10 @@
 
 namespace {
 
-// The lighting sets per vertex: toLight, toEye, lightVector.
+// The lighting sets per vertex for one light (toLight, toEye, lightVector)
+// and for two (toLight and lightVector of the second added).
 const int LIGHTING_FLOATS = 9;
+const int PAIR_LIGHTING_FLOATS = 15;
 
 // The bounding sphere of a polygon's vertices: the centre of their box.
 Vec4 boundingSphere(const Polygon &polygon) {
@@ -115,7 +117,7 @@ void StaticGeometry::build(const Array<Polygon *> &polygons) {
     firstVertex.push_back(unsigned(vertices.size()));
     vertexCount = int(vertices.size());
     lightVectors.assign(vertices.size() * 3, 0.0f);
-    lighting.assign(vertices.size() * LIGHTING_FLOATS, 0.0f);
+    lighting.assign(vertices.size() * PAIR_LIGHTING_FLOATS, 0.0f);
     pending.reserve(vertices.size());
     viewPlanes.assign(6, Vec4(0, 0, 0, 1));
     if (vertexCount && GL_ARB_vertex_buffer_object && glGenBuffersARB) {
@@ -252,6 +254,20 @@ bool StaticGeometry::beyondLight(unsigned index, const Vec3 &light, float radius
 void StaticGeometry::setLighting(const Array<Polygon *> &polygons,
                                  const std::vector<unsigned> &drawn, const Vec3 &eye,
                                  const Vec3 &light, float radius) {
+    setLighting(polygons, drawn, eye, &light, 1, radius);
+}
+
+void StaticGeometry::setPairLighting(const Array<Polygon *> &polygons,
+                                     const std::vector<unsigned> &drawn, const Vec3 &eye,
+                                     const Vec3 lights[2], float radius) {
+    setLighting(polygons, drawn, eye, lights, 2, radius);
+}
+
+void StaticGeometry::setLighting(const Array<Polygon *> &polygons,
+                                 const std::vector<unsigned> &drawn, const Vec3 &eye,
+                                 const Vec3 *lights, int lightCount, float radius) {
+    lightingLights = lightCount;
+    const int floats = lightCount == 1 ? LIGHTING_FLOATS : PAIR_LIGHTING_FLOATS;
     lightingLow = unsigned(vertexCount);
     lightingHigh = 0;
     for (unsigned index : drawn) {
@@ -265,15 +281,21 @@ void StaticGeometry::setLighting(const Array<Polygon *> &polygons,
         lightingLow = std::min(lightingLow, v);
         lightingHigh = std::max(lightingHigh, end);
         // The triangles' corners in build's order: (0, i - 1, i).
-        float *out = lighting.data() + size_t(v) * LIGHTING_FLOATS;
+        float *out = lighting.data() + size_t(v) * size_t(floats);
         for (int i = 2; v < end && i < polygon.count; i++) {
             const int corners[3] = {0, i - 1, i};
             for (int corner : corners) {
-                const MapPolygon::LightingCoordinates c =
-                    polygon.lightingCoordinates(polygon.vertices[corner], eye, light, radius);
+                const Vec3 &p = polygon.vertices[corner];
+                MapPolygon::LightingCoordinates c =
+                    polygon.lightingCoordinates(p, eye, lights[0], radius);
                 out = std::copy(c.toLight, c.toLight + 3, out);
                 out = std::copy(c.toEye, c.toEye + 3, out);
                 out = std::copy(c.lightVector, c.lightVector + 3, out);
+                if (lightCount == 2) {
+                    c = polygon.lightingCoordinates(p, eye, lights[1], radius);
+                    out = std::copy(c.toLight, c.toLight + 3, out);
+                    out = std::copy(c.lightVector, c.lightVector + 3, out);
+                }
                 v++;
             }
         }
@@ -282,13 +304,13 @@ void StaticGeometry::setLighting(const Array<Polygon *> &polygons,
         return;
     // A new store each time (the driver may still read the last one), of
     // which only the drawn span is sent.
-    const size_t stride = LIGHTING_FLOATS * sizeof(float);
+    const size_t stride = size_t(floats) * sizeof(float);
     glBindBufferARB(GL_ARRAY_BUFFER_ARB, lightingBuffer);
     glBufferDataARB(GL_ARRAY_BUFFER_ARB, GLsizeiptrARB(size_t(vertexCount) * stride), nullptr,
                     GL_STREAM_DRAW_ARB);
     glBufferSubDataARB(GL_ARRAY_BUFFER_ARB, GLintptrARB(lightingLow * stride),
                        GLsizeiptrARB((lightingHigh - lightingLow) * stride),
-                       lighting.data() + size_t(lightingLow) * LIGHTING_FLOATS);
+                       lighting.data() + size_t(lightingLow) * size_t(floats));
     glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
 }
 
@@ -304,8 +326,9 @@ void StaticGeometry::beginLighting() const {
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
     if (lightingBuffer)
         glBindBufferARB(GL_ARRAY_BUFFER_ARB, lightingBuffer);
-    const GLsizei stride = LIGHTING_FLOATS * sizeof(float);
-    for (int set = 1; set <= 3; set++) {
+    const int floats = lightingLights == 1 ? LIGHTING_FLOATS : PAIR_LIGHTING_FLOATS;
+    const GLsizei stride = GLsizei(size_t(floats) * sizeof(float));
+    for (int set = 1; set <= lightingSets(); set++) {
         const size_t offset = size_t(set - 1) * 3 * sizeof(float);
         const void *pointer = lightingBuffer
                                   ? reinterpret_cast<const void *>(offset)
@@ -322,7 +345,7 @@ void StaticGeometry::beginLighting() const {
 void StaticGeometry::endLighting() const {
     if (!vertexCount)
         return;
-    for (int set = 3; set >= 0; set--) {
+    for (int set = lightingSets(); set >= 0; set--) {
         glClientActiveTextureARB(GLenum(GL_TEXTURE0_ARB + set));
         glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     }

@@ -80,6 +80,10 @@ class StaticGeometry {
     // flush draw any of them with the caller's state.
     void setLighting(const Array<Polygon *> &polygons, const std::vector<unsigned> &drawn,
                      const Vec3 &eye, const Vec3 &light, float radius);
+    // The same for the two-light program: sets 1 to 3 of the first light,
+    // then toLight (set 4) and lightVector (set 5) of the second.
+    void setPairLighting(const Array<Polygon *> &polygons, const std::vector<unsigned> &drawn,
+                         const Vec3 &eye, const Vec3 lights[2], float radius);
     void beginLighting() const;
     void endLighting() const;
 
@@ -92,6 +96,10 @@ class StaticGeometry {
         float position[3];
         float texture[2];
     };
+    void setLighting(const Array<Polygon *> &polygons, const std::vector<unsigned> &drawn,
+                     const Vec3 &eye, const Vec3 *lights, int lightCount, float radius);
+    // The texture coordinate sets above 0 the last setLighting filled.
+    int lightingSets() const { return 1 + 2 * lightingLights; }
     // The address of a vertex field for the pointer calls.
     const void *field(size_t offset) const;
 
@@ -106,6 +114,7 @@ class StaticGeometry {
     // [lightingLow, lightingHigh).
     std::vector<float> lighting;
     unsigned lightingLow = 0, lightingHigh = 0;
+    int lightingLights = 1;
     std::vector<unsigned> pending;     // the triangles' vertices queued
     unsigned buffer = 0;               // the GL buffer object; 0 without one
     unsigned lightingBuffer = 0;       // the lighting sets; 0 without buffers

@@ -302,10 +302,12 @@ TEST_F(LoadedDemo, FramesIssueTheSameStateChanges)
         ASSERT_STREQ(first[i].function, second[i].function) << "call " << i;
         counts[first[i].function]++;
     }
-    // The distance program per cube map (both are drawn first), then the
-    // lighting program once for both lights' passes; nothing for the
-    // sprites, which switch programs off.
-    EXPECT_EQ(LightingApp::LIGHT_COUNT + 1, counts["glBindProgramARB"]);
+    // The distance program per cube map (both are drawn first), the
+    // two-light program for what both lights reach, then the lighting
+    // program once for both lights' passes; nothing for the sprites, which
+    // switch programs off.
+    ASSERT_NE(-1, app.pairLightingProgram);
+    EXPECT_EQ(LightingApp::LIGHT_COUNT + 2, counts["glBindProgramARB"]);
     // A unit is selected only for a change on it: never twice in a row,
     // never as the last call.
     for (size_t i = 0; i < second.size(); i++) {
@@ -635,6 +637,7 @@ TEST_F(LoadedDemo, StaticGeometryDrawsTheImmediateModePicture)
     std::vector<unsigned char> immediate(size_t(width) * height * 3), buffered(immediate.size());
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     ASSERT_TRUE(app.useStaticGeometry) << "the bundled level's passes use the buffer";
+    app.usePairLighting = false; // until its own comparison below
     for (const Case &c : cases) {
         app.position = c.position;
         app.angles.wy = startYaw + c.turn;
@@ -671,6 +674,30 @@ TEST_F(LoadedDemo, StaticGeometryDrawsTheImmediateModePicture)
             EXPECT_EQ(0u, differing) << c.name << ", layered";
             EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError()) << c.name << ", layered";
         }
+    }
+
+    // The polygons both lights reach in one two-light pass: the sum is
+    // rounded once instead of per light, so a channel may move by one step,
+    // never more; and the pass did draw (some moved).
+    ASSERT_NE(-1, app.pairLightingProgram) << "Phong2.fsh beside the demo did not load";
+    for (const Case &c : cases) {
+        app.position = c.position;
+        app.angles.wy = startYaw + c.turn;
+        app.usePairLighting = false;
+        frame(c.t);
+        glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, immediate.data());
+        app.usePairLighting = true;
+        frame(c.t);
+        glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, buffered.data());
+        size_t moved = 0, beyondOneStep = 0;
+        for (size_t i = 0; i < immediate.size(); i++) {
+            const int step = std::abs(int(immediate[i]) - int(buffered[i]));
+            moved += step != 0;
+            beyondOneStep += step > 1;
+        }
+        EXPECT_EQ(0u, beyondOneStep) << c.name << ", two lights in one pass";
+        EXPECT_GT(moved, 0u) << c.name << ": the two-light pass drew nothing";
+        EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError()) << c.name << ", two lights in one pass";
     }
 
     // The per-light vectors are refilled in place: frames still allocate nothing.
