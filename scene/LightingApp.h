@@ -4,8 +4,9 @@
 // point lights along fixed curves of the framework's time, placed and scaled
 // to the level's bounding box (or puts them where the map's two brightest
 // lights are), renders per light a distance cube map and a per-pixel lighting
-// pass, gives polygons no light reached the ambient level, and marks each
-// light with an additive glow sprite.
+// pass (one pass for both lights on the polygons both reach), gives polygons
+// no light reached the ambient level, and marks each light with an additive
+// glow sprite.
 #pragma once
 
 #include "core/Array.h"
@@ -76,7 +77,8 @@ public:
     // The six faces of the distance cube map target for a light there; needs
     // depth writes on, and leaves the target current.
     void drawShadowMap(const Vec3 &light, RenderTargetID target);
-    // One light's lighting pass and the ambient pass from staticGeometry.
+    // One light's lighting pass and the ambient pass from staticGeometry,
+    // each skipping what the view cannot show.
     void drawLighting(const Vec3 &light, TextureID shadowCube, float &programAmbient);
     void drawAmbient();
     // The two-light pass (Phong2.fsh) of the polygons both lights reach,

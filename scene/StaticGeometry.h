@@ -59,9 +59,8 @@ class StaticGeometry {
     void drawDepth() const;
 
     // The ambient pass from the arrays: between beginAmbient and endAmbient,
-    // drawAmbient draws polygon index with its material's base texture.
-    // queue adds polygon index to the triangles of the next flush; queue
-    // and flush only between beginAmbient and endAmbient.
+    // queue and flush draw polygons with the caller's state (its base
+    // texture).
     void beginAmbient() const;
     void endAmbient() const;
 
@@ -87,6 +86,7 @@ class StaticGeometry {
     void beginLighting() const;
     void endLighting() const;
 
+    // Adds polygon index to the triangles of the next flush.
     void queue(unsigned index);
     // Draws what queue collected, in the order queued, and empties it.
     void flush();
@@ -109,9 +109,10 @@ class StaticGeometry {
     std::vector<unsigned> firstVertex; // per polygon, with one past the end last
     std::vector<Vec4> spheres;         // per polygon: centre, radius in w
     std::vector<Vec4> viewPlanes;      // the six planes of the view, inside >= 0
-    // The lighting pass's sets 1 to 3 (toLight, toEye, lightVector) of each
-    // vertex; only those of the drawn polygons are up to date, in
-    // [lightingLow, lightingHigh).
+    // The lighting pass's sets above 0 of each vertex (toLight, toEye,
+    // lightVector, and for a second light its toLight and lightVector);
+    // only those of the drawn polygons are up to date, in
+    // [lightingLow, lightingHigh), for lightingLights lights.
     std::vector<float> lighting;
     unsigned lightingLow = 0, lightingHigh = 0;
     int lightingLights = 1;
