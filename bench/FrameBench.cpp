@@ -286,10 +286,12 @@ bool writeRoom(const std::string &path, int cells)
     const Vec3 middle = 0.5f * (low + high);
     // Scene (x, y, z) is the file's (x, -z, y).
     auto vector = [out](const char *keyword, const Vec3 &v) {
-        std::fprintf(out, "                %-8s %+013.6f,%+013.6f,%+013.6f\n", keyword, v.x, -v.z, v.y);
+        std::fprintf(out, "                %-8s %+013.6f,%+013.6f,%+013.6f\n", keyword, v.x, -v.z,
+                     v.y);
     };
-    std::fprintf(out, "Begin Map\nBegin Actor Class=PlayerStart Name=PlayerStart0\n"
-                      "    Location=(X=%f,Y=%f,Z=%f)\n    Rotation=(Yaw=0)\nEnd Actor\n",
+    std::fprintf(out,
+                 "Begin Map\nBegin Actor Class=PlayerStart Name=PlayerStart0\n"
+                 "    Location=(X=%f,Y=%f,Z=%f)\n    Rotation=(Yaw=0)\nEnd Actor\n",
                  middle.x, -middle.z, middle.y);
     std::fprintf(out, "Begin Actor Class=Brush Name=Room\n    CsgOper=CSG_Add\n"
                       "    Begin Brush Name=Model0\n        Begin PolyList\n");
@@ -509,9 +511,9 @@ bool measure(const Size &size, const Flight &flight, const char *label, double &
         }
     }
     const double f = median(floorTimes), d = median(frameTimes);
-    std::printf("%5d x %-5d %-14s %5d frames   floor %7.2f ms   frame %7.2f ms   frame/floor %5.2fx",
-                size.width, size.height, label, flight.frames, 1000 * f, 1000 * d,
-                f > 0 ? d / f : 0.0);
+    std::printf(
+        "%5d x %-5d %-14s %5d frames   floor %7.2f ms   frame %7.2f ms   frame/floor %5.2fx",
+        size.width, size.height, label, flight.frames, 1000 * f, 1000 * d, f > 0 ? d / f : 0.0);
     frameOverFloor = f > 0 ? d / f : 0.0;
     if (reference > 0)
         std::printf("   frame/bundled %5.2fx", frameOverFloor / reference);
@@ -614,14 +616,16 @@ int main(int argc, char **argv)
         const char *value = i + 1 < argc ? argv[i + 1] : nullptr;
         Size size;
         if (option == "--help" || option == "-h") {
-            std::printf("%s\nDraws the demo's floor (the cube-map faces and window-filling lighting\n"
-                        "passes alone) and its real frame, alternately, on the same flight; prints\n"
-                        "both medians and their ratio per size (default 640x480, 1024x768,\n"
-                        "1280x1024; the start camera held still for 300 frames, lights at 1/60 s\n"
-                        "steps). --first-frame times one fresh start instead. --map FILE: the\n"
-                        "demo's level (and the map the floor reads); --room CELLS: a generated\n"
-                        "room of 6 x CELLS^2 polygons. Several levels: each one's rows after the\n"
-                        "bundled level's, with its frame over the bundled level's.\n", usage);
+            std::printf(
+                "%s\nDraws the demo's floor (the cube-map faces and window-filling lighting\n"
+                "passes alone) and its real frame, alternately, on the same flight; prints\n"
+                "both medians and their ratio per size (default 640x480, 1024x768,\n"
+                "1280x1024; the start camera held still for 300 frames, lights at 1/60 s\n"
+                "steps). --first-frame times one fresh start instead. --map FILE: the\n"
+                "demo's level (and the map the floor reads); --room CELLS: a generated\n"
+                "room of 6 x CELLS^2 polygons. Several levels: each one's rows after the\n"
+                "bundled level's, with its frame over the bundled level's.\n",
+                usage);
             return 0;
         }
         if (!value) {

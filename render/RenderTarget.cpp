@@ -79,9 +79,8 @@ GLuint boundFramebuffer()
 } // namespace
 
 PbufferRenderTarget::PbufferRenderTarget()
-    : width(0), height(0), framebuffer(0), faceFramebuffers{0, 0, 0, 0, 0, 0},
-      depthBuffer(0), layeredFramebuffer(0), depthCube(0), layeredRefused(false), cubeMap(false),
-      mipmapped(false)
+    : width(0), height(0), framebuffer(0), faceFramebuffers{0, 0, 0, 0, 0, 0}, depthBuffer(0),
+      layeredFramebuffer(0), depthCube(0), layeredRefused(false), cubeMap(false), mipmapped(false)
 {
 }
 
@@ -223,8 +222,8 @@ bool PbufferRenderTarget::createLayered()
     glTexParameteri(GL_TEXTURE_CUBE_MAP_ARB, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_CUBE_MAP_ARB, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     for (int i = 0; i < 6; i++)
-        glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X_ARB + i, 0, GL_DEPTH_COMPONENT24, width,
-                     height, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+        glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X_ARB + i, 0, GL_DEPTH_COMPONENT24, width, height,
+                     0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
     glBindTexture(GL_TEXTURE_CUBE_MAP_ARB, GLuint(previousTexture));
     glGenFramebuffersEXT(1, &layeredFramebuffer);
     glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, layeredFramebuffer);

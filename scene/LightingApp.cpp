@@ -910,9 +910,10 @@ void LightingApp::drawPairLighting(const TextureID *cubes)
             staticGeometry.flush();
             const Material *m = polygon.material;
             renderer->setShader(pairLightingProgram);
-            renderer->setTexture(0, m && m->count > MATERIAL_BASE ? m->textures[MATERIAL_BASE] : -1);
-            renderer->setTexture(1,
-                                 m && m->count > MATERIAL_NORMAL ? m->textures[MATERIAL_NORMAL] : -1);
+            renderer->setTexture(0,
+                                 m && m->count > MATERIAL_BASE ? m->textures[MATERIAL_BASE] : -1);
+            renderer->setTexture(1, m && m->count > MATERIAL_NORMAL ? m->textures[MATERIAL_NORMAL]
+                                                                    : -1);
             renderer->setTexture(3, cubes[0]);
             renderer->setTexture(4, cubes[1]);
             renderer->apply();

@@ -140,7 +140,7 @@ public:
     // where it did not load), pixels rounded once instead of per light.
     bool usePairLighting;
     ShaderID pairLightingProgram = -1;
-    std::vector<unsigned> drawnPolygons; // a lighting pass's, in drawing order
+    std::vector<unsigned> drawnPolygons;   // a lighting pass's, in drawing order
     std::vector<unsigned char> bothLights; // per polygon: drawn by the two-light pass
 
     // The bundled textures' pictures, ready for upload (LightingApp.cpp).

@@ -58,12 +58,14 @@ void MapPolygon::drawShadow(Renderer &renderer, const Vec3 &light, float radius)
     glEnd();
 }
 
-bool MapPolygon::facesLight(const Vec3 &light) const {
+bool MapPolygon::facesLight(const Vec3 &light) const
+{
     return plane.distance(light) >= 0.0f;
 }
 
 void MapPolygon::applyLighting(Renderer &renderer, TextureID shadowCube,
-                               float *programAmbient) const {
+                               float *programAmbient) const
+{
     renderer.setShader(LIGHTING_PROGRAM);
     renderer.setTexture(0, materialTexture(material, MATERIAL_BASE));
     renderer.setTexture(1, materialTexture(material, MATERIAL_NORMAL));
@@ -85,8 +87,9 @@ void MapPolygon::applyLighting(Renderer &renderer, TextureID shadowCube,
     }
 }
 
-void MapPolygon::drawLighting(Renderer &renderer, const Vec3 &eye, const Vec3 &light,
-                              float radius, TextureID shadowCube, float *programAmbient) {
+void MapPolygon::drawLighting(Renderer &renderer, const Vec3 &eye, const Vec3 &light, float radius,
+                              TextureID shadowCube, float *programAmbient)
+{
     if (!facesLight(light))
         return;
     applyLighting(renderer, shadowCube, programAmbient);

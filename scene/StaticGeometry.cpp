@@ -20,7 +20,8 @@ const int LIGHTING_FLOATS = 9;
 const int PAIR_LIGHTING_FLOATS = 15;
 
 // The bounding sphere of a polygon's vertices: the centre of their box.
-Vec4 boundingSphere(const Polygon &polygon) {
+Vec4 boundingSphere(const Polygon &polygon)
+{
     Vec3 low = polygon.vertices[0], high = low;
     for (int i = 1; i < polygon.count; i++) {
         const Vec3 &v = polygon.vertices[i];
@@ -41,7 +42,8 @@ const float SPHERE_MARGIN = 1.01f;
 // a * b, both column-major as GL takes them, summed in the order the driver
 // composes its matrices: the layered faces must get the very positions the
 // per-face draws got from GL's own product.
-Mat4 product(const Mat4 &a, const Mat4 &b) {
+Mat4 product(const Mat4 &a, const Mat4 &b)
+{
     Mat4 p;
     for (int i = 0; i < 4; i++) {
         const float ai0 = a.m[i], ai1 = a.m[4 + i], ai2 = a.m[8 + i], ai3 = a.m[12 + i];
@@ -54,13 +56,14 @@ Mat4 product(const Mat4 &a, const Mat4 &b) {
 
 // The six planes (inside >= 0, unit normals) of the view of a column-major
 // transform to clip space: its fourth row plus or minus each of the others.
-void planesOf(const Mat4 &clip, Vec4 planes[6]) {
+void planesOf(const Mat4 &clip, Vec4 planes[6])
+{
     for (int axis = 0; axis < 3; axis++)
         for (int side = 0; side < 2; side++) {
             const float sign = side ? -1.0f : 1.0f;
             const float *m = clip.m;
-            Vec4 plane(m[3] + sign * m[axis], m[7] + sign * m[4 + axis],
-                       m[11] + sign * m[8 + axis], m[15] + sign * m[12 + axis]);
+            Vec4 plane(m[3] + sign * m[axis], m[7] + sign * m[4 + axis], m[11] + sign * m[8 + axis],
+                       m[15] + sign * m[12 + axis]);
             const float norm = std::sqrt(plane.x * plane.x + plane.y * plane.y + plane.z * plane.z);
             if (norm > 0.0f)
                 plane = Vec4(plane.x / norm, plane.y / norm, plane.z / norm, plane.w / norm);
@@ -69,7 +72,8 @@ void planesOf(const Mat4 &clip, Vec4 planes[6]) {
 }
 
 // Whether a sphere (centre, radius in w) may reach inside the planes.
-bool inside(const Vec4 &sphere, const Vec4 planes[6]) {
+bool inside(const Vec4 &sphere, const Vec4 planes[6])
+{
     for (int i = 0; i < 6; i++) {
         const Vec4 &p = planes[i];
         if (p.x * sphere.x + p.y * sphere.y + p.z * sphere.z + p.w <
@@ -226,7 +230,8 @@ void StaticGeometry::beginAmbient() const {
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
 }
 
-void StaticGeometry::endAmbient() const {
+void StaticGeometry::endAmbient() const
+{
     if (!vertexCount)
         return;
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
@@ -235,16 +240,19 @@ void StaticGeometry::endAmbient() const {
         glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
 }
 
-void StaticGeometry::setView(const Mat4 &projection, const Mat4 &modelview) {
+void StaticGeometry::setView(const Mat4 &projection, const Mat4 &modelview)
+{
     viewPlanes.resize(6);
     planesOf(product(projection, modelview), viewPlanes.data());
 }
 
-bool StaticGeometry::inView(unsigned index) const {
+bool StaticGeometry::inView(unsigned index) const
+{
     return index >= spheres.size() || inside(spheres[index], viewPlanes.data());
 }
 
-bool StaticGeometry::beyondLight(unsigned index, const Vec3 &light, float radius) const {
+bool StaticGeometry::beyondLight(unsigned index, const Vec3 &light, float radius) const
+{
     if (index >= spheres.size())
         return false;
     const Vec4 &s = spheres[index];
@@ -253,19 +261,22 @@ bool StaticGeometry::beyondLight(unsigned index, const Vec3 &light, float radius
 
 void StaticGeometry::setLighting(const Array<Polygon *> &polygons,
                                  const std::vector<unsigned> &drawn, const Vec3 &eye,
-                                 const Vec3 &light, float radius) {
+                                 const Vec3 &light, float radius)
+{
     setLighting(polygons, drawn, eye, &light, 1, radius);
 }
 
 void StaticGeometry::setPairLighting(const Array<Polygon *> &polygons,
                                      const std::vector<unsigned> &drawn, const Vec3 &eye,
-                                     const Vec3 lights[2], float radius) {
+                                     const Vec3 lights[2], float radius)
+{
     setLighting(polygons, drawn, eye, lights, 2, radius);
 }
 
 void StaticGeometry::setLighting(const Array<Polygon *> &polygons,
                                  const std::vector<unsigned> &drawn, const Vec3 &eye,
-                                 const Vec3 *lights, int lightCount, float radius) {
+                                 const Vec3 *lights, int lightCount, float radius)
+{
     lightingLights = lightCount;
     const int floats = lightCount == 1 ? LIGHTING_FLOATS : PAIR_LIGHTING_FLOATS;
     lightingLow = unsigned(vertexCount);
@@ -314,7 +325,8 @@ void StaticGeometry::setLighting(const Array<Polygon *> &polygons,
     glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
 }
 
-void StaticGeometry::beginLighting() const {
+void StaticGeometry::beginLighting() const
+{
     if (!vertexCount)
         return;
     if (buffer)
@@ -342,7 +354,8 @@ void StaticGeometry::beginLighting() const {
         glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
 }
 
-void StaticGeometry::endLighting() const {
+void StaticGeometry::endLighting() const
+{
     if (!vertexCount)
         return;
     for (int set = lightingSets(); set >= 0; set--) {
@@ -352,14 +365,16 @@ void StaticGeometry::endLighting() const {
     glDisableClientState(GL_VERTEX_ARRAY);
 }
 
-void StaticGeometry::queue(unsigned index) {
+void StaticGeometry::queue(unsigned index)
+{
     if (index + 1 >= firstVertex.size())
         return;
     for (unsigned v = firstVertex[index]; v < firstVertex[index + 1]; v++)
         pending.push_back(v);
 }
 
-void StaticGeometry::flush() {
+void StaticGeometry::flush()
+{
     if (pending.empty())
         return;
     // The indices are a client array: no element buffer is ever bound.
@@ -367,7 +382,8 @@ void StaticGeometry::flush() {
     pending.clear();
 }
 
-bool StaticGeometry::buildLayeredShadow() {
+bool StaticGeometry::buildLayeredShadow()
+{
     if (layeredProgram)
         return true;
     if (!GL_ARB_shader_viewport_layer_array || !vertexCount)
@@ -398,8 +414,8 @@ bool StaticGeometry::buildLayeredShadow() {
     return true;
 }
 
-Mat4 StaticGeometry::faceTransform(const Mat4 &projection, const Mat4 &faceView,
-                                   const Vec3 &light) {
+Mat4 StaticGeometry::faceTransform(const Mat4 &projection, const Mat4 &faceView, const Vec3 &light)
+{
     // glTranslatef(-light) on the face's view, as GL updates the last column.
     Mat4 view = faceView;
     const float x = -light.x, y = -light.y, z = -light.z;
@@ -409,7 +425,8 @@ Mat4 StaticGeometry::faceTransform(const Mat4 &projection, const Mat4 &faceView,
     return product(projection, view);
 }
 
-void StaticGeometry::drawShadowLayered(Renderer &renderer, const Mat4 faceTransforms[6]) {
+void StaticGeometry::drawShadowLayered(Renderer &renderer, const Mat4 faceTransforms[6])
+{
     if (!layeredProgram)
         return;
     // Each face lists, in the level's order, the triangles of the polygons

@@ -91,7 +91,7 @@ class StaticGeometry {
     // Draws what queue collected, in the order queued, and empties it.
     void flush();
 
-  private:
+private:
     struct Vertex {
         float position[3];
         float texture[2];
