@@ -663,24 +663,39 @@ bool LightingApp::drawFrame()
     renderer->setTexture(0, lightSprite);
     renderer->apply();
     // Depth writes are still off from the lighting passes: the sprites are
-    // tested against the level, and write no depth.
-    glBegin(GL_QUADS);
+    // tested against the level, and write no depth. One array draw from
+    // client memory (no buffer is bound outside the level's passes).
+    static const float texCoords[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    float positions[LIGHT_COUNT * 4][3], colours[LIGHT_COUNT * 4][3],
+        spriteCoords[LIGHT_COUNT * 4][2];
     for (int k = 0; k < LIGHT_COUNT; k++) {
         const Vec3 &light = lightPositions[k];
-        glColor3fv(&lightColors[k].x);
         const Vec3 corners[4] = {
             light + glow * (up - right),
             light + glow * (right + up),
             light + glow * (right - up),
             light - glow * (right + up),
         };
-        static const float texCoords[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
         for (int c = 0; c < 4; c++) {
-            glTexCoord2f(texCoords[c][0], texCoords[c][1]);
-            glVertex3fv(&corners[c].x);
+            const int v = k * 4 + c;
+            std::copy(&corners[c].x, &corners[c].x + 3, positions[v]);
+            std::copy(&lightColors[k].x, &lightColors[k].x + 3, colours[v]);
+            std::copy(texCoords[c], texCoords[c] + 2, spriteCoords[v]);
         }
     }
-    glEnd();
+    glVertexPointer(3, GL_FLOAT, 0, positions);
+    glColorPointer(3, GL_FLOAT, 0, colours);
+    glTexCoordPointer(2, GL_FLOAT, 0, spriteCoords);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glDrawArrays(GL_QUADS, 0, LIGHT_COUNT * 4);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glDisableClientState(GL_COLOR_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    // A colour array leaves the current colour undefined; the overlays drawn
+    // after the frame find the last sprite's, as they always have.
+    glColor3fv(&lightColors[LIGHT_COUNT - 1].x);
     glDepthMask(GL_TRUE);
     return true;
 }
