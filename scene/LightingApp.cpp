@@ -789,6 +789,7 @@ void LightingApp::drawLights()
     renderer->apply();
     glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
     if (useStaticGeometry) {
+        staticGeometry.setView(projection, modelview);
         staticGeometry.drawDepth();
     } else {
         for (unsigned i = 0; i < count; i++)
@@ -797,8 +798,6 @@ void LightingApp::drawLights()
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDepthMask(GL_FALSE);
 
-    if (useStaticGeometry)
-        staticGeometry.setView(projection, modelview);
     const bool pairs = grouped && useStaticGeometry && usePairLighting && pairLightingProgram != -1;
     if (useStaticGeometry)
         std::fill(bothLights.begin(), bothLights.end(), 0);

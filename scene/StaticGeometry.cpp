@@ -123,7 +123,7 @@ void StaticGeometry::build(const Array<Polygon *> &polygons) {
     lightVectors.assign(vertices.size() * 3, 0.0f);
     lighting.assign(vertices.size() * PAIR_LIGHTING_FLOATS, 0.0f);
     pending.reserve(vertices.size());
-    viewPlanes.assign(6, Vec4(0, 0, 0, 1));
+    visible.assign(spheres.size(), 1);
     if (vertexCount && GL_ARB_vertex_buffer_object && glGenBuffersARB) {
         glGenBuffersARB(1, &buffer);
         glBindBufferARB(GL_ARRAY_BUFFER_ARB, buffer);
@@ -155,7 +155,7 @@ void StaticGeometry::release() {
     std::vector<float>().swap(lightVectors);
     std::vector<unsigned>().swap(firstVertex);
     std::vector<Vec4>().swap(spheres);
-    std::vector<Vec4>().swap(viewPlanes);
+    std::vector<unsigned char>().swap(visible);
     std::vector<float>().swap(lighting);
     std::vector<unsigned>().swap(pending);
 }
@@ -206,14 +206,19 @@ void StaticGeometry::endShadow() const {
     glDisableClientState(GL_VERTEX_ARRAY);
 }
 
-void StaticGeometry::drawDepth() const {
+void StaticGeometry::drawDepth()
+{
     if (!vertexCount)
         return;
     if (buffer)
         glBindBufferARB(GL_ARRAY_BUFFER_ARB, buffer);
     glVertexPointer(3, GL_FLOAT, sizeof(Vertex), field(offsetof(Vertex, position)));
     glEnableClientState(GL_VERTEX_ARRAY);
-    glDrawArrays(GL_TRIANGLES, 0, vertexCount);
+    for (unsigned p = 0; p < spheres.size(); p++) {
+        if (inView(p))
+            queue(p);
+    }
+    flush();
     glDisableClientState(GL_VERTEX_ARRAY);
     if (buffer)
         glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
@@ -242,13 +247,15 @@ void StaticGeometry::endAmbient() const
 
 void StaticGeometry::setView(const Mat4 &projection, const Mat4 &modelview)
 {
-    viewPlanes.resize(6);
-    planesOf(product(projection, modelview), viewPlanes.data());
+    Vec4 planes[6];
+    planesOf(product(projection, modelview), planes);
+    for (size_t p = 0; p < spheres.size(); p++)
+        visible[p] = inside(spheres[p], planes);
 }
 
 bool StaticGeometry::inView(unsigned index) const
 {
-    return index >= spheres.size() || inside(spheres[index], viewPlanes.data());
+    return index >= visible.size() || visible[index];
 }
 
 bool StaticGeometry::beyondLight(unsigned index, const Vec3 &light, float radius) const

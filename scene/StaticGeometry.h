@@ -54,9 +54,9 @@ class StaticGeometry {
     // -light, computed in GL's own order.
     static Mat4 faceTransform(const Mat4 &projection, const Mat4 &faceView, const Vec3 &light);
 
-    // Every polygon's depth from the arrays (positions only), under the
-    // caller's state.
-    void drawDepth() const;
+    // The depth of every polygon in the view (setView) from the arrays
+    // (positions only), under the caller's state.
+    void drawDepth();
 
     // The ambient pass from the arrays: between beginAmbient and endAmbient,
     // queue and flush draw polygons with the caller's state (its base
@@ -108,7 +108,7 @@ private:
     std::vector<float> lightVectors;   // 3 per vertex, refilled per light
     std::vector<unsigned> firstVertex; // per polygon, with one past the end last
     std::vector<Vec4> spheres;         // per polygon: centre, radius in w
-    std::vector<Vec4> viewPlanes;      // the six planes of the view, inside >= 0
+    std::vector<unsigned char> visible; // per polygon: in the last setView's view
     // The lighting pass's sets above 0 of each vertex (toLight, toEye,
     // lightVector, and for a second light its toLight and lightVector);
     // only those of the drawn polygons are up to date, in
