@@ -19,7 +19,12 @@
 //
 // --map FILE gives the demo (and the floor's map read) that level; the
 // first-frame run then also times loading it again as the console's "map"
-// command does.
+// command does. --room CELLS makes the level a generated room instead: the
+// bundled level's box seen from inside, each of its six walls cut into
+// CELLS x CELLS quads (64: 24,576 polygons), for a frame of many polygons and
+// the same pixels. Both may be given, and repeated: each level then has its
+// rows after the bundled level's, with its frame over the bundled level's
+// frame at the same size (each against its own row's floor).
 //
 // Run from build/bin (the data beside it) under a screen at least as large
 // as the largest size, with LIBGL_ALWAYS_SOFTWARE=1 for llvmpipe.
@@ -267,6 +272,72 @@ void endFrame()
 
 std::string mapFile = "map.t3d";
 
+// A T3D map of the bundled level's box seen from inside, each wall cut into
+// cells x cells quads, written to path. One adding brush, so the demo takes
+// its polygons as stored (no CSG); the start spot is the box's middle.
+bool writeRoom(const std::string &path, int cells)
+{
+    FILE *out = std::fopen(path.c_str(), "wb");
+    if (!out) {
+        std::fprintf(stderr, "frame_bench: %s: %s\n", path.c_str(), std::strerror(errno));
+        return false;
+    }
+    const Vec3 low = HOME_BOUNDS_LOW, high = HOME_BOUNDS_HIGH;
+    const Vec3 middle = 0.5f * (low + high);
+    // Scene (x, y, z) is the file's (x, -z, y).
+    auto vector = [out](const char *keyword, const Vec3 &v) {
+        std::fprintf(out, "                %-8s %+013.6f,%+013.6f,%+013.6f\n", keyword, v.x, -v.z,
+                     v.y);
+    };
+    std::fprintf(out,
+                 "Begin Map\nBegin Actor Class=PlayerStart Name=PlayerStart0\n"
+                 "    Location=(X=%f,Y=%f,Z=%f)\n    Rotation=(Yaw=0)\nEnd Actor\n",
+                 middle.x, -middle.z, middle.y);
+    std::fprintf(out, "Begin Actor Class=Brush Name=Room\n    CsgOper=CSG_Add\n"
+                      "    Begin Brush Name=Model0\n        Begin PolyList\n");
+    for (int axis = 0; axis < 3; axis++) {
+        const int u = (axis + 1) % 3, v = (axis + 2) % 3;
+        for (int side = 0; side < 2; side++) {
+            // The wall at the low or high end of axis, its normal inward.
+            Vec3 normal(0, 0, 0), uAxis(0, 0, 0), vAxis(0, 0, 0);
+            (&normal.x)[axis] = side ? -1.0f : 1.0f;
+            (&uAxis.x)[u] = 1.0f;
+            (&vAxis.x)[v] = 1.0f;
+            const float at = side ? (&high.x)[axis] : (&low.x)[axis];
+            const float u0 = (&low.x)[u], du = ((&high.x)[u] - u0) / float(cells);
+            const float v0 = (&low.x)[v], dv = ((&high.x)[v] - v0) / float(cells);
+            for (int j = 0; j < cells; j++)
+                for (int i = 0; i < cells; i++) {
+                    Vec3 corners[4];
+                    const float us[4] = {u0 + du * float(i), u0 + du * float(i + 1),
+                                         u0 + du * float(i + 1), u0 + du * float(i)};
+                    const float vs[4] = {v0 + dv * float(j), v0 + dv * float(j),
+                                         v0 + dv * float(j + 1), v0 + dv * float(j + 1)};
+                    for (int c = 0; c < 4; c++) {
+                        (&corners[c].x)[axis] = at;
+                        (&corners[c].x)[u] = us[c];
+                        (&corners[c].x)[v] = vs[c];
+                    }
+                    std::fprintf(out, "            Begin Polygon Texture=Demwall\n");
+                    vector("Origin", Vec3(0, 0, 0));
+                    vector("Normal", normal);
+                    vector("TextureU", uAxis);
+                    vector("TextureV", vAxis);
+                    // The reader reverses the order; the front side faces the
+                    // normal, so the corners run the way that keeps it inward.
+                    for (int c = 0; c < 4; c++)
+                        vector("Vertex", corners[side ? c : 3 - c]);
+                    std::fprintf(out, "            End Polygon\n");
+                }
+        }
+    }
+    std::fprintf(out, "        End PolyList\n    End Brush\nEnd Actor\nEnd Map\n");
+    const bool ok = std::fclose(out) == 0;
+    if (!ok)
+        std::fprintf(stderr, "frame_bench: %s: could not be written\n", path.c_str());
+    return ok;
+}
+
 // The texture files the demo loads: the base colour and its gloss, which
 // make one texture (the gloss in its alpha), the height map and the font (the
 // overlays', which the demo's frame does not draw).
@@ -388,7 +459,13 @@ double median(std::vector<double> values)
     return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-bool measure(const Size &size, const Flight &flight)
+// One row: the floor and the frame of the level in mapFile at size, and
+// (frameOverFloor) their ratio. With a reference (the bundled level's ratio
+// at this size), the frame over the bundled level's follows, each frame
+// measured against its own row's floor: the floor's work does not depend on
+// the level, so a change of machine load between the rows cancels out.
+bool measure(const Size &size, const Flight &flight, const char *label, double &frameOverFloor,
+             double reference = 0)
 {
     if (!startContext(size))
         return false;
@@ -434,8 +511,13 @@ bool measure(const Size &size, const Flight &flight)
         }
     }
     const double f = median(floorTimes), d = median(frameTimes);
-    std::printf("%5d x %-5d %6d frames   floor %7.2f ms   frame %7.2f ms   frame/floor %5.2fx\n",
-                size.width, size.height, flight.frames, 1000 * f, 1000 * d, f > 0 ? d / f : 0.0);
+    std::printf(
+        "%5d x %-5d %-14s %5d frames   floor %7.2f ms   frame %7.2f ms   frame/floor %5.2fx",
+        size.width, size.height, label, flight.frames, 1000 * f, 1000 * d, f > 0 ? d / f : 0.0);
+    frameOverFloor = f > 0 ? d / f : 0.0;
+    if (reference > 0)
+        std::printf("   frame/bundled %5.2fx", frameOverFloor / reference);
+    std::printf("\n");
     std::fflush(stdout);
     demo.unload();
     context.destroy();
@@ -517,7 +599,7 @@ bool parseSize(const char *text, Size &size)
 const char *const usage =
     "Usage: frame_bench [--size WxH]... [--frames N] [--flight FILE] [--step SECONDS]\n"
     "       frame_bench --first-frame floor|demo [--size WxH]\n"
-    "       (either form) [--map FILE]\n";
+    "       (either form) [--map FILE] [--room CELLS]\n";
 
 } // namespace
 
@@ -525,6 +607,8 @@ int main(int argc, char **argv)
 {
     const Clock::time_point start = Clock::now();
     std::vector<Size> sizes;
+    std::vector<std::string> levels; // besides the bundled level
+    std::vector<int> rooms;
     Flight flight;
     const char *first = nullptr;
     for (int i = 1; i < argc; i++) {
@@ -532,12 +616,16 @@ int main(int argc, char **argv)
         const char *value = i + 1 < argc ? argv[i + 1] : nullptr;
         Size size;
         if (option == "--help" || option == "-h") {
-            std::printf("%s\nDraws the demo's floor (the cube-map faces and window-filling lighting\n"
-                        "passes alone) and its real frame, alternately, on the same flight; prints\n"
-                        "both medians and their ratio per size (default 640x480, 1024x768,\n"
-                        "1280x1024; the start camera held still for 300 frames, lights at 1/60 s\n"
-                        "steps). --first-frame times one fresh start instead. --map FILE: the\n"
-                        "demo's level (and the map the floor reads).\n", usage);
+            std::printf(
+                "%s\nDraws the demo's floor (the cube-map faces and window-filling lighting\n"
+                "passes alone) and its real frame, alternately, on the same flight; prints\n"
+                "both medians and their ratio per size (default 640x480, 1024x768,\n"
+                "1280x1024; the start camera held still for 300 frames, lights at 1/60 s\n"
+                "steps). --first-frame times one fresh start instead. --map FILE: the\n"
+                "demo's level (and the map the floor reads); --room CELLS: a generated\n"
+                "room of 6 x CELLS^2 polygons. Several levels: each one's rows after the\n"
+                "bundled level's, with its frame over the bundled level's.\n",
+                usage);
             return 0;
         }
         if (!value) {
@@ -561,8 +649,10 @@ int main(int argc, char **argv)
                 std::fprintf(stderr, "frame_bench: %s: %s\n", value, std::strerror(errno));
                 return 1;
             }
-            mapFile = path;
+            levels.push_back(path);
             std::free(path);
+        } else if (option == "--room" && std::atoi(value) > 0 && std::atoi(value) <= 256) {
+            rooms.push_back(std::atoi(value));
         } else if (option == "--first-frame" &&
                    (std::strcmp(value, "floor") == 0 || std::strcmp(value, "demo") == 0)) {
             first = value;
@@ -582,12 +672,45 @@ int main(int argc, char **argv)
                 std::fprintf(stderr, "frame_bench: %s: cannot change to it\n", exe);
         }
     }
-    if (first)
+    std::vector<std::string> labels;
+    for (const std::string &level : levels) {
+        const size_t slash = level.rfind('/');
+        labels.push_back(level.substr(slash == std::string::npos ? 0 : slash + 1));
+    }
+    for (int cells : rooms) {
+        const std::string room = "/tmp/frame_bench-room-" + std::to_string(getpid()) + "-" +
+                                 std::to_string(cells) + ".t3d";
+        if (!writeRoom(room, cells))
+            return 1;
+        levels.push_back(room);
+        labels.push_back("room " + std::to_string(6 * cells * cells));
+    }
+    struct RemoveRooms {
+        const std::vector<std::string> &levels;
+        size_t from;
+        ~RemoveRooms()
+        {
+            for (size_t i = from; i < levels.size(); i++)
+                std::remove(levels[i].c_str());
+        }
+    } removeRooms{levels, levels.size() - rooms.size()};
+    if (first) {
+        if (!levels.empty())
+            mapFile = levels.front();
         return firstFrame(first, sizes.empty() ? Size{1024, 768} : sizes.front(), start) ? 0 : 1;
+    }
     if (sizes.empty())
         sizes = {{640, 480}, {1024, 768}, {1280, 1024}};
-    for (const Size &size : sizes)
-        if (!measure(size, flight))
+    for (const Size &size : sizes) {
+        double bundled = 0, frame = 0;
+        mapFile = "map.t3d";
+        if (!measure(size, flight, "map.t3d", bundled))
             return 1;
+        for (size_t i = 0; i < levels.size(); i++) {
+            mapFile = levels[i];
+            if (!measure(size, flight, labels[i].c_str(), frame, bundled))
+                return 1;
+        }
+    }
     return 0;
 }

@@ -313,6 +313,43 @@
         ENTRY_AS(glFramebufferRenderbufferEXT, glFramebufferRenderbuffer) \
         ENTRY_AS(glGetFramebufferAttachmentParameterivEXT, glGetFramebufferAttachmentParameteriv) \
         ENTRY_AS(glGenerateMipmapEXT, glGenerateMipmap) \
+    /* the six faces of a cube map in one draw: a GLSL vertex shader sends \
+       each sub-draw to its face (layer) of a layered framebuffer. Drivers \
+       with these extensions are OpenGL 4 drivers, which have the core \
+       functions below; the layer flag is cleared without any of them */ \
+    GL(GL_ARB_shader_viewport_layer_array) \
+    GL(GL_ARB_shader_draw_parameters) \
+    WHEN(GL_ARB_shader_viewport_layer_array && GL_ARB_shader_draw_parameters) \
+        ENTRY(PFNGLCREATESHADERPROC, glCreateShader) \
+        ENTRY(PFNGLSHADERSOURCEPROC, glShaderSource) \
+        ENTRY(PFNGLCOMPILESHADERPROC, glCompileShader) \
+        ENTRY(PFNGLGETSHADERIVPROC, glGetShaderiv) \
+        ENTRY(PFNGLDELETESHADERPROC, glDeleteShader) \
+        ENTRY(PFNGLCREATEPROGRAMPROC, glCreateProgram) \
+        ENTRY(PFNGLATTACHSHADERPROC, glAttachShader) \
+        ENTRY(PFNGLLINKPROGRAMPROC, glLinkProgram) \
+        ENTRY(PFNGLGETPROGRAMIVPROC, glGetProgramiv) \
+        ENTRY(PFNGLDELETEPROGRAMPROC, glDeleteProgram) \
+        ENTRY(PFNGLUSEPROGRAMPROC, glUseProgram) \
+        ENTRY(PFNGLGETUNIFORMLOCATIONPROC, glGetUniformLocation) \
+        ENTRY(PFNGLUNIFORMMATRIX4FVPROC, glUniformMatrix4fv) \
+        ENTRY(PFNGLFRAMEBUFFERTEXTUREPROC, glFramebufferTexture) \
+        ENTRY(PFNGLMULTIDRAWELEMENTSPROC, glMultiDrawElements) \
+        REQUIRE(GL_ARB_shader_viewport_layer_array, glCreateShader) \
+        REQUIRE(GL_ARB_shader_viewport_layer_array, glShaderSource) \
+        REQUIRE(GL_ARB_shader_viewport_layer_array, glCompileShader) \
+        REQUIRE(GL_ARB_shader_viewport_layer_array, glGetShaderiv) \
+        REQUIRE(GL_ARB_shader_viewport_layer_array, glDeleteShader) \
+        REQUIRE(GL_ARB_shader_viewport_layer_array, glCreateProgram) \
+        REQUIRE(GL_ARB_shader_viewport_layer_array, glAttachShader) \
+        REQUIRE(GL_ARB_shader_viewport_layer_array, glLinkProgram) \
+        REQUIRE(GL_ARB_shader_viewport_layer_array, glGetProgramiv) \
+        REQUIRE(GL_ARB_shader_viewport_layer_array, glDeleteProgram) \
+        REQUIRE(GL_ARB_shader_viewport_layer_array, glUseProgram) \
+        REQUIRE(GL_ARB_shader_viewport_layer_array, glGetUniformLocation) \
+        REQUIRE(GL_ARB_shader_viewport_layer_array, glUniformMatrix4fv) \
+        REQUIRE(GL_ARB_shader_viewport_layer_array, glFramebufferTexture) \
+        REQUIRE(GL_ARB_shader_viewport_layer_array, glMultiDrawElements) \
     /* window-system extensions, searched in the window-system string only */ \
     WGL(WGL_ARB_pbuffer) \
     WGL(WGL_ARB_pixel_format) \
@@ -384,6 +421,8 @@
 #undef GL_SGIS_generate_mipmap
 #undef GL_EXT_framebuffer_object
 #undef GL_ARB_framebuffer_object
+#undef GL_ARB_shader_viewport_layer_array
+#undef GL_ARB_shader_draw_parameters
 
 // The flag is the first argument of every kind of row; the extra argument
 // keeps the variadic part non-empty for rows of one, as ISO C++ asks.
@@ -612,6 +651,21 @@ extern PFNWGLSWAPINTERVALEXTPROC wglSwapIntervalEXT;
 #define glFramebufferRenderbufferEXT glext::glFramebufferRenderbufferEXT
 #define glGetFramebufferAttachmentParameterivEXT glext::glGetFramebufferAttachmentParameterivEXT
 #define glGenerateMipmapEXT glext::glGenerateMipmapEXT
+#define glCreateShader glext::glCreateShader
+#define glShaderSource glext::glShaderSource
+#define glCompileShader glext::glCompileShader
+#define glGetShaderiv glext::glGetShaderiv
+#define glDeleteShader glext::glDeleteShader
+#define glCreateProgram glext::glCreateProgram
+#define glAttachShader glext::glAttachShader
+#define glLinkProgram glext::glLinkProgram
+#define glGetProgramiv glext::glGetProgramiv
+#define glDeleteProgram glext::glDeleteProgram
+#define glUseProgram glext::glUseProgram
+#define glGetUniformLocation glext::glGetUniformLocation
+#define glUniformMatrix4fv glext::glUniformMatrix4fv
+#define glFramebufferTexture glext::glFramebufferTexture
+#define glMultiDrawElements glext::glMultiDrawElements
 
 // True when name is one whole token of the space-separated list. A null list
 // holds nothing.

@@ -79,8 +79,8 @@ GLuint boundFramebuffer()
 } // namespace
 
 PbufferRenderTarget::PbufferRenderTarget()
-    : width(0), height(0), framebuffer(0), faceFramebuffers{0, 0, 0, 0, 0, 0},
-      depthBuffer(0), cubeMap(false), mipmapped(false)
+    : width(0), height(0), framebuffer(0), faceFramebuffers{0, 0, 0, 0, 0, 0}, depthBuffer(0),
+      layeredFramebuffer(0), depthCube(0), layeredRefused(false), cubeMap(false), mipmapped(false)
 {
 }
 
@@ -182,6 +182,15 @@ bool PbufferRenderTarget::destroy()
         glDeleteRenderbuffersEXT(1, &depthBuffer);
         depthBuffer = 0;
     }
+    if (layeredFramebuffer) {
+        glDeleteFramebuffersEXT(1, &layeredFramebuffer);
+        layeredFramebuffer = 0;
+    }
+    if (depthCube) {
+        glDeleteTextures(1, &depthCube);
+        depthCube = 0;
+    }
+    layeredRefused = false;
     return true;
 }
 
@@ -202,10 +211,49 @@ bool PbufferRenderTarget::isLost()
     return false;
 }
 
+bool PbufferRenderTarget::createLayered()
+{
+    if (!GL_ARB_shader_viewport_layer_array || !glFramebufferTexture)
+        return false;
+    GLint previousTexture = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_CUBE_MAP_ARB, &previousTexture);
+    glGenTextures(1, &depthCube);
+    glBindTexture(GL_TEXTURE_CUBE_MAP_ARB, depthCube);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP_ARB, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP_ARB, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    for (int i = 0; i < 6; i++)
+        glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X_ARB + i, 0, GL_DEPTH_COMPONENT24, width, height,
+                     0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+    glBindTexture(GL_TEXTURE_CUBE_MAP_ARB, GLuint(previousTexture));
+    glGenFramebuffersEXT(1, &layeredFramebuffer);
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, layeredFramebuffer);
+    glFramebufferTexture(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, texture, 0);
+    glFramebufferTexture(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, depthCube, 0);
+    const bool complete =
+        glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT) == GL_FRAMEBUFFER_COMPLETE_EXT;
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, boundFramebuffer());
+    if (complete)
+        return true;
+    glDeleteFramebuffersEXT(1, &layeredFramebuffer);
+    glDeleteTextures(1, &depthCube);
+    layeredFramebuffer = depthCube = 0;
+    return false;
+}
+
 bool PbufferRenderTarget::setCubeFace(int face)
 {
-    if (!cubeMap || !framebuffer || face < 0 || face > 5)
+    if (!cubeMap || !framebuffer || face < 0 || face > CUBE_FACES_LAYERED)
         return false;
+    if (face == CUBE_FACES_LAYERED) {
+        if (!layeredFramebuffer && (layeredRefused || !createLayered())) {
+            layeredRefused = true;
+            return false;
+        }
+        framebuffer = layeredFramebuffer;
+        if (active == this)
+            glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, framebuffer);
+        return true;
+    }
     framebuffer = faceFramebuffers[face];
     if (active == this)
         glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, framebuffer);

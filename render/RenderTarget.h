@@ -25,6 +25,8 @@ public:
     // A framebuffer object keeps its contents: never lost.
     bool isLost() override;
     bool setCubeFace(int face) override;
+    // The layered framebuffer; false (nothing left) where the driver lacks it.
+    bool createLayered();
 
     // Draw into the window again and restore the state saved when the first
     // target became current. True also when the window was current already.
@@ -39,6 +41,13 @@ public:
     // validate the framebuffer again.
     unsigned faceFramebuffers[6];
     unsigned depthBuffer; // depth renderbuffer, shared by the faces
+    // All six faces as layers (CUBE_FACES_LAYERED), made at its first
+    // selection: the colour cube and a depth cube texture of its own, as a
+    // layered framebuffer takes no renderbuffer. 0 until then, and also
+    // after the driver refused it (layeredRefused).
+    unsigned layeredFramebuffer;
+    unsigned depthCube;
+    bool layeredRefused;
     bool cubeMap;
     bool mipmapped;
 };

@@ -74,6 +74,10 @@ enum : unsigned {
     TEX_CLAMP_T = 0x200,
 };
 
+// The face number of setCubeFace that selects all six faces of a cube
+// target at once, as layers 0-5, for drawing them with one draw.
+enum { CUBE_FACES_LAYERED = 6 };
+
 // A surface that is drawn into and then sampled as a texture without a copy,
 // 2-D or as the six faces of a cube map. The concrete renderer makes them
 // (createTexture); the OpenGL one is PbufferRenderTarget.
@@ -95,7 +99,8 @@ public:
     // Draw into the target from now on, over its whole size.
     virtual bool makeCurrent() = 0;
     virtual bool isLost() = 0;
-    // Selects face 0-5 (+X, -X, +Y, -Y, +Z, -Z) of a cube target.
+    // Selects face 0-5 (+X, -X, +Y, -Y, +Z, -Z) of a cube target, or
+    // CUBE_FACES_LAYERED: all six as layers 0-5, drawn into by one draw.
     virtual bool setCubeFace(int face) = 0;
 
     unsigned texture = 0; // the API texture drawn into; the handle of the target's entry
@@ -244,7 +249,9 @@ public:
 
     // False when target is already current; otherwise the result of making it current.
     bool changeRenderTarget(RenderTargetID target);
-    // Selects the face (0-5: +X, -X, +Y, -Y, +Z, -Z) of a cube render target.
+    // Selects the face (0-5: +X, -X, +Y, -Y, +Z, -Z) of a cube render target,
+    // or with CUBE_FACES_LAYERED all six as the layers of one surface (false
+    // where the driver has no layered framebuffers).
     bool setCubeFace(RenderTargetID target, int face);
 
     // Around drawing that changes API state behind the renderer's back and

@@ -239,7 +239,7 @@ LightingApp::LightingApp()
       boundsLow(HOME_BOUNDS_LOW), boundsHigh(HOME_BOUNDS_HIGH),
       startPosition(-800.0f, -40.0f, 0.0f), pathScale(1.0f, 1.0f, 1.0f),
       pathOffset(0.0f, 0.0f, 0.0f), worldScale(1.0f), lightRadius(LIGHT_RADIUS),
-      useStaticGeometry(false)
+      useStaticGeometry(false), useLayeredShadow(false), usePairLighting(true)
 {
     program.name = "lighting-demo";
     program.title = "Render";
@@ -374,6 +374,16 @@ bool LightingApp::load()
                 appendGLErrorName(text, error);
         }
         platform::showMessageBox("Error", text.data, platform::MESSAGEBOX_ERROR);
+    }
+
+    // The two-light program, after the fixed identifiers (and only when they
+    // are where the passes expect them). Where it does not load, each light
+    // keeps its own pass, and nothing is reported: the demo lacks nothing.
+    pairLightingProgram = -1;
+    if (lightingProgram == LIGHTING_PROGRAM && distanceProgram == DISTANCE_PROGRAM) {
+        pairLightingProgram = renderer->addShader(GL_FRAGMENT_PROGRAM_ARB, "Phong2.fsh");
+        if (glGetError() != GL_NO_ERROR)
+            pairLightingProgram = -1;
     }
 
     // The bundled pictures: read ahead since init at the first start, else now.
@@ -596,6 +606,9 @@ bool LightingApp::loadLevel(const char *path, String &error, LevelKind kind)
 
     staticGeometry.build(polygons);
     useStaticGeometry = staticGeometry.built();
+    useLayeredShadow = staticGeometry.buildLayeredShadow();
+    drawnPolygons.reserve(polygons.getCount());
+    bothLights.assign(polygons.getCount(), 0);
     return true;
 }
 
@@ -603,6 +616,7 @@ void LightingApp::releaseLevel()
 {
     staticGeometry.release();
     useStaticGeometry = false;
+    useLayeredShadow = false;
     deletePolygons(polygons);
     materials.clear();
     removeTextures(renderer, levelTextures);
@@ -689,24 +703,39 @@ bool LightingApp::drawFrame()
     renderer->setTexture(0, lightSprite);
     renderer->apply();
     // Depth writes are still off from the lighting passes: the sprites are
-    // tested against the level, and write no depth.
-    glBegin(GL_QUADS);
+    // tested against the level, and write no depth. One array draw from
+    // client memory (no buffer is bound outside the level's passes).
+    static const float texCoords[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    float positions[LIGHT_COUNT * 4][3], colours[LIGHT_COUNT * 4][3],
+        spriteCoords[LIGHT_COUNT * 4][2];
     for (int k = 0; k < LIGHT_COUNT; k++) {
         const Vec3 &light = lightPositions[k];
-        glColor3fv(&lightColors[k].x);
         const Vec3 corners[4] = {
             light + glow * (up - right),
             light + glow * (right + up),
             light + glow * (right - up),
             light - glow * (right + up),
         };
-        static const float texCoords[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
         for (int c = 0; c < 4; c++) {
-            glTexCoord2f(texCoords[c][0], texCoords[c][1]);
-            glVertex3fv(&corners[c].x);
+            const int v = k * 4 + c;
+            std::copy(&corners[c].x, &corners[c].x + 3, positions[v]);
+            std::copy(&lightColors[k].x, &lightColors[k].x + 3, colours[v]);
+            std::copy(texCoords[c], texCoords[c] + 2, spriteCoords[v]);
         }
     }
-    glEnd();
+    glVertexPointer(3, GL_FLOAT, 0, positions);
+    glColorPointer(3, GL_FLOAT, 0, colours);
+    glTexCoordPointer(2, GL_FLOAT, 0, spriteCoords);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glDrawArrays(GL_QUADS, 0, LIGHT_COUNT * 4);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glDisableClientState(GL_COLOR_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    // A colour array leaves the current colour undefined; the overlays drawn
+    // after the frame find the last sprite's, as they always have.
+    glColor3fv(&lightColors[LIGHT_COUNT - 1].x);
     glDepthMask(GL_TRUE);
     return true;
 }
@@ -729,6 +758,20 @@ void LightingApp::drawShadowMap(const Vec3 &light, RenderTargetID target)
     if (useStaticGeometry) {
         staticGeometry.setLight(light, lightRadius);
         staticGeometry.beginShadow();
+    }
+    // All six faces in one draw where the driver renders in layers.
+    if (useStaticGeometry && useLayeredShadow && staticGeometry.layeredShadow() &&
+        renderer->setCubeFace(target, CUBE_FACES_LAYERED)) {
+        glClear(GL_DEPTH_BUFFER_BIT);
+        Mat4 faceTransforms[6];
+        for (int face = 0; face < 6; face++) {
+            Mat4 faceView;
+            faceView.setCubeFaceView(face);
+            faceTransforms[face] = StaticGeometry::faceTransform(cubeProjection, faceView, light);
+        }
+        staticGeometry.drawShadowLayered(*renderer, faceTransforms);
+        staticGeometry.endShadow();
+        return;
     }
     const unsigned count = polygons.getCount();
     for (int face = 0; face < 6; face++) {
@@ -786,6 +829,7 @@ void LightingApp::drawLights()
     renderer->apply();
     glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
     if (useStaticGeometry) {
+        staticGeometry.setView(projection, modelview);
         staticGeometry.drawDepth();
     } else {
         for (unsigned i = 0; i < count; i++)
@@ -794,6 +838,11 @@ void LightingApp::drawLights()
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDepthMask(GL_FALSE);
 
+    const bool pairs = grouped && useStaticGeometry && usePairLighting && pairLightingProgram != -1;
+    if (useStaticGeometry)
+        std::fill(bothLights.begin(), bothLights.end(), 0);
+    if (pairs)
+        drawPairLighting(cubes);
     for (int k = 0; k < LIGHT_COUNT; k++) {
         const Vec3 &light = lightPositions[k];
         if (!grouped && shadowMap != -1) {
@@ -817,6 +866,10 @@ void LightingApp::drawLights()
         // every switch between the two kinds. The term is known only within
         // this pass (a restart makes new programs), so it starts unknown.
         float programAmbient = -1.0f;
+        if (useStaticGeometry) {
+            drawLighting(light, cubes[k], programAmbient);
+            continue;
+        }
         for (int first = 0; first < 2; first++) {
             for (unsigned i = 0; i < count; i++) {
                 MapPolygon &polygon = mapPolygon(polygons[i]);
@@ -828,15 +881,129 @@ void LightingApp::drawLights()
     }
 
     MapPolygon::beginAmbientPass();
-    if (useStaticGeometry && count >= STATIC_GEOMETRY_POLYGONS) {
-        staticGeometry.beginAmbient();
-        for (unsigned i = 0; i < count; i++) {
-            if (!mapPolygon(polygons[i]).lit)
-                staticGeometry.drawAmbient(*renderer, i, *polygons[i]);
-        }
-        staticGeometry.endAmbient();
+    if (useStaticGeometry) {
+        drawAmbient();
         return;
     }
     for (unsigned i = 0; i < count; i++)
         mapPolygon(polygons[i]).drawAmbient(*renderer);
+}
+
+void LightingApp::drawLighting(const Vec3 &light, TextureID shadowCube, float &programAmbient)
+{
+    // What the immediate-mode pass draws, in its order, less what cannot
+    // show: polygons outside the view, and those an earlier light has lit
+    // that lie wholly beyond this light's reach (the program adds exactly
+    // nothing there). A polygon no light has lit yet is drawn even beyond
+    // reach, as it gets its ambient term from this pass.
+    const unsigned count = polygons.getCount();
+    drawnPolygons.clear();
+    for (int first = 0; first < 2; first++) {
+        for (unsigned i = 0; i < count; i++) {
+            const MapPolygon &polygon = mapPolygon(polygons[i]);
+            if (polygon.lit == bool(first) || bothLights[i] || !polygon.facesLight(light) ||
+                !staticGeometry.inView(i))
+                continue;
+            if (polygon.lit && staticGeometry.beyondLight(i, light, lightRadius))
+                continue;
+            drawnPolygons.push_back(i);
+        }
+    }
+    staticGeometry.setLighting(polygons, drawnPolygons, position, light, lightRadius);
+    staticGeometry.beginLighting();
+    // Neighbours in the list under the same state are drawn together.
+    const Material *runMaterial = nullptr;
+    bool runLit = false, running = false;
+    for (unsigned i : drawnPolygons) {
+        MapPolygon &polygon = mapPolygon(polygons[i]);
+        if (!running || polygon.material != runMaterial || polygon.lit != runLit) {
+            staticGeometry.flush();
+            polygon.applyLighting(*renderer, shadowCube, &programAmbient);
+            runMaterial = polygon.material;
+            runLit = polygon.lit;
+            running = true;
+        }
+        staticGeometry.queue(i);
+        polygon.lit = true;
+    }
+    staticGeometry.flush();
+    staticGeometry.endLighting();
+}
+
+void LightingApp::drawPairLighting(const TextureID *cubes)
+{
+    // The polygons in view that face both lights and lie within reach of
+    // both: one pass of the two-light program each, with the ambient term,
+    // in place of a pass per light. The lights' own passes leave them out.
+    const unsigned count = polygons.getCount();
+    drawnPolygons.clear();
+    for (unsigned i = 0; i < count; i++) {
+        const MapPolygon &polygon = mapPolygon(polygons[i]);
+        bool reached = staticGeometry.inView(i);
+        for (int k = 0; reached && k < LIGHT_COUNT; k++)
+            reached = polygon.facesLight(lightPositions[k]) &&
+                      !staticGeometry.beyondLight(i, lightPositions[k], lightRadius);
+        if (reached)
+            drawnPolygons.push_back(i);
+    }
+    if (drawnPolygons.empty())
+        return;
+    staticGeometry.setPairLighting(polygons, drawnPolygons, position, lightPositions, lightRadius);
+    renderer->setShader(pairLightingProgram);
+    renderer->apply();
+    glProgramLocalParameter4fARB(GL_FRAGMENT_PROGRAM_ARB, 0, AMBIENT_LEVEL, AMBIENT_LEVEL,
+                                 AMBIENT_LEVEL, 0.0f);
+    for (int k = 0; k < LIGHT_COUNT; k++)
+        glProgramLocalParameter4fvARB(GL_FRAGMENT_PROGRAM_ARB, GLuint(1 + k), &lightColors[k].x);
+    staticGeometry.beginLighting();
+    const Material *runMaterial = nullptr;
+    bool running = false;
+    for (unsigned i : drawnPolygons) {
+        MapPolygon &polygon = mapPolygon(polygons[i]);
+        if (!running || polygon.material != runMaterial) {
+            staticGeometry.flush();
+            const Material *m = polygon.material;
+            renderer->setShader(pairLightingProgram);
+            renderer->setTexture(0,
+                                 m && m->count > MATERIAL_BASE ? m->textures[MATERIAL_BASE] : -1);
+            renderer->setTexture(1, m && m->count > MATERIAL_NORMAL ? m->textures[MATERIAL_NORMAL]
+                                                                    : -1);
+            renderer->setTexture(3, cubes[0]);
+            renderer->setTexture(4, cubes[1]);
+            renderer->apply();
+            runMaterial = m;
+            running = true;
+        }
+        staticGeometry.queue(i);
+        polygon.lit = true;
+        bothLights[i] = 1;
+    }
+    staticGeometry.flush();
+    staticGeometry.endLighting();
+}
+
+void LightingApp::drawAmbient()
+{
+    staticGeometry.beginAmbient();
+    const unsigned count = polygons.getCount();
+    TextureID runTexture = -1;
+    bool running = false;
+    for (unsigned i = 0; i < count; i++) {
+        const MapPolygon &polygon = mapPolygon(polygons[i]);
+        if (polygon.lit || !staticGeometry.inView(i))
+            continue;
+        const TextureID texture = polygon.material && polygon.material->count > 0
+                                      ? polygon.material->textures[MATERIAL_BASE]
+                                      : TextureID(-1);
+        if (!running || texture != runTexture) {
+            staticGeometry.flush();
+            renderer->setTexture(0, texture);
+            renderer->apply();
+            runTexture = texture;
+            running = true;
+        }
+        staticGeometry.queue(i);
+    }
+    staticGeometry.flush();
+    staticGeometry.endAmbient();
 }

@@ -4,8 +4,9 @@
 // point lights along fixed curves of the framework's time, placed and scaled
 // to the level's bounding box (or puts them where the map's two brightest
 // lights are), renders per light a distance cube map and a per-pixel lighting
-// pass, gives polygons no light reached the ambient level, and marks each
-// light with an additive glow sprite.
+// pass (one pass for both lights on the polygons both reach), gives polygons
+// no light reached the ambient level, and marks each light with an additive
+// glow sprite.
 #pragma once
 
 #include "core/Array.h"
@@ -20,6 +21,7 @@ struct MapBrushes;
 
 #include <memory>
 #include <string>
+#include <vector>
 
 // The lighting demo's own command-line options (its rows in LightingApp.cpp).
 struct LightingOptions {
@@ -78,6 +80,13 @@ public:
     // The six faces of the distance cube map target for a light there; needs
     // depth writes on, and leaves the target current.
     void drawShadowMap(const Vec3 &light, RenderTargetID target);
+    // One light's lighting pass and the ambient pass from staticGeometry,
+    // each skipping what the view cannot show.
+    void drawLighting(const Vec3 &light, TextureID shadowCube, float &programAmbient);
+    void drawAmbient();
+    // The two-light pass (Phong2.fsh) of the polygons both lights reach,
+    // before the lights' own passes; needs both cube maps (cubes).
+    void drawPairLighting(const TextureID *cubes);
     // The lights' positions and colours at time t (seconds).
     void placeLights(float t);
 
@@ -88,13 +97,10 @@ public:
     static String missingExtensionsText(bool fragmentProgram, bool renderTexture);
 
     enum { LIGHT_COUNT = 2 };
-    // Every level draws its distance and depth passes from a vertex buffer
-    // (useStaticGeometry): a dozen array draws a frame instead of a fan per
-    // polygon and face. Levels of at least this many polygons draw their
-    // ambient pass from it too; in smaller ones (the bundled level) the few
-    // ambient fans stay in immediate mode, where the driver builds that
-    // pass's code once rather than again on the second frame.
-    enum { STATIC_GEOMETRY_POLYGONS = 1000 };
+    // Every level draws all its passes from a vertex buffer
+    // (useStaticGeometry): a few array draws a frame instead of a fan per
+    // polygon, light and face. Without it (a level that did not build, or a
+    // test comparing the two) the passes draw in immediate mode.
 
     TextureID baseTexture; // the gloss in its alpha
     TextureID bumpTexture;
@@ -129,6 +135,16 @@ public:
     Vec4 fixedLightColors[LIGHT_COUNT];
     StaticGeometry staticGeometry;
     bool useStaticGeometry;
+    // With the static geometry: each light's six cube faces in one layered
+    // draw, where the driver can (else one draw per face).
+    bool useLayeredShadow;
+    // With the static geometry and both cube maps: the polygons both lights
+    // reach in one pass of the two-light program (pairLightingProgram, -1
+    // where it did not load), pixels rounded once instead of per light.
+    bool usePairLighting;
+    ShaderID pairLightingProgram = -1;
+    std::vector<unsigned> drawnPolygons;   // a lighting pass's, in drawing order
+    std::vector<unsigned char> bothLights; // per polygon: drawn by the two-light pass
 
     // The bundled textures' pictures, ready for upload (LightingApp.cpp).
     struct BundledPictures;

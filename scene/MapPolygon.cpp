@@ -1,6 +1,8 @@
 // MapPolygon: the three passes of the per-pixel lighting, each one pending
-// state, one apply and one immediate-mode triangle fan. The per-vertex vectors
-// are computed here on the processor for every pass.
+// state, one apply and one immediate-mode triangle fan (the path for drivers
+// and callers without the level's vertex arrays), and the per-polygon state
+// of the lighting pass that the vertex-array path shares. The per-vertex
+// vectors are computed here on the processor.
 #include "scene/MapPolygon.h"
 
 #include "render/Extensions.h"
@@ -56,10 +58,14 @@ void MapPolygon::drawShadow(Renderer &renderer, const Vec3 &light, float radius)
     glEnd();
 }
 
-void MapPolygon::drawLighting(Renderer &renderer, const Vec3 &eye, const Vec3 &light,
-                              float radius, TextureID shadowCube, float *programAmbient) {
-    if (plane.distance(light) < 0.0f)
-        return;
+bool MapPolygon::facesLight(const Vec3 &light) const
+{
+    return plane.distance(light) >= 0.0f;
+}
+
+void MapPolygon::applyLighting(Renderer &renderer, TextureID shadowCube,
+                               float *programAmbient) const
+{
     renderer.setShader(LIGHTING_PROGRAM);
     renderer.setTexture(0, materialTexture(material, MATERIAL_BASE));
     renderer.setTexture(1, materialTexture(material, MATERIAL_NORMAL));
@@ -70,7 +76,7 @@ void MapPolygon::drawLighting(Renderer &renderer, const Vec3 &eye, const Vec3 &l
     // Local parameters belong to the bound program. The distance program is
     // bound in this same context during the cube-map pass, so the ambient
     // term is set only once apply has bound the lighting program. The driver
-    // ends its batch of fans at every parameter call, so with programAmbient
+    // ends its batch of draws at every parameter call, so with programAmbient
     // (what the bound program holds, kept by the caller for one light's
     // pass) the term is set only when it changes; without it, every time.
     const float ambient = lit ? 0.0f : AMBIENT_LEVEL;
@@ -79,7 +85,14 @@ void MapPolygon::drawLighting(Renderer &renderer, const Vec3 &eye, const Vec3 &l
         if (programAmbient)
             *programAmbient = ambient;
     }
+}
 
+void MapPolygon::drawLighting(Renderer &renderer, const Vec3 &eye, const Vec3 &light, float radius,
+                              TextureID shadowCube, float *programAmbient)
+{
+    if (!facesLight(light))
+        return;
+    applyLighting(renderer, shadowCube, programAmbient);
     glBegin(GL_TRIANGLE_FAN);
     for (int i = 0; i < count; i++) {
         LightingCoordinates c = lightingCoordinates(vertices[i], eye, light, radius);

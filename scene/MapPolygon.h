@@ -37,6 +37,13 @@ class MapPolygon : public Polygon {
     // the term is set only when it differs, and programAmbient follows.
     void drawLighting(Renderer &renderer, const Vec3 &eye, const Vec3 &light, float radius,
                       TextureID shadowCube = SHADOW_CUBE_MAP, float *programAmbient = nullptr);
+    // Whether the lighting pass draws the polygon for a light there: the
+    // light is on its front side or on its plane.
+    bool facesLight(const Vec3 &light) const;
+    // The lighting pass's state for the polygon (program, its material's
+    // textures, shadowCube, adding blend when lit) applied, and the ambient
+    // term set as drawLighting sets it; the caller draws.
+    void applyLighting(Renderer &renderer, TextureID shadowCube, float *programAmbient) const;
     // The base texture at the ambient level, for polygons no light has lit.
     // The colour is the pass's: beginAmbientPass sets it once for all.
     void drawAmbient(Renderer &renderer) const;

@@ -75,7 +75,8 @@ dominant() {
 cmake --install "$build" --prefix "$prefix" >"$work/install.log" ||
     { cat "$work/install.log"; fail "cmake --install"; }
 for file in bin/lighting-demo bin/imgconv bin/plotlog bin/mapconv \
-    share/veltra/data/map.t3d share/veltra/data/Phong.fsh share/veltra/data/Distance.fsh \
+    share/veltra/data/map.t3d share/veltra/data/Phong.fsh share/veltra/data/Phong2.fsh \
+    share/veltra/data/Distance.fsh \
     share/veltra/Textures/font2.dds share/applications/veltra-lighting-demo.desktop \
     share/man/man6/lighting-demo.6.gz share/man/man1/imgconv.1.gz share/man/man1/plotlog.1.gz \
     share/man/man1/mapconv.1.gz lib/cmake/Veltra/VeltraConfig.cmake lib/pkgconfig/veltra.pc \

@@ -2,6 +2,8 @@
 // format table, the drawing protocol, and the window state kept around them.
 #include "GLTestFixture.h"
 
+#include <vector>
+
 namespace {
 
 const float faceColours[6][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1},
@@ -46,7 +48,8 @@ TEST_F(RenderTargetTest, CubeFacesClearedToSixColoursAreSampledBackByDirection)
         glClearColor(faceColours[face][0], faceColours[face][1], faceColours[face][2], 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
-    EXPECT_FALSE(renderer->setCubeFace(cube, 6));
+    EXPECT_FALSE(renderer->setCubeFace(cube, CUBE_FACES_LAYERED + 1));
+    EXPECT_FALSE(renderer->setCubeFace(cube, -1));
     EXPECT_TRUE(renderer->changeRenderTarget(-1));
 
     glClearColor(0, 0, 0, 1);
@@ -75,6 +78,56 @@ TEST_F(RenderTargetTest, CubeFacesClearedToSixColoursAreSampledBackByDirection)
         for (int c = 0; c < 3; c++)
             EXPECT_EQ(faceColours[face][c] > 0 ? 255 : 0, rgb[c]) << "face " << face;
     }
+    EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
+}
+
+// All six faces selected as layers take one clear together; a face selected
+// after it takes its own; without layered rendering the selection is refused
+// and the faces work as before.
+TEST_F(RenderTargetTest, LayeredSelectionReachesAllSixFaces)
+{
+    auto faceTexels = [&](RenderTargetID cube, int face) {
+        std::vector<unsigned char> texels(8 * 8 * 4);
+        glBindTexture(GL_TEXTURE_CUBE_MAP_ARB, renderer->textures[unsigned(cube)].handle);
+        glGetTexImage(GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X_ARB + face), 0, GL_RGBA,
+                      GL_UNSIGNED_BYTE, texels.data());
+        glBindTexture(GL_TEXTURE_CUBE_MAP_ARB, 0);
+        return texels;
+    };
+    const RenderTargetID cube = renderer->addRenderTarget(8, 8, false, true, 0);
+    ASSERT_NE(-1, cube);
+    if (!GL_ARB_shader_viewport_layer_array)
+        GTEST_SKIP() << "the driver renders no layers";
+    ASSERT_TRUE(renderer->changeRenderTarget(cube));
+    ASSERT_TRUE(renderer->setCubeFace(cube, CUBE_FACES_LAYERED));
+    glClearColor(1, 1, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    ASSERT_TRUE(renderer->setCubeFace(cube, 2));
+    glClearColor(1, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    EXPECT_TRUE(renderer->changeRenderTarget(-1));
+    for (int face = 0; face < 6; face++) {
+        const std::vector<unsigned char> texels = faceTexels(cube, face);
+        const unsigned char other = face == 2 ? 0 : 255;
+        const unsigned char expected[4] = {255, other, other, 255};
+        for (size_t i = 0; i < texels.size(); i++)
+            ASSERT_EQ(expected[i % 4], texels[i]) << "face " << face << ", byte " << i;
+    }
+
+    GL_ARB_shader_viewport_layer_array = false;
+    const RenderTargetID plain = renderer->addRenderTarget(8, 8, false, true, 0);
+    ASSERT_NE(-1, plain);
+    EXPECT_TRUE(renderer->changeRenderTarget(plain));
+    EXPECT_FALSE(renderer->setCubeFace(plain, CUBE_FACES_LAYERED));
+    EXPECT_TRUE(renderer->setCubeFace(plain, 0));
+    glClearColor(0, 0, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    GL_ARB_shader_viewport_layer_array = true;
+    EXPECT_FALSE(renderer->setCubeFace(plain, CUBE_FACES_LAYERED)) << "refused once, for good";
+    EXPECT_TRUE(renderer->changeRenderTarget(-1));
+    EXPECT_EQ(0, faceTexels(plain, 0)[0]);
+    EXPECT_EQ(255, faceTexels(plain, 0)[2]);
+    glClearColor(0, 0, 0, 1);
     EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
 }
 

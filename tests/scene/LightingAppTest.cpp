@@ -340,10 +340,12 @@ TEST_F(LoadedDemo, FramesIssueTheSameStateChanges)
         ASSERT_STREQ(first[i].function, second[i].function) << "call " << i;
         counts[first[i].function]++;
     }
-    // The distance program per cube map (both are drawn first), then the
-    // lighting program once for both lights' passes; nothing for the
-    // sprites, which switch programs off.
-    EXPECT_EQ(LightingApp::LIGHT_COUNT + 1, counts["glBindProgramARB"]);
+    // The distance program per cube map (both are drawn first), the
+    // two-light program for what both lights reach, then the lighting
+    // program once for both lights' passes; nothing for the sprites, which
+    // switch programs off.
+    ASSERT_NE(-1, app.pairLightingProgram);
+    EXPECT_EQ(LightingApp::LIGHT_COUNT + 2, counts["glBindProgramARB"]);
     // A unit is selected only for a change on it: never twice in a row,
     // never as the last call.
     for (size_t i = 0; i < second.size(); i++) {
@@ -742,23 +744,90 @@ TEST_F(OwnLevel, BadMapsKeepTheCurrentLevel)
     EXPECT_FLOAT_EQ(tinylevel::startX, app.position.x) << "the camera goes to the new start";
 }
 
-// The vertex-buffer passes draw what immediate mode draws.
+// The vertex-buffer passes, which skip what the view and the lights cannot
+// reach and draw neighbours together, draw exactly the immediate-mode
+// picture: from the start, turned so most of the level is behind the
+// camera, and from the far end where the lights' spheres leave polygons out.
 TEST_F(LoadedDemo, StaticGeometryDrawsTheImmediateModePicture)
 {
+    struct Case {
+        const char *name;
+        float t;
+        Vec3 position;
+        float turn; // added to the start's yaw
+    };
+    const Vec3 start = app.position;
+    const Case cases[] = {
+        {"start camera", 1.0f, start, 0.0f},
+        {"turned", 3.0f, start + Vec3(600, 0, 0), 2.0f},
+        {"far end", 6.0f, Vec3(2000, 0, 0), 3.1f},
+    };
+    const float startYaw = app.angles.wy;
     std::vector<unsigned char> immediate(size_t(width) * height * 3), buffered(immediate.size());
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    ASSERT_TRUE(app.useStaticGeometry) << "the bundled level's distance and depth passes use the buffer";
-    app.useStaticGeometry = false;
-    frame(1.0f);
-    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, immediate.data());
-    app.useStaticGeometry = true;
-    frame(1.0f);
-    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, buffered.data());
-    size_t differing = 0;
-    for (size_t i = 0; i < immediate.size(); i++)
-        differing += std::abs(int(immediate[i]) - int(buffered[i])) > 2;
-    EXPECT_LT(differing, immediate.size() / 1000);
-    EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
+    ASSERT_TRUE(app.useStaticGeometry) << "the bundled level's passes use the buffer";
+    app.usePairLighting = false; // until its own comparison below
+    for (const Case &c : cases) {
+        app.position = c.position;
+        app.angles.wy = startYaw + c.turn;
+        app.useStaticGeometry = false;
+        frame(c.t);
+        glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, immediate.data());
+        app.useStaticGeometry = true;
+        frame(c.t);
+        glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, buffered.data());
+        size_t differing = 0;
+        for (size_t i = 0; i < immediate.size(); i++)
+            differing += immediate[i] != buffered[i];
+        EXPECT_EQ(0u, differing) << c.name;
+        EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError()) << c.name;
+    }
+
+    // The six faces in one layered draw, each with the triangles its view
+    // can hold, store exactly the distances of six draws of everything.
+    if (!app.useLayeredShadow) {
+        std::printf("the driver draws no layers: only the per-face path was tested\n");
+    } else {
+        for (const Case &c : cases) {
+            app.position = c.position;
+            app.angles.wy = startYaw + c.turn;
+            app.useLayeredShadow = false;
+            frame(c.t);
+            glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, immediate.data());
+            app.useLayeredShadow = true;
+            frame(c.t);
+            glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, buffered.data());
+            size_t differing = 0;
+            for (size_t i = 0; i < immediate.size(); i++)
+                differing += immediate[i] != buffered[i];
+            EXPECT_EQ(0u, differing) << c.name << ", layered";
+            EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError()) << c.name << ", layered";
+        }
+    }
+
+    // The polygons both lights reach in one two-light pass: the sum is
+    // rounded once instead of per light, so a channel may move by one step,
+    // never more; and the pass did draw (some moved).
+    ASSERT_NE(-1, app.pairLightingProgram) << "Phong2.fsh beside the demo did not load";
+    for (const Case &c : cases) {
+        app.position = c.position;
+        app.angles.wy = startYaw + c.turn;
+        app.usePairLighting = false;
+        frame(c.t);
+        glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, immediate.data());
+        app.usePairLighting = true;
+        frame(c.t);
+        glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, buffered.data());
+        size_t moved = 0, beyondOneStep = 0;
+        for (size_t i = 0; i < immediate.size(); i++) {
+            const int step = std::abs(int(immediate[i]) - int(buffered[i]));
+            moved += step != 0;
+            beyondOneStep += step > 1;
+        }
+        EXPECT_EQ(0u, beyondOneStep) << c.name << ", two lights in one pass";
+        EXPECT_GT(moved, 0u) << c.name << ": the two-light pass drew nothing";
+        EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError()) << c.name << ", two lights in one pass";
+    }
 
     // The per-light vectors are refilled in place: frames still allocate nothing.
     glFinish();

@@ -81,13 +81,16 @@ TEST_F(RestartTest, AHundredRestartsLeaveObjectsAndMemoryWhereTheyWere)
     EXPECT_EQ(restarts + 1, demo.frame);
 
     // The two shadow maps (each a colour texture, six face framebuffers, a
-    // depth renderbuffer), the four textures (the base colour holds the
-    // gloss) and the two programs; the menu's font may be there too, once
-    // the menu has been drawn.
-    EXPECT_GE(first.textures, 6);
-    EXPECT_EQ(12, first.framebuffers);
+    // depth renderbuffer, and where the driver draws layers a framebuffer of
+    // all six faces with a depth cube texture), the four textures (the base
+    // colour holds the gloss) and the three programs (the two-light one
+    // among them); the menu's font may be there too, once the menu has been
+    // drawn.
+    const int layered = GL_ARB_shader_viewport_layer_array ? 1 : 0;
+    EXPECT_GE(first.textures, 6 + 2 * layered);
+    EXPECT_EQ(12 + 2 * layered, first.framebuffers);
     EXPECT_EQ(2, first.renderbuffers);
-    EXPECT_EQ(2, first.programs);
+    EXPECT_EQ(3, first.programs);
     EXPECT_TRUE(first == tenth) << "after restart 1: " << first << "; after 10: " << tenth;
     EXPECT_TRUE(first == last) << "after restart 1: " << first << "; after 100: " << last;
     std::cout << "live GL objects after restart 1, 10, 100: " << first << " / " << tenth
