@@ -756,6 +756,150 @@ void FrameWindow::completePlacement()
     }
 }
 
+namespace {
+
+// The window an event is addressed to, or null.
+FrameWindow *targetOf(const SDL_Event &event)
+{
+    switch (event.type) {
+    case SDL_WINDOWEVENT: return windowOfSdlId(event.window.windowID);
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: return windowOfSdlId(event.key.windowID);
+    case SDL_TEXTINPUT: return windowOfSdlId(event.text.windowID);
+    case SDL_MOUSEMOTION: return windowOfSdlId(event.motion.windowID);
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: return windowOfSdlId(event.button.windowID);
+    case SDL_MOUSEWHEEL: return windowOfSdlId(event.wheel.windowID);
+    default: return nullptr;
+    }
+}
+
+} // namespace
+
+// Escape with a menu or popup open closes it; with a dialog open, the
+// topmost dialog takes it in the next frame. Nothing else sees the key.
+bool FrameWindow::escapeClosesGui(const SDL_Event &event)
+{
+    if (!gui || event.type != SDL_KEYDOWN || event.key.keysym.sym != SDLK_ESCAPE)
+        return false;
+    if (closeTopPopup(gui))
+        return true;
+    if (dialogEscape.drawn.empty())
+        return false;
+    if (!event.key.repeat)
+        dialogEscape.pending = true;
+    return true;
+}
+
+FrameWindow::GuiWants FrameWindow::passToGui(const SDL_Event &event)
+{
+    GuiWants wants;
+    if (!gui)
+        return wants;
+    ImGui::SetCurrentContext(gui);
+    if (keyboardControl == 0 || !isFrameKeyOfTextControl(event))
+        ImGui_ImplSDL2_ProcessEvent(&event);
+    const ImGuiIO &io = ImGui::GetIO();
+    wants.mouse = io.WantCaptureMouse && !mouseLook;
+    wants.text = io.WantTextInput;
+    wants.keys = io.WantCaptureKeyboard;
+    return wants;
+}
+
+void FrameWindow::translateWindowEvent(const SDL_Event &event, Message &message)
+{
+    completePlacement();
+    switch (event.window.event) {
+    case SDL_WINDOWEVENT_SIZE_CHANGED: postClientSize(); break;
+    case SDL_WINDOWEVENT_MOVED: postWindowPosition(WINDOWPOS_NOSIZE); break;
+    case SDL_WINDOWEVENT_CLOSE:
+        message.type = MSG_CLOSE;
+        postMessage(message);
+        break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+        message.type = MSG_KILLFOCUS;
+        postMessage(message);
+        break;
+    default: break;
+    }
+}
+
+void FrameWindow::translateKey(const SDL_Event &event, const GuiWants &wants, Message &message)
+{
+    const bool down = event.type == SDL_KEYDOWN;
+    message.key = virtualKeyFromSdlKey(event.key.keysym.sym);
+    if (message.key == 0)
+        return;
+    const bool alt = (event.key.keysym.mod & KMOD_ALT) != 0;
+    if (alt)
+        message.flags |= KEYDATA_ALT_DOWN;
+    if (event.key.repeat)
+        message.flags |= KEYDATA_PREVIOUSLY_DOWN;
+    // Keys pressed with Alt held, Alt itself and F10 are system keys, in a
+    // text control too: Alt+Enter there runs no line and Alt+Escape does not
+    // hide the console.
+    const bool system = alt || message.key == KEY_MENU || message.key == KEY_F1 + 9;
+    if (down && keyboardControl != 0 && wants.text) {
+        message.type = MSG_NOTIFY;
+        message.id = keyboardControl;
+        message.keyMessage = system ? MSG_SYSKEYDOWN : MSG_KEYDOWN;
+    } else if (down && wants.keys) {
+        return; // typed into another ImGui control: not a key of the view
+    } else if (down) {
+        message.type = system ? MSG_SYSKEYDOWN : MSG_KEYDOWN;
+    } else {
+        // Every release is a key-up, Alt held or not and typed into a text
+        // control or not, so that no key stays down in the system's key array.
+        message.type = MSG_KEYUP;
+    }
+    postMessage(message);
+}
+
+void FrameWindow::translateButton(const SDL_Event &event, const GuiWants &wants, Message &message)
+{
+    if (wants.mouse)
+        return;
+    if (!mouseLook && gui && guiWindowAt(gui, event.button.x, event.button.y))
+        return;
+    const bool down = event.type == SDL_MOUSEBUTTONDOWN;
+    if (event.button.button == SDL_BUTTON_LEFT)
+        message.type = down ? MSG_LBUTTONDOWN : MSG_LBUTTONUP;
+    else if (event.button.button == SDL_BUTTON_RIGHT)
+        message.type = down ? MSG_RBUTTONDOWN : MSG_RBUTTONUP;
+    else
+        return;
+    message.x = event.button.x;
+    message.y = clientY(this, event.button.y);
+    postMessage(message);
+}
+
+// Posts the messages of one event; message is left as the last one posted
+// (its type MSG_NONE when none was).
+void FrameWindow::translateEvent(const SDL_Event &event, const GuiWants &wants, Message &message)
+{
+    message.window = serialNumber;
+    switch (event.type) {
+    case SDL_QUIT:
+        message.type = MSG_CLOSE;
+        postMessage(message);
+        break;
+    case SDL_WINDOWEVENT: translateWindowEvent(event, message); break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: translateKey(event, wants, message); break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: translateButton(event, wants, message); break;
+    case SDL_MOUSEMOTION:
+        message.type = MSG_MOUSEMOVE;
+        message.x = event.motion.x;
+        message.y = clientY(this, event.motion.y);
+        message.dx = event.motion.xrel;
+        message.dy = event.motion.yrel;
+        postMessage(message);
+        break;
+    default: break;
+    }
+}
+
 void FrameWindow::translateEvents(bool holdForGui)
 {
     if (!SDL_WasInit(SDL_INIT_VIDEO))
@@ -765,18 +909,7 @@ void FrameWindow::translateEvents(bool holdForGui)
     SDL_Event event;
     SDL_PumpEvents();
     while (SDL_PeepEvents(&event, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
-        FrameWindow *target = nullptr;
-        switch (event.type) {
-        case SDL_WINDOWEVENT: target = windowOfSdlId(event.window.windowID); break;
-        case SDL_KEYDOWN:
-        case SDL_KEYUP: target = windowOfSdlId(event.key.windowID); break;
-        case SDL_TEXTINPUT: target = windowOfSdlId(event.text.windowID); break;
-        case SDL_MOUSEMOTION: target = windowOfSdlId(event.motion.windowID); break;
-        case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP: target = windowOfSdlId(event.button.windowID); break;
-        case SDL_MOUSEWHEEL: target = windowOfSdlId(event.wheel.windowID); break;
-        default: break;
-        }
+        FrameWindow *target = targetOf(event);
         if (!target)
             target = mainOrAny();
         const bool editingKeyDown = event.type == SDL_KEYDOWN && !typesText(event);
@@ -791,120 +924,15 @@ void FrameWindow::translateEvents(bool holdForGui)
         SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
         if (!target)
             continue;
-
         if (ignoreFocusChanges && event.type == SDL_WINDOWEVENT &&
             (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED ||
              event.window.event == SDL_WINDOWEVENT_FOCUS_LOST))
             continue;
-
-        // Escape with a menu or popup open closes it; with a dialog open, the
-        // topmost dialog takes it in the next frame. Nothing else sees the key.
-        if (target->gui && event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_ESCAPE) {
-            if (closeTopPopup(target->gui))
-                continue;
-            if (!target->dialogEscape.drawn.empty()) {
-                if (!event.key.repeat)
-                    target->dialogEscape.pending = true;
-                continue;
-            }
-        }
-
-        bool guiWantsMouse = false, guiWantsText = false, guiWantsKeys = false;
-        if (target->gui) {
-            ImGui::SetCurrentContext(target->gui);
-            if (target->keyboardControl == 0 || !isFrameKeyOfTextControl(event))
-                ImGui_ImplSDL2_ProcessEvent(&event);
-            const ImGuiIO &io = ImGui::GetIO();
-            guiWantsMouse = io.WantCaptureMouse && !target->mouseLook;
-            guiWantsText = io.WantTextInput;
-            guiWantsKeys = io.WantCaptureKeyboard;
-        }
+        if (target->escapeClosesGui(event))
+            continue;
 
         Message message;
-        message.window = target->serialNumber;
-        switch (event.type) {
-        case SDL_QUIT:
-            message.type = MSG_CLOSE;
-            postMessage(message);
-            break;
-        case SDL_WINDOWEVENT:
-            target->completePlacement();
-            switch (event.window.event) {
-            case SDL_WINDOWEVENT_SIZE_CHANGED: target->postClientSize(); break;
-            case SDL_WINDOWEVENT_MOVED: target->postWindowPosition(WINDOWPOS_NOSIZE); break;
-            case SDL_WINDOWEVENT_CLOSE:
-                message.type = MSG_CLOSE;
-                postMessage(message);
-                break;
-            case SDL_WINDOWEVENT_FOCUS_LOST:
-                message.type = MSG_KILLFOCUS;
-                postMessage(message);
-                break;
-            default: break;
-            }
-            break;
-        case SDL_KEYDOWN:
-        case SDL_KEYUP: {
-            const bool down = event.type == SDL_KEYDOWN;
-            message.key = virtualKeyFromSdlKey(event.key.keysym.sym);
-            if (message.key == 0)
-                break;
-            const bool alt = (event.key.keysym.mod & KMOD_ALT) != 0;
-            if (alt)
-                message.flags |= KEYDATA_ALT_DOWN;
-            if (event.key.repeat)
-                message.flags |= KEYDATA_PREVIOUSLY_DOWN;
-            // Keys pressed with Alt held, Alt itself and F10 are system keys,
-            // in a text control too: Alt+Enter there runs no line and
-            // Alt+Escape does not hide the console.
-            const bool system = alt || message.key == KEY_MENU || message.key == KEY_F1 + 9;
-            if (down && target->keyboardControl != 0 && guiWantsText) {
-                message.type = MSG_NOTIFY;
-                message.id = target->keyboardControl;
-                message.keyMessage = system ? MSG_SYSKEYDOWN : MSG_KEYDOWN;
-            } else if (down && guiWantsKeys) {
-                // Typed into another ImGui control: not a key of the view.
-                break;
-            } else if (down) {
-                message.type = system ? MSG_SYSKEYDOWN : MSG_KEYDOWN;
-            } else {
-                // Every release is a key-up, Alt held or not and typed into a
-                // text control or not, so that no key stays down in the
-                // system's key array.
-                message.type = MSG_KEYUP;
-            }
-            postMessage(message);
-            break;
-        }
-        case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP: {
-            if (guiWantsMouse)
-                break;
-            if (!target->mouseLook && target->gui &&
-                guiWindowAt(target->gui, event.button.x, event.button.y))
-                break;
-            const bool down = event.type == SDL_MOUSEBUTTONDOWN;
-            if (event.button.button == SDL_BUTTON_LEFT)
-                message.type = down ? MSG_LBUTTONDOWN : MSG_LBUTTONUP;
-            else if (event.button.button == SDL_BUTTON_RIGHT)
-                message.type = down ? MSG_RBUTTONDOWN : MSG_RBUTTONUP;
-            else
-                break;
-            message.x = event.button.x;
-            message.y = clientY(target, event.button.y);
-            postMessage(message);
-            break;
-        }
-        case SDL_MOUSEMOTION:
-            message.type = MSG_MOUSEMOVE;
-            message.x = event.motion.x;
-            message.y = clientY(target, event.motion.y);
-            message.dx = event.motion.xrel;
-            message.dy = event.motion.yrel;
-            postMessage(message);
-            break;
-        default: break;
-        }
+        target->translateEvent(event, target->passToGui(event), message);
         if (holdForGui && message.type == MSG_NOTIFY && editingKeyDown) {
             holdUntilNextGuiFrame(target->gui);
             break;

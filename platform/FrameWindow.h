@@ -18,6 +18,7 @@
 #include <vector>
 
 struct ImGuiContext;
+union SDL_Event;
 
 namespace platform {
 
@@ -174,10 +175,22 @@ public:
     static void ignoreFocusChangesForTesting(bool ignore);
 
 private:
+    // What the window's ImGui controls take of an event passed to them.
+    struct GuiWants {
+        bool mouse = false, text = false, keys = false;
+    };
+
     void postClientSize();
     void postWindowPosition(unsigned flags);
     void drawMenu(const Menu &menu);
     void completePlacement();
+    // The steps of translateEvents for one event taken from SDL's queue.
+    bool escapeClosesGui(const SDL_Event &event);
+    GuiWants passToGui(const SDL_Event &event);
+    void translateEvent(const SDL_Event &event, const GuiWants &wants, Message &message);
+    void translateWindowEvent(const SDL_Event &event, Message &message);
+    void translateKey(const SDL_Event &event, const GuiWants &wants, Message &message);
+    void translateButton(const SDL_Event &event, const GuiWants &wants, Message &message);
 
     unsigned serialNumber;
     bool created;
