@@ -10,7 +10,7 @@
 #include "core/Tokenizer.h"
 #include "platform/DataPaths.h"
 #include "platform/LastError.h"
-#include "render/Renderer.h"
+#include "renderer/Renderer.h"
 
 #include <chrono>
 #include <cstdio>

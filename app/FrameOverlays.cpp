@@ -6,7 +6,7 @@
 
 #include "app/FrameworkApp.h"
 #include "platform/LastError.h"
-#include "render/Renderer.h"
+#include "renderer/Renderer.h"
 
 #include <cstdio>
 

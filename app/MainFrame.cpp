@@ -7,7 +7,7 @@
 #include "platform/Display.h"
 #include "platform/MessageBox.h"
 #include "platform/Settings.h"
-#include "render/Renderer.h"
+#include "renderer/Renderer.h"
 
 #include <algorithm>
 #include <climits>

@@ -5,7 +5,7 @@
 // calls, keeping Renderer::current equal to what OpenGL holds.
 #pragma once
 
-#include "render/Renderer.h"
+#include "renderer/Renderer.h"
 
 #include <vector>
 

@@ -7,7 +7,7 @@
 // drawing into a target leaves the window's state as a separate context would.
 #pragma once
 
-#include "render/Renderer.h"
+#include "renderer/Renderer.h"
 
 class PbufferRenderTarget : public RenderTarget {
 public:

@@ -13,7 +13,7 @@
 #include "core/Math.h"
 #include "core/String.h"
 #include "render/GLApp.h"
-#include "render/Renderer.h"
+#include "renderer/Renderer.h"
 #include "scene/Polygon.h"
 #include "scene/StaticGeometry.h"
 

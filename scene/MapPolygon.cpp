@@ -6,7 +6,7 @@
 #include "scene/MapPolygon.h"
 
 #include "render/Extensions.h"
-#include "render/Renderer.h"
+#include "renderer/Renderer.h"
 #include "scene/MaterialLibrary.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "image/Image.h"
 #include "platform/Filesystem.h"
 #include "platform/Settings.h"
-#include "render/Renderer.h"
+#include "renderer/Renderer.h"
 #include "core/Ascii.h"
 
 #include <cstdint>

@@ -5,7 +5,7 @@
 #include "scene/StaticGeometry.h"
 
 #include "render/Extensions.h"
-#include "render/Renderer.h"
+#include "renderer/Renderer.h"
 #include "scene/MapPolygon.h"
 
 #include <algorithm>

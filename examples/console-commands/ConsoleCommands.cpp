@@ -11,7 +11,7 @@
 #include "app/CommandLine.h"
 #include "platform/Settings.h"
 #include "render/GLApp.h"
-#include "render/Renderer.h"
+#include "renderer/Renderer.h"
 
 #include <GL/gl.h>
 

@@ -5,7 +5,7 @@
 // window's graphics.
 #include "app/CommandLine.h"
 #include "render/GLApp.h"
-#include "render/Renderer.h"
+#include "renderer/Renderer.h"
 
 #include <GL/gl.h>
 

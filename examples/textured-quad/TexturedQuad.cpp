@@ -5,7 +5,7 @@
 #include "app/CommandLine.h"
 #include "image/Image.h"
 #include "render/GLApp.h"
-#include "render/Renderer.h"
+#include "renderer/Renderer.h"
 
 #include <GL/gl.h>
 

@@ -8,7 +8,7 @@
 #include "platform/LastError.h"
 #include "image/Image.h"
 #include "render/Extensions.h"
-#include "render/Renderer.h"
+#include "renderer/Renderer.h"
 
 #include <climits>
 #include <set>

@@ -10,7 +10,7 @@
 #include "console/DemoRecorder.h"
 #include "core/Options.h"
 #include "image/Image.h"
-#include "render/Renderer.h"
+#include "renderer/Renderer.h"
 
 #include <SDL.h>
 

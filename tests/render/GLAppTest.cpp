@@ -5,7 +5,7 @@
 #include "platform/FrameWindow.h"
 #include "platform/MessageBox.h"
 #include "render/Extensions.h"
-#include "render/Renderer.h"
+#include "renderer/Renderer.h"
 
 #include <gtest/gtest.h>
 

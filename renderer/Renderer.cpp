@@ -1,7 +1,7 @@
 // Renderer: resource tables with stable indices and free-entry reuse, and the
 // pending/current render state that apply reduces to the API calls that
 // differ. Everything that talks to the graphics API is virtual.
-#include "render/Renderer.h"
+#include "renderer/Renderer.h"
 
 #include "core/File.h"
 #include "image/Image.h"
