@@ -26,3 +26,16 @@ inline bool equalsIgnoringCase(const char *a, const char *b)
 {
     return compareIgnoringCase(a, b) == 0;
 }
+
+// Whether text ends with suffix, letters compared as lower case.
+inline bool endsWithIgnoringCase(const char *text, const char *suffix)
+{
+    const char *t = text, *s = suffix;
+    while (*t)
+        ++t;
+    while (*s)
+        ++s;
+    if (t - text < s - suffix)
+        return false;
+    return equalsIgnoringCase(t - (s - suffix), suffix);
+}
