@@ -1,0 +1,307 @@
+// A level lit by its own lights: three closed rooms side by side, open at
+// the top, each with a light of its own colour and a pillar beside it (and
+// in the blue room a yellow light that is off). The demo binary pictures
+// them from above; in a test window, a light whose sphere is out of view
+// costs no pass, and switching or restarting shows what starting so shows.
+#include "tests/support/GLTestContext.h"
+#include "tests/support/TestExtensions.h"
+#include "platform/Settings.h"
+#include "render/GLRenderer.h"
+#include "scene/LightingApp.h"
+#include "tests/scene/MapWriter.h"
+#include "tests/scene/Picture.h"
+#include "tests/support/AllocationCounter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+const std::string binDirectory = std::string(VELTRA_BINARY_DIR) + "/bin";
+const std::string workDirectory = std::string(VELTRA_BINARY_DIR) + "/tests/scene";
+
+// Rooms 400 wide (x), 200 high, 400 deep (z), 40 apart; the light hangs at
+// 150 over the middle of the floor, the pillar (40 across, floor to top)
+// stands 90 from it towards +z.
+const float ROOM = 400, GAP = 40, HEIGHT = 200, LIGHT_HEIGHT = 150, PILLAR = 90;
+const struct {
+    const char *name;
+    int hue;
+    int channel; // the picture channel of its colour
+} rooms[3] = {{"red", 0, 0}, {"green", 85, 1}, {"blue", 170, 2}};
+
+float roomCentre(int r)
+{
+    return ROOM * 0.5f + float(r) * (ROOM + GAP);
+}
+
+// Writes the level; its lights reach 25 x 21 = 525 units.
+std::string writeThreeRooms()
+{
+    const std::string file = workDirectory + "/three-rooms.t3d";
+    const std::string scratch = file + "." + std::to_string(getpid());
+    {
+        std::ofstream out(scratch, std::ios::trunc);
+        out << "Begin Map\nBegin Actor Class=Brush Name=Rooms\n"
+               "    Begin Brush Name=Model0\n    Begin PolyList\n";
+        for (int r = 0; r < 3; r++) {
+            const float x = roomCentre(r);
+            writeBox(out, Vec3(x - ROOM / 2, 0, -ROOM / 2), Vec3(x + ROOM / 2, HEIGHT, ROOM / 2), true,
+                     false);
+            writeBox(out, Vec3(x - 20, 0, PILLAR - 20), Vec3(x + 20, HEIGHT, PILLAR + 20), false);
+        }
+        out << "    End PolyList\n    End Brush\nEnd Actor\n";
+        // Scene (x, y, z) is file (x, -z, y).
+        for (int r = 0; r < 3; r++) {
+            char light[256];
+            std::snprintf(light, sizeof light,
+                          "Begin Actor Class=Light Name=Light%d\n    Location=(X=%g,Y=0,Z=%g)\n"
+                          "    LightBrightness=255\n    LightHue=%d\n    LightSaturation=0\n"
+                          "    LightRadius=20\nEnd Actor\n",
+                          r, double(roomCentre(r)), double(LIGHT_HEIGHT), rooms[r].hue);
+            out << light;
+        }
+        char off[256];
+        std::snprintf(off, sizeof off,
+                      "Begin Actor Class=Light Name=Light3\n    Location=(X=%g,Y=100,Z=%g)\n"
+                      "    LightBrightness=255\n    LightHue=42\n    LightSaturation=0\n"
+                      "    LightType=LT_None\nEnd Actor\n",
+                      double(roomCentre(2)), double(LIGHT_HEIGHT));
+        out << off << "End Map\n";
+    }
+    // Renamed into place whole: another test process may be reading it.
+    std::rename(scratch.c_str(), file.c_str());
+    return file;
+}
+
+// The camera above the middle room, looking straight down.
+const Vec3 above(640, 760, 0);
+const float downX = 1.5707964f, downY = -3.1415927f;
+
+// The demo binary's picture of the level in an 800 x 600 window; lights
+// and exec are its options.
+int runDemo(const std::string &map, const std::string &options, const std::string &picture)
+{
+    const std::string settings = workDirectory + "/three-rooms-" + std::to_string(getpid()) + ".settings";
+    std::ofstream(settings, std::ios::trunc) << "dword \"WindowedLeft\" 100\n"
+                                                "dword \"WindowedRight\" 900\n"
+                                                "dword \"WindowedTop\" 100\n"
+                                                "dword \"WindowedBottom\" 700\n";
+    std::remove(picture.c_str());
+    char camera[160];
+    std::snprintf(camera, sizeof camera, " --exec 'setpos %g,%g,%g' --exec 'setangles %.9g,%.9g,0'",
+                  double(above.x), double(above.y), double(above.z), double(downX), double(downY));
+    const std::string command = "'" + binDirectory + "/lighting-demo' --batch --windowed --settings '" +
+                                settings + "' --map '" + map + "' " + options + camera +
+                                " --frames 2 --fixed-step 0.5 --screenshot '" + picture + "' > /dev/null";
+    const int status = std::system(command.c_str());
+    std::remove(settings.c_str());
+    return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The mean colour around the picture of a floor point, seen from above.
+Vec3 floorColour(const Picture &picture, float x, float z)
+{
+    static const Mat4 projection = [] {
+        LightingApp app;
+        app.init();
+        return app.projection;
+    }();
+    Mat4 modelview;
+    modelview.setRotation(-downX, -downY, 0.0f);
+    modelview.translate(-above);
+    float px = 0, py = 0;
+    EXPECT_TRUE(projectToPicture(projection, modelview, Vec3(x, 0, z), picture.width, picture.height,
+                                 1.0f, px, py));
+    return picture.mean(int(px), int(py), 3);
+}
+
+TEST(LevelLightsRun, EachRoomInItsLightsColourAndEachPillarsShadowAwayFromIt)
+{
+    const std::string map = writeThreeRooms();
+    const std::string file = workDirectory + "/three-rooms-map.png";
+    ASSERT_EQ(0, runDemo(map, "--lights map", file));
+    Picture picture;
+    ASSERT_TRUE(picture.load(file)) << file;
+    for (int r = 0; r < 3; r++) {
+        SCOPED_TRACE(rooms[r].name);
+        const int c = rooms[r].channel;
+        // Lit floor on the light's far side from the pillar: its colour
+        // alone (the off yellow light would add red and green to blue's).
+        const Vec3 lit = floorColour(picture, roomCentre(r), -PILLAR - 70);
+        EXPECT_GT(lit[c], 35.0f) << lit.x << " " << lit.y << " " << lit.z;
+        for (int other = 0; other < 3; other++) {
+            if (other != c) {
+                EXPECT_LT(lit[other] * 2.0f, lit[c]) << "channel " << other;
+            }
+        }
+        // Behind the pillar, as far from the light: in shadow.
+        const Vec3 shadow = floorColour(picture, roomCentre(r), PILLAR + 70);
+        EXPECT_LT(shadow[c] * 2.0f, lit[c]) << shadow[c] << " in the shadow, " << lit[c] << " lit";
+    }
+}
+
+// Switching the lights in the console, even away and back, shows what
+// starting with them shows.
+TEST(LevelLightsRun, SwitchingInTheConsoleShowsWhatStartingSoShows)
+{
+    const std::string map = writeThreeRooms();
+    const struct {
+        const char *name;
+        std::string options;
+    } runs[] = {
+        {"started", "--lights map+demo"},
+        {"switched", "--lights demo --exec 'lights map+demo'"},
+        {"switched-back", "--lights map+demo --exec 'lights demo' --exec 'lights map+demo'"},
+    };
+    Picture pictures[3];
+    for (int i = 0; i < 3; i++) {
+        const std::string file = workDirectory + "/three-rooms-" + runs[i].name + ".png";
+        ASSERT_EQ(0, runDemo(map, runs[i].options, file)) << runs[i].name;
+        ASSERT_TRUE(pictures[i].load(file)) << file;
+    }
+    EXPECT_TRUE(pictures[0].rgb == pictures[1].rgb) << "switched from demo";
+    EXPECT_TRUE(pictures[0].rgb == pictures[2].rgb) << "switched away and back";
+}
+
+// The level in a test window, as LoadedDemo in LightingAppTest holds the
+// bundled one.
+class LevelLightsWindow : public ::testing::Test {
+protected:
+    static const int width = 320, height = 240;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(getcwd(previousDirectory, sizeof previousDirectory));
+        ASSERT_EQ(0, chdir(binDirectory.c_str()));
+        // The console's "lights" keeps its choice in the settings: a file
+        // of this test's own, so no other test starts with its lights.
+        previousSettings = platform::settingsPath();
+        platform::setSettingsPath(workDirectory + "/level-lights-window.settings");
+        std::remove((workDirectory + "/level-lights-window.settings").c_str());
+        ASSERT_TRUE(context.create(width, height)) << context.error();
+        loadTestExtensions();
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glFrontFace(GL_CW);
+        glViewport(0, 0, width, height);
+        app.lightingOptions.mapFile = writeThreeRooms();
+        app.lightingOptions.lights = "map";
+        // Reproducible: every cube map is drawn before the first frame.
+        app.options.fixedStep = 0.5f;
+        start();
+    }
+    void start()
+    {
+        renderer.reset(new GLRenderer(context.window(), context.context()));
+        app.renderer = renderer.get();
+        app.init();
+        ASSERT_TRUE(app.load());
+        app.resetCamera();
+    }
+    // What "Restart graphics" does to the scene.
+    void restart()
+    {
+        ASSERT_TRUE(app.unload());
+        renderer->releaseAll();
+        start();
+    }
+    void TearDown() override
+    {
+        app.unload();
+        if (renderer)
+            renderer->releaseAll();
+        app.renderer = nullptr;
+        renderer.reset();
+        context.destroy();
+        platform::setSettingsPath(previousSettings);
+        EXPECT_EQ(0, chdir(previousDirectory));
+    }
+    // The frame's picture; draw alone leaves the picture unread (the
+    // allocation count sees only the frame).
+    std::vector<unsigned char> frame(const Vec3 &position, float wx, float wy, bool read = true)
+    {
+        app.position = position;
+        app.angles.wx = wx;
+        app.angles.wy = wy;
+        app.angles.wz = 0;
+        app.time = 0.5f;
+        EXPECT_TRUE(app.drawFrame());
+        if (!read)
+            return {};
+        std::vector<unsigned char> pixels(size_t(width) * height * 3);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+        return pixels;
+    }
+
+    platform::GLTestContext context;
+    std::unique_ptr<GLRenderer> renderer;
+    LightingApp app;
+    char previousDirectory[4096];
+    std::string previousSettings;
+};
+
+// From the west end of the red room looking west, the other rooms' spheres
+// lie behind the camera: one pass, one draw (one material); turned east,
+// all three lights are in view.
+TEST_F(LevelLightsWindow, ALightOutOfViewCostsNoPass)
+{
+    ASSERT_EQ(3u, app.levelLights.count()) << "the light that is off is left out";
+    const float west = 1.5707964f, east = -1.5707964f;
+    frame(Vec3(50, 100, 0), 0.0f, west);
+    EXPECT_EQ(1u, app.levelLights.passesDrawn);
+    EXPECT_EQ(1u, app.levelLights.drawsIssued);
+    frame(Vec3(50, 100, 0), 0.0f, east);
+    EXPECT_EQ(3u, app.levelLights.passesDrawn);
+    EXPECT_EQ(3u, app.levelLights.drawsIssued);
+}
+
+// With every cube map drawn, a frame with the level's and the moving
+// lights allocates nothing in our code.
+TEST_F(LevelLightsWindow, FramesAllocateNothing)
+{
+    String output;
+    ASSERT_TRUE(app.processCommand("lights map+demo", output));
+    frame(Vec3(50, 100, 0), 0.0f, -1.5707964f);
+    glFinish();
+    startCountingAllocations(ALLOCATIONS_FROM_EXECUTABLE);
+    for (int i = 0; i < 5; i++)
+        frame(Vec3(50.0f + 40.0f * float(i), 100, 0), 0.1f * float(i), -1.5707964f, false);
+    const long inFrames = stopCountingAllocations().calls;
+    glFinish();
+    EXPECT_EQ(0, inFrames) << "heap allocations by our code in 5 frames";
+}
+
+// A restart draws the same picture, also after the console switched the
+// lights (it keeps them, whatever the command line said), and so does
+// switching to the demo's lights and back (the cube maps drawn anew).
+TEST_F(LevelLightsWindow, RestartAndSwitchingBackDrawTheSamePicture)
+{
+    const Vec3 inGreen(roomCentre(1) - 150, 120, -150);
+    const std::vector<unsigned char> before = frame(inGreen, 0.3f, -2.3f);
+    restart();
+    EXPECT_TRUE(before == frame(inGreen, 0.3f, -2.3f)) << "after a restart";
+    String output;
+    ASSERT_TRUE(app.processCommand("lights demo", output));
+    EXPECT_STREQ("Lights: demo", output.data);
+    const std::vector<unsigned char> demo = frame(inGreen, 0.3f, -2.3f);
+    EXPECT_FALSE(before == demo) << "the demo's lights look otherwise";
+    restart();
+    EXPECT_TRUE(demo == frame(inGreen, 0.3f, -2.3f)) << "a restart keeps the lights switched to";
+    output.assign("");
+    ASSERT_TRUE(app.processCommand("lights map ", output));
+    EXPECT_STREQ("Lights: map", output.data);
+    EXPECT_TRUE(before == frame(inGreen, 0.3f, -2.3f)) << "switched back";
+    output.assign("");
+    ASSERT_TRUE(app.processCommand("lights sun", output));
+    EXPECT_STREQ("Lights: the choices are demo, map and map+demo", output.data);
+}
+
+} // namespace
