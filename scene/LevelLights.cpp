@@ -419,6 +419,25 @@ bool LevelLights::sphereRectangle(const Mat4 &clip, const Vec3 &centre, float ra
     return true;
 }
 
+void LevelLights::sphereDepthRange(const Mat4 &clip, const Vec3 &centre, float radius,
+                                   double range[2])
+{
+    // Window depth is constant across each plane of equal depth in front of
+    // the eye and grows with it: the sphere's nearest and farthest points
+    // along the view axis (clip w's gradient) bound it. A part nearer than
+    // the near plane is clipped: depth 0 from there.
+    const Vec3 axis(clip.m[3], clip.m[7], clip.m[11]);
+    const Vec3 along = (radius / std::max(length(axis), 1e-20f)) * axis;
+    const Vec3 ends[2] = {centre - along, centre + along};
+    for (int k = 0; k < 2; k++) {
+        const Vec3 &p = ends[k];
+        const double z = clip.m[2] * p.x + clip.m[6] * p.y + clip.m[10] * p.z + clip.m[14];
+        const double w = clip.m[3] * p.x + clip.m[7] * p.y + clip.m[11] * p.z + clip.m[15];
+        const double depth = w > 0.0 ? 0.5 * z / w + 0.5 : 0.0;
+        range[k] = std::min(std::max(depth, 0.0), 1.0);
+    }
+}
+
 void LevelLights::draw(Renderer &renderer, const Mat4 &projection, const Mat4 &modelview,
                        const Vec3 &eye, ShaderID lightingProgram)
 {
@@ -460,6 +479,9 @@ void LevelLights::draw(Renderer &renderer, const Mat4 &projection, const Mat4 &m
     renderer.apply();
     glProgramLocalParameter4fARB(GL_FRAGMENT_PROGRAM_ARB, 0, 0.0f, 0.0f, 0.0f, 0.0f);
     glEnable(GL_SCISSOR_TEST);
+    const bool depthBounds = GL_EXT_depth_bounds_test && glDepthBoundsEXT;
+    if (depthBounds)
+        glEnable(GL_DEPTH_BOUNDS_TEST_EXT);
     for (const LevelLight &light : lights) {
         int rectangle[4];
         if (!sphereRectangle(clip, light.position, light.range, viewport[2], viewport[3],
@@ -476,6 +498,11 @@ void LevelLights::draw(Renderer &renderer, const Mat4 &projection, const Mat4 &m
         }
         glScissor(viewport[0] + rectangle[0], viewport[1] + rectangle[1], rectangle[2],
                   rectangle[3]);
+        if (depthBounds) {
+            double range[2];
+            sphereDepthRange(clip, light.position, light.range, range);
+            glDepthBoundsEXT(range[0], range[1]);
+        }
         glProgramLocalParameter4fvARB(GL_FRAGMENT_PROGRAM_ARB, 1, &light.color.x);
         const TextureID cube = light.shadowMap != -1 ? light.shadowMap : unshadowed;
         for (unsigned r = light.firstRun; r < light.firstRun + light.runCount; r++) {
@@ -490,5 +517,7 @@ void LevelLights::draw(Renderer &renderer, const Mat4 &projection, const Mat4 &m
         }
     }
     glDisable(GL_SCISSOR_TEST);
+    if (depthBounds)
+        glDisable(GL_DEPTH_BOUNDS_TEST_EXT);
     unbindArrays();
 }

@@ -89,6 +89,11 @@ class LevelLights {
     static bool sphereRectangle(const Mat4 &clip, const Vec3 &centre, float radius, int width,
                                 int height, int rectangle[4]);
 
+    // The window depths (0 to 1, the default depth range) between which the
+    // sphere lies: what the depth bounds test lets through for it.
+    static void sphereDepthRange(const Mat4 &clip, const Vec3 &centre, float radius,
+                                 double range[2]);
+
   private:
     struct Vertex {
         float position[3];

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -169,6 +170,89 @@ TEST(LevelLightsRun, SwitchingInTheConsoleShowsWhatStartingSoShows)
     }
     EXPECT_TRUE(pictures[0].rgb == pictures[1].rgb) << "switched from demo";
     EXPECT_TRUE(pictures[0].rgb == pictures[2].rgb) << "switched away and back";
+}
+
+// The screen rectangle and depth range of a light's sphere hold every point
+// of the sphere in view, also one that reaches behind the eye; a sphere
+// wholly outside the view has none; one round the eye takes the whole view
+// from depth 0.
+TEST(LevelLightSphere, RectangleAndDepthRangeHoldEveryPointInView)
+{
+    const int width = 800, height = 600;
+    Mat4 projection, modelview;
+    projection.setPerspective(1.5707964f, 0.75f, 1.0f, 4000.0f);
+    modelview.setRotation(-0.2f, 0.7f, 0.0f);
+    modelview.translate(Vec3(-100, -50, 30));
+    Mat4 clip;
+    for (int c = 0; c < 4; c++)
+        for (int r = 0; r < 4; r++) {
+            clip.m[c * 4 + r] = 0;
+            for (int k = 0; k < 4; k++)
+                clip.m[c * 4 + r] += projection.m[k * 4 + r] * modelview.m[c * 4 + k];
+        }
+    // The view axis, and the two axes across it, in scene coordinates.
+    const auto unit = [](const Vec3 &v) { return (1.0f / length(v)) * v; };
+    const Vec3 forward = unit(Vec3(clip.m[3], clip.m[7], clip.m[11]));
+    const Vec3 right = unit(cross(forward, Vec3(0, 1, 0)));
+    const Vec3 eye(100, 50, -30);
+    const struct {
+        const char *name;
+        Vec3 centre;
+        float radius;
+        bool inView, wholeView, small;
+    } cases[] = {
+        {"ahead", eye + 900.0f * forward, 300, true, false, true},
+        {"ahead, off to the side", eye + 900.0f * forward + 700.0f * right, 300, true, false, true},
+        {"round the eye", eye + 100.0f * forward, 400, true, true, false},
+        {"beside the eye, reaching behind it", eye + 100.0f * forward + 300.0f * right, 250, true,
+         false, false},
+        {"behind", eye - 900.0f * forward, 300, false, false, false},
+        {"far to the side", eye + 300.0f * forward + 2000.0f * right, 300, false, false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        int rectangle[4] = {0, 0, 0, 0};
+        ASSERT_EQ(c.inView, LevelLights::sphereRectangle(clip, c.centre, c.radius, width, height,
+                                                         rectangle));
+        if (!c.inView)
+            continue;
+        if (c.wholeView) {
+            EXPECT_EQ(0, rectangle[0]);
+            EXPECT_EQ(width, rectangle[2]);
+        }
+        double range[2];
+        LevelLights::sphereDepthRange(clip, c.centre, c.radius, range);
+        if (c.wholeView) {
+            EXPECT_EQ(0.0, range[0]);
+        }
+        int seen = 0, outsideRectangle = 0, outsideRange = 0;
+        for (int i = 0; i < 4000; i++) {
+            // Points on the sphere, spread by a fixed sequence.
+            const float z = 1.0f - 2.0f * (float(i) + 0.5f) / 4000.0f;
+            const float a = 2.3999632f * float(i), s = std::sqrt(1.0f - z * z);
+            const Vec3 p = c.centre + c.radius * Vec3(s * std::cos(a), s * std::sin(a), z);
+            float v[4];
+            for (int r = 0; r < 4; r++)
+                v[r] = clip.m[r] * p.x + clip.m[4 + r] * p.y + clip.m[8 + r] * p.z + clip.m[12 + r];
+            if (v[3] <= 1.0f || std::fabs(v[0]) > v[3] || std::fabs(v[1]) > v[3] ||
+                std::fabs(v[2]) > v[3])
+                continue;
+            seen++;
+            const float x = (v[0] / v[3] + 1) * 0.5f * width, y = (v[1] / v[3] + 1) * 0.5f * height;
+            if (x < float(rectangle[0]) - 0.01f || x > float(rectangle[0] + rectangle[2]) + 0.01f ||
+                y < float(rectangle[1]) - 0.01f || y > float(rectangle[1] + rectangle[3]) + 0.01f)
+                outsideRectangle++;
+            const double depth = 0.5 * v[2] / v[3] + 0.5;
+            if (depth < range[0] - 1e-6 || depth > range[1] + 1e-6)
+                outsideRange++;
+        }
+        EXPECT_EQ(0, outsideRectangle) << "points in view outside the rectangle";
+        EXPECT_EQ(0, outsideRange) << "points in view outside the depth range";
+        EXPECT_GT(seen, 100);
+        if (c.small) {
+            EXPECT_LT(rectangle[2] * rectangle[3], width * height / 2) << "a rectangle that limits";
+        }
+    }
 }
 
 // The level in a test window, as LoadedDemo in LightingAppTest holds the
