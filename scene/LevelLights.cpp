@@ -264,6 +264,10 @@ void LevelLights::planShadows(Renderer &renderer, const Vec3 &eye, double budget
         plannedBytes += cubeBytes(size);
         order.push_back(entry.second);
     }
+    // Drawn nearest first: the shadows round the camera show soonest.
+    std::stable_sort(order.begin(), order.end(), [&](unsigned a, unsigned b) {
+        return lengthSquared(lights[a].position - eye) < lengthSquared(lights[b].position - eye);
+    });
     planned = unsigned(order.size());
 }
 

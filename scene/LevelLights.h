@@ -57,8 +57,9 @@ class LevelLights {
     void release(Renderer *renderer);
 
     // Which lights get a cube map, of what size, and in which order they
-    // are drawn: the lights whose light the camera at eye sees most first,
-    // as long as the cube maps fit in budget bytes. Discards the cube maps
+    // are drawn: the lights whose light the camera at eye sees most (the
+    // largest spheres to the eye) keep one as long as the cube maps fit in
+    // budget bytes, and are drawn nearest first. Discards the cube maps
     // drawn so far.
     void planShadows(Renderer &renderer, const Vec3 &eye, double budget);
     // Draws the planned cube maps still missing, in plan order, until all

@@ -266,10 +266,12 @@ protected:
         ASSERT_TRUE(getcwd(previousDirectory, sizeof previousDirectory));
         ASSERT_EQ(0, chdir(binDirectory.c_str()));
         // The console's "lights" keeps its choice in the settings: a file
-        // of this test's own, so no other test starts with its lights.
+        // of this test process's own, so no other test (the tests run in
+        // parallel) starts with its lights or its budget.
         previousSettings = platform::settingsPath();
-        platform::setSettingsPath(workDirectory + "/level-lights-window.settings");
-        std::remove((workDirectory + "/level-lights-window.settings").c_str());
+        settingsFile = workDirectory + "/level-lights-window-" + std::to_string(getpid()) + ".settings";
+        platform::setSettingsPath(settingsFile);
+        std::remove(settingsFile.c_str());
         ASSERT_TRUE(context.create(width, height)) << context.error();
         loadTestExtensions();
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -305,6 +307,7 @@ protected:
         renderer.reset();
         context.destroy();
         platform::setSettingsPath(previousSettings);
+        std::remove(settingsFile.c_str());
         EXPECT_EQ(0, chdir(previousDirectory));
     }
     // The frame's picture; draw alone leaves the picture unread (the
@@ -329,7 +332,7 @@ protected:
     std::unique_ptr<GLRenderer> renderer;
     LightingApp app;
     char previousDirectory[4096];
-    std::string previousSettings;
+    std::string previousSettings, settingsFile;
 };
 
 // From the west end of the red room looking west, the other rooms' spheres
@@ -345,6 +348,66 @@ TEST_F(LevelLightsWindow, ALightOutOfViewCostsNoPass)
     frame(Vec3(50, 100, 0), 0.0f, east);
     EXPECT_EQ(3u, app.levelLights.passesDrawn);
     EXPECT_EQ(3u, app.levelLights.drawsIssued);
+}
+
+// A budget too small for every cube map keeps those of the lights nearest
+// the camera (the three spheres are alike: the nearer, the larger it looks)
+// and draws them nearest first, one a call when no time is left; the
+// ShadowMemory setting is the budget of a load.
+TEST_F(LevelLightsWindow, TheBudgetKeepsTheLightsSeenMostAndDrawsTheNearestFirst)
+{
+    LevelLights &lights = app.levelLights;
+    ASSERT_EQ(3u, lights.count());
+    int roomOf[3];
+    for (unsigned i = 0; i < 3; i++) {
+        roomOf[i] = int(lights.light(i).position.x / (ROOM + GAP));
+        ASSERT_EQ(lights.light(0).faceSize, lights.light(i).faceSize) << "cube maps alike";
+    }
+    const double cube = lights.shadowBytes() / 3;
+    ASSERT_GT(cube, 0.0);
+    const Vec3 westEnd(50, 100, 0), eastEnd(roomCentre(2) + 150, 100, 0);
+    const struct {
+        const char *name;
+        Vec3 eye;
+        double cubes;
+        bool shadowed[3]; // per room
+        int firstDrawn;   // room
+    } cases[] = {
+        {"all fit, from the west", westEnd, 3.2, {true, true, true}, 0},
+        {"all fit, from the east", eastEnd, 3.2, {true, true, true}, 2},
+        {"two fit, from the west", westEnd, 2.5, {true, true, false}, 0},
+        {"one fits, from the east", eastEnd, 1.9, {false, false, true}, 2},
+        {"none fits", eastEnd, 0.9, {false, false, false}, -1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        lights.planShadows(*renderer, c.eye, c.cubes * cube);
+        EXPECT_LE(lights.shadowBytes(), c.cubes * cube);
+        unsigned expected = 0;
+        for (unsigned i = 0; i < 3; i++) {
+            expected += c.shadowed[roomOf[i]];
+            EXPECT_EQ(c.shadowed[roomOf[i]], lights.light(i).faceSize > 0) << "room " << roomOf[i];
+        }
+        EXPECT_EQ(expected, lights.shadowedCount());
+        EXPECT_EQ(expected, lights.pendingCount());
+        EXPECT_EQ(expected > 0 ? expected - 1 : 0, lights.drawShadowMaps(*renderer, app.distanceProgram, 0.0));
+        for (unsigned i = 0; i < 3; i++) {
+            EXPECT_EQ(roomOf[i] == c.firstDrawn, lights.light(i).shadowMap != -1)
+                << "room " << roomOf[i];
+        }
+        EXPECT_EQ(0u, lights.drawShadowMaps(*renderer, app.distanceProgram, INFINITY));
+        EXPECT_EQ(0u, lights.pendingCount());
+    }
+
+    // 1 MB holds none of them, 4 MB two.
+    ASSERT_LT(cube, 2 * 1048576.0);
+    ASSERT_GT(cube, 1048576.0);
+    for (int megabytes : {1, 4}) {
+        std::ofstream(settingsFile, std::ios::trunc)
+            << "dword \"ShadowMemory\" " << megabytes << "\n";
+        restart();
+        EXPECT_EQ(unsigned(megabytes / 2), app.levelLights.shadowedCount()) << megabytes << " MB";
+    }
 }
 
 // With every cube map drawn, a frame with the level's and the moving
