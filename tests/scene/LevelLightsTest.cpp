@@ -410,6 +410,22 @@ TEST_F(LevelLightsWindow, TheBudgetKeepsTheLightsSeenMostAndDrawsTheNearestFirst
     }
 }
 
+// Without a fixed step the load draws no cube map: the frames draw them,
+// a share each, and until then the lights shine unshadowed.
+TEST_F(LevelLightsWindow, WithoutAFixedStepTheFramesDrawTheShadows)
+{
+    const Vec3 inGreen(roomCentre(1) - 150, 120, -150);
+    const std::vector<unsigned char> shadowed = frame(inGreen, 0.3f, -2.3f);
+    app.options.fixedStep = 0;
+    restart();
+    EXPECT_EQ(3u, app.levelLights.shadowedCount());
+    EXPECT_EQ(3u, app.levelLights.pendingCount()) << "the load drew none";
+    for (int i = 0; i < 100 && app.levelLights.pendingCount() > 0; i++)
+        frame(inGreen, 0.3f, -2.3f, false);
+    EXPECT_EQ(0u, app.levelLights.pendingCount());
+    EXPECT_TRUE(shadowed == frame(inGreen, 0.3f, -2.3f)) << "once all are drawn";
+}
+
 // With every cube map drawn, a frame with the level's and the moving
 // lights allocates nothing in our code.
 TEST_F(LevelLightsWindow, FramesAllocateNothing)
