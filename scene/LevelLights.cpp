@@ -120,6 +120,7 @@ void LevelLights::build(Renderer *renderer, const Array<MapLight> &mapLights,
     }
 
     std::vector<unsigned> facing, behind;
+    std::vector<Vec3> clipped, scratch;
     for (unsigned i = 0; i < mapLights.getCount(); i++) {
         const MapLight &source = mapLights[i];
         LevelLight light;
@@ -155,9 +156,14 @@ void LevelLights::build(Renderer *renderer, const Array<MapLight> &mapLights,
             for (unsigned p : *group) {
                 const MapPolygon &polygon = *static_cast<const MapPolygon *>(polygons[p]);
                 const unsigned first = unsigned(vertices.size());
-                for (int v = 2; v < polygon.count; v++) {
-                    for (int corner : {0, v - 1, v}) {
-                        const Vec3 &q = polygon.vertices[corner];
+                if (cutToCube)
+                    clipToCube(polygon.vertices, polygon.count, light.position, light.range,
+                               clipped, scratch);
+                else
+                    clipped.assign(polygon.vertices, polygon.vertices + polygon.count);
+                for (size_t v = 2; v < clipped.size(); v++) {
+                    for (size_t corner : {size_t(0), v - 1, v}) {
+                        const Vec3 &q = clipped[corner];
                         const MapPolygon::LightingCoordinates c =
                             polygon.lightingCoordinates(q, q, light.position, light.range);
                         vertices.push_back({{q.x, q.y, q.z},
@@ -174,6 +180,8 @@ void LevelLights::build(Renderer *renderer, const Array<MapLight> &mapLights,
                 const TextureID base = materialTexture(polygon.material, MATERIAL_BASE);
                 const TextureID normal = materialTexture(polygon.material, MATERIAL_NORMAL);
                 const unsigned added = unsigned(vertices.size()) - first;
+                if (added == 0)
+                    continue;
                 if (runs.size() > light.firstRun && runs.back().base == base &&
                     runs.back().normal == normal)
                     runs.back().count += added;
@@ -373,6 +381,32 @@ unsigned LevelLights::drawShadowMaps(Renderer &renderer, ShaderID distanceProgra
     return pendingCount();
 }
 
+void LevelLights::clipToCube(const Vec3 *points, int count, const Vec3 &centre, float half,
+                             std::vector<Vec3> &out, std::vector<Vec3> &scratch)
+{
+    out.assign(points, points + std::max(count, 0));
+    for (int k = 0; k < 3 && out.size() >= 3; k++) {
+        for (float side : {-1.0f, 1.0f}) {
+            // Outside where side * (p[k] - centre[k]) > half.
+            const auto beyond = [&](const Vec3 &p) { return side * (p[k] - centre[k]) - half; };
+            scratch.clear();
+            for (size_t i = 0; i < out.size(); i++) {
+                const Vec3 &a = out[i], &b = out[(i + 1) % out.size()];
+                const float da = beyond(a), db = beyond(b);
+                if (da <= 0.0f)
+                    scratch.push_back(a);
+                if ((da <= 0.0f) != (db <= 0.0f))
+                    scratch.push_back(a + (da / (da - db)) * (b - a));
+            }
+            out.swap(scratch);
+            if (out.size() < 3)
+                break;
+        }
+    }
+    if (out.size() < 3)
+        out.clear();
+}
+
 bool LevelLights::sphereRectangle(const Mat4 &clip, const Vec3 &centre, float radius, int width,
                                   int height, int rectangle[4])
 {
@@ -483,6 +517,12 @@ void LevelLights::draw(Renderer &renderer, const Mat4 &projection, const Mat4 &m
     renderer.apply();
     glProgramLocalParameter4fARB(GL_FRAGMENT_PROGRAM_ARB, 0, 0.0f, 0.0f, 0.0f, 0.0f);
     glEnable(GL_SCISSOR_TEST);
+    // The cut polygons are other triangles than those of the depth pass:
+    // their depths differ in the last bits, and a surface would fail its
+    // own depth test in scattered pixels. Pulled towards the eye by a few
+    // depth steps, each passes where the depth pass drew it.
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(-1.0f, -2.0f);
     const bool depthBounds = GL_EXT_depth_bounds_test && glDepthBoundsEXT;
     if (depthBounds)
         glEnable(GL_DEPTH_BOUNDS_TEST_EXT);
@@ -521,6 +561,8 @@ void LevelLights::draw(Renderer &renderer, const Mat4 &projection, const Mat4 &m
         }
     }
     glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(0.0f, 0.0f);
     if (depthBounds)
         glDisable(GL_DEPTH_BOUNDS_TEST_EXT);
     unbindArrays();

@@ -1,10 +1,12 @@
 // LevelLights: the lights a level's author placed (its Light actors). They
 // stand still, so everything that depends on them alone is made once: per
-// light, the polygons within its range as one run of triangles in a vertex
-// buffer, those facing it first and grouped by material, and a distance cube
-// map drawn once, sized by how far the light reaches, for as many lights as
-// a memory budget holds. A frame draws one additive lighting pass per light
-// whose sphere is in view, limited to the sphere's rectangle on the screen.
+// light, the polygons within its range, cut to the cube round its sphere,
+// as one run of triangles in a vertex buffer, those facing it first and
+// grouped by material, and a distance cube map drawn once, sized by how far
+// the light reaches, for as many lights as a memory budget holds. A frame
+// draws one additive lighting pass per light whose sphere is in view,
+// limited to the sphere's rectangle on the screen (and its depths where the
+// driver can test them).
 #pragma once
 
 #include "core/Array.h"
@@ -83,12 +85,25 @@ class LevelLights {
     double shadowBytes() const { return plannedBytes; }
     // Lighting passes (lights in view) and draw calls of the last draw.
     unsigned passesDrawn = 0, drawsIssued = 0;
+    // Whether build cuts each light's polygons to the cube round its
+    // sphere (see clipToCube); whole polygons draw the same picture slower.
+    bool cutToCube = true;
 
     // The screen rectangle (x, y, width, height in window pixels, y up)
     // that holds the sphere's picture under clip = projection * modelview,
     // for a viewport of width x height; false when none of it is in view.
     static bool sphereRectangle(const Mat4 &clip, const Vec3 &centre, float radius, int width,
                                 int height, int rectangle[4]);
+
+    // The part of the convex polygon points[0..count) within the cube of
+    // half width half round centre, in out (empty when none is left);
+    // scratch is working space. A light's polygons are cut so: nothing
+    // outside the cube round its sphere is lit, nor can shadow a point in
+    // the sphere (an occluder lies on the segment to the light, inside it),
+    // and a large floor or wall drawn whole in the pass of every light above
+    // it would cost its pixels beyond their reach in each.
+    static void clipToCube(const Vec3 *points, int count, const Vec3 &centre, float half,
+                           std::vector<Vec3> &out, std::vector<Vec3> &scratch);
 
     // The window depths (0 to 1, the default depth range) between which the
     // sphere lies: what the depth bounds test lets through for it.

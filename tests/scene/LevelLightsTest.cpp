@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -78,6 +79,26 @@ std::string writeThreeRooms()
         out << off << "End Map\n";
     }
     // Renamed into place whole: another test process may be reading it.
+    std::rename(scratch.c_str(), file.c_str());
+    return file;
+}
+
+// A hall far wider than its light's reach: its floor and ceiling are cut
+// to the cube round the light's sphere.
+std::string writeHall()
+{
+    const std::string file = workDirectory + "/hall.t3d";
+    const std::string scratch = file + "." + std::to_string(getpid());
+    {
+        std::ofstream out(scratch, std::ios::trunc);
+        out << "Begin Map\nBegin Actor Class=Brush Name=Hall\n"
+               "    Begin Brush Name=Model0\n    Begin PolyList\n";
+        writeBox(out, Vec3(-1500, 0, -1500), Vec3(1500, 300, 1500), true);
+        writeBox(out, Vec3(-20, 0, 80), Vec3(20, 300, 120), false);
+        out << "    End PolyList\n    End Brush\nEnd Actor\n"
+               "Begin Actor Class=Light Name=Light0\n    Location=(X=0,Y=0,Z=150)\n"
+               "    LightBrightness=255\n    LightRadius=20\nEnd Actor\nEnd Map\n";
+    }
     std::rename(scratch.c_str(), file.c_str());
     return file;
 }
@@ -255,6 +276,75 @@ TEST(LevelLightSphere, RectangleAndDepthRangeHoldEveryPointInView)
     }
 }
 
+// A light's polygons cut to the cube round its sphere: what lies inside
+// stays as it is, what crosses keeps the part inside (every corner in the
+// cube, in the polygon's plane, with the area of that part), what lies
+// outside goes.
+TEST(LevelLightCube, PolygonsAreCutToTheCubeRoundTheSphere)
+{
+    const Vec3 centre(100, 50, -20);
+    const float half = 200;
+    const auto area = [](const std::vector<Vec3> &p) {
+        Vec3 sum(0, 0, 0);
+        for (size_t i = 2; i < p.size(); i++)
+            sum = sum + cross(p[i - 1] - p[0], p[i] - p[0]);
+        return 0.5f * length(sum);
+    };
+    const auto at = [&](float x, float y, float z) { return centre + Vec3(x, y, z); };
+    const struct {
+        const char *name;
+        std::vector<Vec3> polygon;
+        float area; // of the part inside; 0: nothing left
+    } cases[] = {
+        {"inside", {at(-50, -100, -50), at(50, -100, -50), at(50, -100, 50), at(-50, -100, 50)},
+         100 * 100},
+        {"a floor far larger than the cube",
+         {at(-3000, -150, -3000), at(3000, -150, -3000), at(3000, -150, 3000), at(-3000, -150, 3000)},
+         400 * 400},
+        {"a wall from inside to far out on one side",
+         {at(150, -300, -100), at(150, 300, -100), at(150, 300, 900), at(150, -300, 900)},
+         400 * 300},
+        {"a diamond round the cube's cross-section",
+         {at(-400, 0, 0), at(0, 0, -400), at(400, 0, 0), at(0, 0, 400)}, 400 * 400},
+        {"a slanted triangle over a corner",
+         {at(100, 100, 300), at(300, 100, 100), at(100, 300, 100)}, -1},
+        {"above the cube", {at(-50, 250, -50), at(50, 250, -50), at(50, 250, 50)}, 0},
+        {"beside the cube, crossing its plane's extension",
+         {at(250, -300, -300), at(250, 300, -300), at(900, 0, 300)}, 0},
+    };
+    std::vector<Vec3> out, scratch;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        LevelLights::clipToCube(c.polygon.data(), int(c.polygon.size()), centre, half, out,
+                                scratch);
+        if (c.area == 0) {
+            EXPECT_TRUE(out.empty()) << out.size() << " corners left";
+            continue;
+        }
+        ASSERT_GE(out.size(), 3u);
+        const Vec3 normal = cross(c.polygon[1] - c.polygon[0], c.polygon[2] - c.polygon[0]);
+        for (const Vec3 &p : out) {
+            for (int k = 0; k < 3; k++)
+                EXPECT_LE(std::fabs(p[k] - centre[k]), half + 0.01f) << "axis " << k;
+            EXPECT_NEAR(0.0f, dot(normal, p - c.polygon[0]) / length(normal), 0.01f)
+                << "off the polygon's plane";
+        }
+        if (c.area > 0) {
+            EXPECT_NEAR(c.area, area(out), c.area * 1e-4f);
+        } else {
+            EXPECT_GT(area(out), 0.0f);
+            EXPECT_LT(area(out), area(c.polygon));
+        }
+        if (c.polygon.size() == out.size() && c.area == area(c.polygon)) {
+            EXPECT_TRUE(std::equal(out.begin(), out.end(), c.polygon.begin(),
+                                   [](const Vec3 &a, const Vec3 &b) {
+                                       return a.x == b.x && a.y == b.y && a.z == b.z;
+                                   }))
+                << "a polygon inside keeps its corners";
+        }
+    }
+}
+
 // The level in a test window, as LoadedDemo in LightingAppTest holds the
 // bundled one.
 class LevelLightsWindow : public ::testing::Test {
@@ -424,6 +514,34 @@ TEST_F(LevelLightsWindow, WithoutAFixedStepTheFramesDrawTheShadows)
         frame(inGreen, 0.3f, -2.3f, false);
     EXPECT_EQ(0u, app.levelLights.pendingCount());
     EXPECT_TRUE(shadowed == frame(inGreen, 0.3f, -2.3f)) << "once all are drawn";
+}
+
+// The cut polygons are other triangles than the depth pass drew: each must
+// still pass the depth test wherever the whole polygon would, or the lit
+// floor and ceiling show speckles and stripes of unlit pixels.
+TEST_F(LevelLightsWindow, CuttingPolygonsToTheLightsCubeChangesNoPicture)
+{
+    String output;
+    ASSERT_TRUE(app.processCommand(("map " + writeHall()).c_str(), output));
+    ASSERT_STREQ("Map loaded", output.data);
+    ASSERT_EQ(1u, app.levelLights.count());
+    const Vec3 eye(-900, 250, 30);
+    std::vector<unsigned char> pictures[2];
+    for (int cut = 1; cut >= 0; cut--) {
+        app.levelLights.cutToCube = cut != 0;
+        app.levelLightsBuilt = false;
+        app.setLightsMode(LIGHTS_MAP, eye);
+        ASSERT_EQ(0u, app.levelLights.pendingCount());
+        pictures[cut] = frame(eye, 0.3f, -1.5707964f);
+    }
+    int differing = 0, lit = 0;
+    for (size_t i = 0; i < pictures[0].size(); i++) {
+        differing += std::abs(int(pictures[0][i]) - int(pictures[1][i])) > 4;
+        lit += pictures[0][i] > 60;
+    }
+    EXPECT_GT(lit, int(pictures[0].size() / 50)) << "the light's pool is in view";
+    EXPECT_LE(differing, 8) << "channels differing by more than 4 of "
+                            << pictures[0].size();
 }
 
 // With every cube map drawn, a frame with the level's and the moving
