@@ -619,13 +619,15 @@ int main(int argc, char **argv)
         const char *value = i + 1 < argc ? argv[i + 1] : nullptr;
         Size size;
         if (option == "--help" || option == "-h") {
-            std::printf("%s\nDraws the demo's floor (the cube-map faces and window-filling lighting\n"
-                        "passes alone) and its real frame, alternately, on the same flight; prints\n"
-                        "both medians and their ratio per size (default 640x480, 1024x768,\n"
-                        "1280x1024; the start camera held still for 300 frames, lights at 1/60 s\n"
-                        "steps). --first-frame times one fresh start instead. --map FILE: the\n"
-                        "demo's level (and the map the floor reads). --lights times the level's\n"
-                        "own lights against the moving two instead of the floor.\n", usage);
+            std::printf(
+                "%s\nDraws the demo's floor (the cube-map faces and window-filling lighting\n"
+                "passes alone) and its real frame, alternately, on the same flight; prints\n"
+                "both medians and their ratio per size (default 640x480, 1024x768,\n"
+                "1280x1024; the start camera held still for 300 frames, lights at 1/60 s\n"
+                "steps). --first-frame times one fresh start instead. --map FILE: the\n"
+                "demo's level (and the map the floor reads). --lights times the level's\n"
+                "own lights against the moving two instead of the floor.\n",
+                usage);
             return 0;
         }
         if (!value) {

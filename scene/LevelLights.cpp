@@ -166,10 +166,11 @@ void LevelLights::build(Renderer *renderer, const Array<MapLight> &mapLights,
                         const Vec3 &q = clipped[corner];
                         const MapPolygon::LightingCoordinates c =
                             polygon.lightingCoordinates(q, q, light.position, light.range);
-                        vertices.push_back({{q.x, q.y, q.z},
-                                            {c.texture[0], c.texture[1]},
-                                            {c.toLight[0], c.toLight[1], c.toLight[2]},
-                                            {c.lightVector[0], c.lightVector[1], c.lightVector[2]}});
+                        vertices.push_back(
+                            {{q.x, q.y, q.z},
+                             {c.texture[0], c.texture[1]},
+                             {c.toLight[0], c.toLight[1], c.toLight[2]},
+                             {c.lightVector[0], c.lightVector[1], c.lightVector[2]}});
                         points.push_back(q);
                         owners.push_back(&polygon);
                         light.reach = std::max(light.reach, length(light.position - q));
@@ -340,8 +341,7 @@ unsigned LevelLights::drawShadowMaps(Renderer &renderer, ShaderID distanceProgra
     bindShadowArrays();
     while (drawnShadows < order.size()) {
         LevelLight &light = lights[order[drawnShadows++]];
-        light.shadowMap =
-            renderer.addRenderTarget(light.faceSize, light.faceSize, false, true, 0);
+        light.shadowMap = renderer.addRenderTarget(light.faceSize, light.faceSize, false, true, 0);
         if (light.shadowMap == -1) {
             // The driver refused it: the light stays unshadowed.
             planned--;

@@ -33,9 +33,9 @@ void sampleCubeNearest(unsigned cubeTexture);
 struct LevelLight {
     Vec3 position;
     Vec4 color;
-    float range;   // world units; the attenuation and the cube map's distances scale by it
-    float reach;   // the farthest point of its polygons, at most range
-    int faceSize;  // texels a cube face; 0 when the budget left it unshadowed
+    float range;         // world units; the attenuation and the cube map's distances scale by it
+    float reach;         // the farthest point of its polygons, at most range
+    int faceSize;        // texels a cube face; 0 when the budget left it unshadowed
     TextureID shadowMap; // its cube map, -1 until drawn (and without one)
     // Its triangles in the vertex buffer: [firstVertex, + litVertices) face
     // it (the lighting pass), the rest up to vertexCount cast shadows only.
@@ -44,7 +44,7 @@ struct LevelLight {
 };
 
 class LevelLights {
-  public:
+public:
     LevelLights() = default;
     LevelLights(const LevelLights &) = delete;
     LevelLights &operator=(const LevelLights &) = delete;
@@ -110,7 +110,7 @@ class LevelLights {
     static void sphereDepthRange(const Mat4 &clip, const Vec3 &centre, float radius,
                                  double range[2]);
 
-  private:
+private:
     struct Vertex {
         float position[3];
         float texture[2];     // set 0

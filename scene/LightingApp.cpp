@@ -102,7 +102,8 @@ bool boundsOf(const Array<Polygon *> &list, Vec3 &low, Vec3 &high)
 
 double secondsNow()
 {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 // The settings that choose the lights and bound their cube maps' memory.
@@ -422,14 +423,16 @@ bool LightingApp::load()
     SettingsStore key;
     if (key.open()) {
         std::string stored;
-        if (lightsMode == 0 && lightingOptions.lights.empty() && key.readString(stored, LIGHTS_SETTING))
+        if (lightsMode == 0 && lightingOptions.lights.empty() &&
+            key.readString(stored, LIGHTS_SETTING))
             lightsMode = lightsModeOf(stored.c_str());
         int32_t megabytes = DEFAULT_SHADOW_MEMORY;
         if (key.readDword(megabytes, SHADOW_MEMORY_SETTING) && megabytes >= 0)
             shadowBudget = megabytes * 1048576.0;
     }
     if (lightsMode == 0)
-        lightsMode = lightingOptions.lights.empty() ? LIGHTS_DEMO : lightsModeOf(lightingOptions.lights.c_str());
+        lightsMode = lightingOptions.lights.empty() ? LIGHTS_DEMO
+                                                    : lightsModeOf(lightingOptions.lights.c_str());
     if (lightsMode == 0)
         lightsMode = LIGHTS_DEMO;
 
@@ -620,10 +623,12 @@ bool LightingApp::processCommand(const char *line, String &output)
     if (equalsIgnoringCase(word, "lights")) {
         char name[Tokenizer::bufferSize];
         if (!tokenizer.next(nullptr, isIdentifierChar) || !tokenizer.rest(name)) {
-            output.appendFormat("Lights: %s", lightsModeName(lightsMode ? lightsMode : LIGHTS_DEMO));
+            output.appendFormat("Lights: %s",
+                                lightsModeName(lightsMode ? lightsMode : LIGHTS_DEMO));
             return true;
         }
-        for (size_t end = std::strlen(name); end > 0 && isspace((unsigned char)name[end - 1]); end--)
+        for (size_t end = std::strlen(name); end > 0 && isspace((unsigned char)name[end - 1]);
+             end--)
             name[end - 1] = '\0';
         const int mode = lightsModeOf(name);
         if (mode == 0) {

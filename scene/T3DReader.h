@@ -25,7 +25,8 @@ class MaterialSource {
     virtual bool addMaterial(const char *name) = 0;
 };
 
-// A Light actor (class Light, or any class whose name ends in Light): its position in scene coordinates and its colour values as
+// A light actor (class Light, or any class whose name ends in Light): its
+// position in scene coordinates and its colour, radius and type values as
 // the file gives them (the defaults where it gives none).
 struct MapLight {
     Vec3 position;

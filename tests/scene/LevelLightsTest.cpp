@@ -55,8 +55,8 @@ std::string writeThreeRooms()
                "    Begin Brush Name=Model0\n    Begin PolyList\n";
         for (int r = 0; r < 3; r++) {
             const float x = roomCentre(r);
-            writeBox(out, Vec3(x - ROOM / 2, 0, -ROOM / 2), Vec3(x + ROOM / 2, HEIGHT, ROOM / 2), true,
-                     false);
+            writeBox(out, Vec3(x - ROOM / 2, 0, -ROOM / 2), Vec3(x + ROOM / 2, HEIGHT, ROOM / 2),
+                     true, false);
             writeBox(out, Vec3(x - 20, 0, PILLAR - 20), Vec3(x + 20, HEIGHT, PILLAR + 20), false);
         }
         out << "    End PolyList\n    End Brush\nEnd Actor\n";
@@ -111,7 +111,8 @@ const float downX = 1.5707964f, downY = -3.1415927f;
 // and exec are its options.
 int runDemo(const std::string &map, const std::string &options, const std::string &picture)
 {
-    const std::string settings = workDirectory + "/three-rooms-" + std::to_string(getpid()) + ".settings";
+    const std::string settings =
+        workDirectory + "/three-rooms-" + std::to_string(getpid()) + ".settings";
     std::ofstream(settings, std::ios::trunc) << "dword \"WindowedLeft\" 100\n"
                                                 "dword \"WindowedRight\" 900\n"
                                                 "dword \"WindowedTop\" 100\n"
@@ -120,9 +121,10 @@ int runDemo(const std::string &map, const std::string &options, const std::strin
     char camera[160];
     std::snprintf(camera, sizeof camera, " --exec 'setpos %g,%g,%g' --exec 'setangles %.9g,%.9g,0'",
                   double(above.x), double(above.y), double(above.z), double(downX), double(downY));
-    const std::string command = "'" + binDirectory + "/lighting-demo' --batch --windowed --settings '" +
-                                settings + "' --map '" + map + "' " + options + camera +
-                                " --frames 2 --fixed-step 0.5 --screenshot '" + picture + "' > /dev/null";
+    const std::string command =
+        "'" + binDirectory + "/lighting-demo' --batch --windowed --settings '" + settings +
+        "' --map '" + map + "' " + options + camera +
+        " --frames 2 --fixed-step 0.5 --screenshot '" + picture + "' > /dev/null";
     const int status = std::system(command.c_str());
     std::remove(settings.c_str());
     return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -140,8 +142,8 @@ Vec3 floorColour(const Picture &picture, float x, float z)
     modelview.setRotation(-downX, -downY, 0.0f);
     modelview.translate(-above);
     float px = 0, py = 0;
-    EXPECT_TRUE(projectToPicture(projection, modelview, Vec3(x, 0, z), picture.width, picture.height,
-                                 1.0f, px, py));
+    EXPECT_TRUE(projectToPicture(projection, modelview, Vec3(x, 0, z), picture.width,
+                                 picture.height, 1.0f, px, py));
     return picture.mean(int(px), int(py), 3);
 }
 
@@ -233,8 +235,8 @@ TEST(LevelLightSphere, RectangleAndDepthRangeHoldEveryPointInView)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         int rectangle[4] = {0, 0, 0, 0};
-        ASSERT_EQ(c.inView, LevelLights::sphereRectangle(clip, c.centre, c.radius, width, height,
-                                                         rectangle));
+        ASSERT_EQ(c.inView,
+                  LevelLights::sphereRectangle(clip, c.centre, c.radius, width, height, rectangle));
         if (!c.inView)
             continue;
         if (c.wholeView) {
@@ -296,21 +298,26 @@ TEST(LevelLightCube, PolygonsAreCutToTheCubeRoundTheSphere)
         std::vector<Vec3> polygon;
         float area; // of the part inside; 0: nothing left
     } cases[] = {
-        {"inside", {at(-50, -100, -50), at(50, -100, -50), at(50, -100, 50), at(-50, -100, 50)},
+        {"inside",
+         {at(-50, -100, -50), at(50, -100, -50), at(50, -100, 50), at(-50, -100, 50)},
          100 * 100},
         {"a floor far larger than the cube",
-         {at(-3000, -150, -3000), at(3000, -150, -3000), at(3000, -150, 3000), at(-3000, -150, 3000)},
+         {at(-3000, -150, -3000), at(3000, -150, -3000), at(3000, -150, 3000),
+          at(-3000, -150, 3000)},
          400 * 400},
         {"a wall from inside to far out on one side",
          {at(150, -300, -100), at(150, 300, -100), at(150, 300, 900), at(150, -300, 900)},
          400 * 300},
         {"a diamond round the cube's cross-section",
-         {at(-400, 0, 0), at(0, 0, -400), at(400, 0, 0), at(0, 0, 400)}, 400 * 400},
+         {at(-400, 0, 0), at(0, 0, -400), at(400, 0, 0), at(0, 0, 400)},
+         400 * 400},
         {"a slanted triangle over a corner",
-         {at(100, 100, 300), at(300, 100, 100), at(100, 300, 100)}, -1},
+         {at(100, 100, 300), at(300, 100, 100), at(100, 300, 100)},
+         -1},
         {"above the cube", {at(-50, 250, -50), at(50, 250, -50), at(50, 250, 50)}, 0},
         {"beside the cube, crossing its plane's extension",
-         {at(250, -300, -300), at(250, 300, -300), at(900, 0, 300)}, 0},
+         {at(250, -300, -300), at(250, 300, -300), at(900, 0, 300)},
+         0},
     };
     std::vector<Vec3> out, scratch;
     for (const auto &c : cases) {
@@ -359,7 +366,8 @@ protected:
         // of this test process's own, so no other test (the tests run in
         // parallel) starts with its lights or its budget.
         previousSettings = platform::settingsPath();
-        settingsFile = workDirectory + "/level-lights-window-" + std::to_string(getpid()) + ".settings";
+        settingsFile =
+            workDirectory + "/level-lights-window-" + std::to_string(getpid()) + ".settings";
         platform::setSettingsPath(settingsFile);
         std::remove(settingsFile.c_str());
         ASSERT_TRUE(context.create(width, height)) << context.error();
@@ -480,7 +488,8 @@ TEST_F(LevelLightsWindow, TheBudgetKeepsTheLightsSeenMostAndDrawsTheNearestFirst
         }
         EXPECT_EQ(expected, lights.shadowedCount());
         EXPECT_EQ(expected, lights.pendingCount());
-        EXPECT_EQ(expected > 0 ? expected - 1 : 0, lights.drawShadowMaps(*renderer, app.distanceProgram, 0.0));
+        EXPECT_EQ(expected > 0 ? expected - 1 : 0,
+                  lights.drawShadowMaps(*renderer, app.distanceProgram, 0.0));
         for (unsigned i = 0; i < 3; i++) {
             EXPECT_EQ(roomOf[i] == c.firstDrawn, lights.light(i).shadowMap != -1)
                 << "room " << roomOf[i];
@@ -540,8 +549,7 @@ TEST_F(LevelLightsWindow, CuttingPolygonsToTheLightsCubeChangesNoPicture)
         lit += pictures[0][i] > 60;
     }
     EXPECT_GT(lit, int(pictures[0].size() / 50)) << "the light's pool is in view";
-    EXPECT_LE(differing, 8) << "channels differing by more than 4 of "
-                            << pictures[0].size();
+    EXPECT_LE(differing, 8) << "channels differing by more than 4 of " << pictures[0].size();
 }
 
 // With every cube map drawn, a frame with the level's and the moving

@@ -36,7 +36,8 @@ inline void writeFace(std::ostream &out, Vec3 a, Vec3 b, Vec3 c, Vec3 d, const V
 
 // The faces of the box [low, high]: facing inwards (a room, open at the top
 // without its ceiling) or outwards (a pillar).
-inline void writeBox(std::ostream &out, const Vec3 &l, const Vec3 &h, bool inwards, bool ceiling = true)
+inline void writeBox(std::ostream &out, const Vec3 &l, const Vec3 &h, bool inwards,
+                     bool ceiling = true)
 {
     const float s = inwards ? 1.0f : -1.0f;
     writeFace(out, {l.x, l.y, l.z}, {l.x, h.y, l.z}, {l.x, h.y, h.z}, {l.x, l.y, h.z}, {s, 0, 0});
@@ -45,5 +46,6 @@ inline void writeBox(std::ostream &out, const Vec3 &l, const Vec3 &h, bool inwar
     writeFace(out, {l.x, l.y, h.z}, {h.x, l.y, h.z}, {h.x, h.y, h.z}, {l.x, h.y, h.z}, {0, 0, -s});
     writeFace(out, {l.x, l.y, l.z}, {h.x, l.y, l.z}, {h.x, l.y, h.z}, {l.x, l.y, h.z}, {0, s, 0});
     if (ceiling)
-        writeFace(out, {l.x, h.y, l.z}, {h.x, h.y, l.z}, {h.x, h.y, h.z}, {l.x, h.y, h.z}, {0, -s, 0});
+        writeFace(out, {l.x, h.y, l.z}, {h.x, h.y, l.z}, {h.x, h.y, h.z}, {l.x, h.y, h.z},
+                  {0, -s, 0});
 }

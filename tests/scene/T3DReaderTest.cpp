@@ -539,14 +539,16 @@ TEST(T3DActors, LightsWithTheirValuesOrTheDefaults) {
 
 // Every class whose name ends in Light is a light; its LightRadius and an
 // LT_None LightType are kept; a class that only holds the word is no light.
-TEST(T3DActors, LightClassesRadiusAndType) {
+TEST(T3DActors, LightClassesRadiusAndType)
+{
     const std::string text =
         "Begin Actor Class=Light Name=Light0\n  LightRadius=16\nEnd Actor\n"
         "Begin Actor Class=TriggerLight Name=TriggerLight0\n  LightType=LT_None\nEnd Actor\n"
         "Begin Actor Class=spotlight Name=Spotlight0\n  LightType=LT_Steady\nEnd Actor\n"
         "Begin Actor Class=LightBox Name=LightBox0\nEnd Actor\n"
         "Begin Actor Class=Brush Name=Brush0\n  LightRadius=3\n  Begin Brush Name=Model0\n"
-        "    Begin PolyList\n" + poly() + "    End PolyList\n  End Brush\nEnd Actor\n";
+        "    Begin PolyList\n" +
+        poly() + "    End PolyList\n  End Brush\nEnd Actor\n";
     Materials materials;
     MapActors actors;
     readActors(text, actors, materials.table);
