@@ -26,6 +26,12 @@
 // rows after the bundled level's, with its frame over the bundled level's
 // frame at the same size (each against its own row's floor).
 //
+// --lights map|map+demo times those lights against the two moving ones
+// instead of the floor, alternately in the same window from the same
+// camera (the demo's lights switched between frames), and the level load
+// with every one of the level lights' cube maps; then the same from eight
+// headings round the start, with the lights in view each time.
+//
 // Run from build/bin (the data beside it) under a screen at least as large
 // as the largest size, with LIBGL_ALWAYS_SOFTWARE=1 for llvmpipe.
 #include "console/DemoRecorder.h"
@@ -524,6 +530,85 @@ bool measure(const Size &size, const Flight &flight, const char *label, double &
     return true;
 }
 
+// The frame with the lights of mode against the frame with the moving two,
+// on the same flight; the level load with all its cube maps; then per
+// heading round the start the lights in view and both frames.
+bool measureLights(const Size &size, const Flight &flight, const char *lights)
+{
+    if (!startContext(size))
+        return false;
+    Demo demo;
+    demo.init();
+    demo.app.lightingOptions.lights = lights;
+    // A reproducible start: every cube map is drawn during the load.
+    demo.app.options.fixedStep = flight.step;
+    if (!demo.load(size)) {
+        std::fprintf(stderr, "frame_bench: the demo did not load\n");
+        return false;
+    }
+    const int mode = lightsModeOf(lights);
+    String error;
+    Clock::time_point start = Clock::now();
+    if (!demo.app.loadLevel(demo.app.mapFile.data, error)) {
+        std::fprintf(stderr, "frame_bench: %s\n", error.data);
+        return false;
+    }
+    glFinish();
+    const double loadTime = secondsSince(start);
+    demo.app.resetCamera();
+    const LevelLights &level = demo.app.levelLights;
+
+    // Frames alternate between the two kinds of light; the level's stay
+    // built while the moving two are drawn.
+    const auto run = [&](int frames, std::vector<double> &demoTimes, std::vector<double> &times,
+                         std::vector<double> &inView) {
+        for (int i = -3; i < frames; i++) {
+            const int at = std::max(i, 0);
+            demo.app.lightsMode = LIGHTS_DEMO;
+            Clock::time_point t = Clock::now();
+            demo.frame(flight, at);
+            endFrame();
+            const double demoTime = secondsSince(t);
+            demo.app.lightsMode = mode;
+            t = Clock::now();
+            demo.frame(flight, at);
+            endFrame();
+            if (i >= 0) {
+                demoTimes.push_back(demoTime);
+                times.push_back(secondsSince(t));
+                inView.push_back(level.passesDrawn);
+            }
+        }
+    };
+    std::vector<double> demoTimes, times, inView;
+    run(flight.frames, demoTimes, times, inView);
+    const double d = median(demoTimes), l = median(times);
+    std::printf("%5d x %-5d %6d frames   demo %7.2f ms   %s %7.2f ms   %s/demo %5.2fx   "
+                "%.0f of %u lights in view\n",
+                size.width, size.height, flight.frames, 1000 * d, lights, 1000 * l, lights,
+                d > 0 ? l / d : 0.0, median(inView), level.count());
+    std::printf("  level load with %u cube maps (%.0f MB)   %7.1f ms   (%u polygons)\n",
+                level.shadowedCount(), level.shadowBytes() / 1048576.0, 1000 * loadTime,
+                demo.app.polygons.getCount());
+    if (flight.records.empty()) {
+        const float startYaw = demo.app.angles.wy;
+        for (int heading = 0; heading < 8; heading++) {
+            demo.app.angles.wy = startYaw + float(heading) * 0.7853982f;
+            std::vector<double> headingDemo, headingTimes, headingView;
+            run(std::max(flight.frames / 8, 1), headingDemo, headingTimes, headingView);
+            const double hd = median(headingDemo), hl = median(headingTimes);
+            std::printf("  heading %3d deg   %4.0f lights in view   demo %7.2f ms   %s %7.2f ms   "
+                        "%5.2fx\n",
+                        heading * 45, median(headingView), 1000 * hd, lights, 1000 * hl,
+                        hd > 0 ? hl / hd : 0.0);
+        }
+    }
+    std::fflush(stdout);
+    demo.unload();
+    context.destroy();
+    return true;
+}
+
 // The start of a fresh process: the bare floor's steps, or the demo's
 // init, window and load (which does them all through the renderer), each
 // followed by its first frame; then a second frame, and for the demo the
@@ -599,7 +684,8 @@ bool parseSize(const char *text, Size &size)
 const char *const usage =
     "Usage: frame_bench [--size WxH]... [--frames N] [--flight FILE] [--step SECONDS]\n"
     "       frame_bench --first-frame floor|demo [--size WxH]\n"
-    "       (either form) [--map FILE] [--room CELLS]\n";
+    "       frame_bench --lights map|map+demo [--size WxH]... [--frames N] [--flight FILE]\n"
+    "       (any form) [--map FILE]; (the first two) [--room CELLS]\n";
 
 } // namespace
 
@@ -611,6 +697,7 @@ int main(int argc, char **argv)
     std::vector<int> rooms;
     Flight flight;
     const char *first = nullptr;
+    const char *lights = nullptr;
     for (int i = 1; i < argc; i++) {
         const std::string option = argv[i];
         const char *value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -624,7 +711,9 @@ int main(int argc, char **argv)
                 "steps). --first-frame times one fresh start instead. --map FILE: the\n"
                 "demo's level (and the map the floor reads); --room CELLS: a generated\n"
                 "room of 6 x CELLS^2 polygons. Several levels: each one's rows after the\n"
-                "bundled level's, with its frame over the bundled level's.\n",
+                "bundled level's, with its frame over the bundled level's. --lights times\n"
+                "the level's own lights (of the first --map) against the moving two\n"
+                "instead of the floor.\n",
                 usage);
             return 0;
         }
@@ -653,6 +742,8 @@ int main(int argc, char **argv)
             std::free(path);
         } else if (option == "--room" && std::atoi(value) > 0 && std::atoi(value) <= 256) {
             rooms.push_back(std::atoi(value));
+        } else if (option == "--lights" && (lightsModeOf(value) & LIGHTS_MAP)) {
+            lights = value;
         } else if (option == "--first-frame" &&
                    (std::strcmp(value, "floor") == 0 || std::strcmp(value, "demo") == 0)) {
             first = value;
@@ -702,6 +793,12 @@ int main(int argc, char **argv)
     if (sizes.empty())
         sizes = {{640, 480}, {1024, 768}, {1280, 1024}};
     for (const Size &size : sizes) {
+        if (lights) {
+            mapFile = levels.empty() ? "map.t3d" : levels.front();
+            if (!measureLights(size, flight, lights))
+                return 1;
+            continue;
+        }
         double bundled = 0, frame = 0;
         mapFile = "map.t3d";
         if (!measure(size, flight, "map.t3d", bundled))

@@ -48,3 +48,16 @@ inline std::string foldedAscii(std::string text)
         c = asciiLower(c);
     return text;
 }
+
+// Whether text ends with suffix, letters compared as lower case.
+inline bool endsWithIgnoringCase(const char *text, const char *suffix)
+{
+    const char *t = text, *s = suffix;
+    while (*t)
+        ++t;
+    while (*s)
+        ++s;
+    if (t - text < s - suffix)
+        return false;
+    return equalsIgnoringCase(t - (s - suffix), suffix);
+}

@@ -273,6 +273,9 @@
         ENTRY(PFNGLFLUSHVERTEXARRAYRANGENVPROC, glFlushVertexArrayRangeNV) \
         ENTRY(PFNGLVERTEXARRAYRANGENVPROC, glVertexArrayRangeNV) \
     GL(GL_SGIS_generate_mipmap) \
+    /* drawing only where the stored depth lies within a range: a light's sphere */ \
+    GL(GL_EXT_depth_bounds_test) \
+        ENTRY(PFNGLDEPTHBOUNDSEXTPROC, glDepthBoundsEXT) \
     /* framebuffer objects carry the render targets on this platform */ \
     GL(GL_EXT_framebuffer_object) \
     GL(GL_ARB_framebuffer_object) \
@@ -419,6 +422,7 @@
 #undef GL_NV_texture_env_combine4
 #undef GL_NV_vertex_array_range
 #undef GL_SGIS_generate_mipmap
+#undef GL_EXT_depth_bounds_test
 #undef GL_EXT_framebuffer_object
 #undef GL_ARB_framebuffer_object
 #undef GL_ARB_shader_viewport_layer_array
@@ -613,6 +617,7 @@ extern PFNWGLSWAPINTERVALEXTPROC wglSwapIntervalEXT;
 #define glPolygonOffsetEXT glext::glPolygonOffsetEXT
 #define glTexImage3DEXT glext::glTexImage3DEXT
 #define glGenOcclusionQueriesNV glext::glGenOcclusionQueriesNV
+#define glDepthBoundsEXT glext::glDepthBoundsEXT
 #define glDeleteOcclusionQueriesNV glext::glDeleteOcclusionQueriesNV
 #define glIsOcclusionQueryNV glext::glIsOcclusionQueryNV
 #define glBeginOcclusionQueryNV glext::glBeginOcclusionQueryNV

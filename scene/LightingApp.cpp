@@ -5,6 +5,7 @@
 
 #include "image/Image.h"
 #include "platform/Cpu.h"
+#include "platform/LastError.h"
 #include "platform/MessageBox.h"
 #include "platform/Settings.h"
 #include "render/Extensions.h"
@@ -17,7 +18,9 @@
 #include "core/Ascii.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -63,21 +66,6 @@ String programErrorString(const char *fileName)
     return text;
 }
 
-// The distances are packed across the 8-bit channels. Filtering packed
-// values mixes the coarse channel of neighbouring texels, and where the
-// filter's result is itself 8 bits (llvmpipe, many GPUs) the coarse step is
-// rounded away: scattered false shadows several units deep. Point sampling
-// keeps every lookup an exact stored distance.
-void sampleNearest(GLuint cubeTexture)
-{
-    GLint bound = 0;
-    glGetIntegerv(GL_TEXTURE_BINDING_CUBE_MAP_ARB, &bound);
-    glBindTexture(GL_TEXTURE_CUBE_MAP_ARB, cubeTexture);
-    glTexParameteri(GL_TEXTURE_CUBE_MAP_ARB, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_CUBE_MAP_ARB, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glBindTexture(GL_TEXTURE_CUBE_MAP_ARB, GLuint(bound));
-}
-
 void deletePolygons(Array<Polygon *> &list)
 {
     for (unsigned i = 0; i < list.getCount(); i++) {
@@ -113,6 +101,16 @@ bool boundsOf(const Array<Polygon *> &list, Vec3 &low, Vec3 &high)
     }
     return true;
 }
+
+double secondsNow()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// The settings that choose the lights and bound their cube maps' memory.
+const char *const LIGHTS_SETTING = "Lights";
+const char *const SHADOW_MEMORY_SETTING = "ShadowMemory";
 
 // The camera angles that look along the yaw and pitch of a map, converted as
 // the reader converts coordinates (file x, y, z -> scene x, z, -y): yaw 0
@@ -211,14 +209,18 @@ private:
     std::future<BundledPictures> pictures;
 };
 
+const char *const lightsModeNames[] = {nullptr, "demo", "map", "map+demo"};
+
 // The demo's options, after the framework's in --help.
 const OptionRow<LightingOptions> lightingOptionRows[] = {
     {{"--map", "FILE", "show the level of the T3D map FILE instead of the bundled map.t3d"},
      [](LightingOptions &o, const char *a) { return readFileNameOption(a, o.mapFile); }},
-    {{"--lights", "map", "put the two lights where the map's two brightest Light actors are"},
+    {{"--lights", "WHICH",
+      "light the level with 'demo' (the two moving lights, the default), 'map' (the "
+      "map's own Light actors) or 'map+demo' (both)"},
      [](LightingOptions &o, const char *a) -> const char * {
-         if (std::string(a) != "map")
-             return "the only choice is 'map'";
+         if (lightsModeOf(a) == 0)
+             return "the choices are 'demo', 'map' and 'map+demo'";
          o.lights = a;
          return nullptr;
      }},
@@ -233,13 +235,29 @@ const OptionRow<LightingOptions> lightingOptionRows[] = {
      }},
 };
 
+int lightsModeOf(const char *name)
+{
+    for (int mode = LIGHTS_DEMO; mode <= LIGHTS_BOTH; mode++) {
+        if (equalsIgnoringCase(name, lightsModeNames[mode]))
+            return mode;
+    }
+    return 0;
+}
+
+const char *lightsModeName(int mode)
+{
+    return mode >= LIGHTS_DEMO && mode <= LIGHTS_BOTH ? lightsModeNames[mode] : nullptr;
+}
+
 LightingApp::LightingApp()
     : baseTexture(-1), bumpTexture(-1), shadowMap(-1), secondShadowMap(-1), lightSprite(-1),
       lightingProgram(-1), distanceProgram(-1), levelKind(BUNDLED_LEVEL),
       boundsLow(HOME_BOUNDS_LOW), boundsHigh(HOME_BOUNDS_HIGH),
       startPosition(-800.0f, -40.0f, 0.0f), pathScale(1.0f, 1.0f, 1.0f),
-      pathOffset(0.0f, 0.0f, 0.0f), worldScale(1.0f), lightRadius(LIGHT_RADIUS),
-      useStaticGeometry(false), useLayeredShadow(false), usePairLighting(true)
+      pathOffset(0.0f, 0.0f, 0.0f), worldScale(1.0f), lightRadius(LIGHT_RADIUS), lightsMode(0),
+      levelLightsBuilt(false), shadowBudget(DEFAULT_SHADOW_MEMORY * 1048576.0),
+      shadowBuildStarted(0.0), shadowReportedAt(0.0), useStaticGeometry(false),
+      useLayeredShadow(false), usePairLighting(true)
 {
     program.name = "lighting-demo";
     program.title = "Render";
@@ -254,8 +272,6 @@ LightingApp::LightingApp()
     startAngles.wx = 0.0f;
     startAngles.wy = -HALF_PI;
     startAngles.wz = 0.0f;
-    for (int k = 0; k < LIGHT_COUNT; k++)
-        fixedLight[k] = false;
     placeLights(0.0f);
 }
 
@@ -346,7 +362,7 @@ bool LightingApp::load()
     // The first texture: TextureID 0, which the lighting pass samples on unit 3.
     shadowMap = renderer->addRenderTarget(SHADOW_MAP_SIZE, SHADOW_MAP_SIZE, false, true, 0);
     if (shadowMap != -1)
-        sampleNearest(renderer->textures[unsigned(shadowMap)].handle);
+        sampleCubeNearest(renderer->textures[unsigned(shadowMap)].handle);
 
     // ShaderID 0 and 1, in this order. Each program's compile message is
     // taken right after its upload: loading the next one replaces it.
@@ -415,7 +431,26 @@ bool LightingApp::load()
     // both maps are drawn before the window's passes (see drawLights).
     secondShadowMap = renderer->addRenderTarget(SHADOW_MAP_SIZE, SHADOW_MAP_SIZE, false, true, 0);
     if (secondShadowMap != -1)
-        sampleNearest(renderer->textures[unsigned(secondShadowMap)].handle);
+        sampleCubeNearest(renderer->textures[unsigned(secondShadowMap)].handle);
+
+    // The first start's lights are the command line's, else those kept in
+    // the settings, else the moving two; a restart keeps those that were
+    // on. The cube maps' budget is read on every load.
+    SettingsStore key;
+    if (key.open()) {
+        std::string stored;
+        if (lightsMode == 0 && lightingOptions.lights.empty() &&
+            key.readString(stored, LIGHTS_SETTING))
+            lightsMode = lightsModeOf(stored.c_str());
+        int32_t megabytes = DEFAULT_SHADOW_MEMORY;
+        if (key.readDword(megabytes, SHADOW_MEMORY_SETTING) && megabytes >= 0)
+            shadowBudget = megabytes * 1048576.0;
+    }
+    if (lightsMode == 0)
+        lightsMode = lightingOptions.lights.empty() ? LIGHTS_DEMO
+                                                    : lightsModeOf(lightingOptions.lights.c_str());
+    if (lightsMode == 0)
+        lightsMode = LIGHTS_DEMO;
 
     // The first start's level is the command line's; a restart reloads the
     // level that was current, which the console may have changed.
@@ -585,35 +620,24 @@ bool LightingApp::loadLevel(const char *path, String &error, LevelKind kind)
         }
     }
 
-    // --lights map: the two brightest Light actors, the brighter first; the
-    // first in the file wins a tie. A light the map lacks keeps its path.
-    for (int k = 0; k < LIGHT_COUNT; k++)
-        fixedLight[k] = false;
-    if (equalsIgnoringCase(lightingOptions.lights.c_str(), "map")) {
-        std::vector<unsigned> order;
-        for (unsigned i = 0; i < actors.lights.getCount(); i++)
-            order.push_back(i);
-        std::stable_sort(order.begin(), order.end(), [&](unsigned a, unsigned b) {
-            return actors.lights[a].brightness > actors.lights[b].brightness;
-        });
-        for (int k = 0; k < LIGHT_COUNT && k < int(order.size()); k++) {
-            const MapLight &light = actors.lights[order[unsigned(k)]];
-            fixedLight[k] = true;
-            fixedLightPositions[k] = light.position;
-            fixedLightColors[k] = mapLightColor(light.hue, light.saturation, light.brightness);
-        }
-    }
+    mapLights.reset();
+    for (unsigned i = 0; i < actors.lights.getCount(); i++)
+        mapLights.add(actors.lights[i]);
+    levelLightsBuilt = false;
 
     staticGeometry.build(polygons);
     useStaticGeometry = staticGeometry.built();
     useLayeredShadow = staticGeometry.buildLayeredShadow();
     drawnPolygons.reserve(polygons.getCount());
     bothLights.assign(polygons.getCount(), 0);
+    setLightsMode(lightsMode, startPosition);
     return true;
 }
 
 void LightingApp::releaseLevel()
 {
+    levelLights.release(renderer);
+    levelLightsBuilt = false;
     staticGeometry.release();
     useStaticGeometry = false;
     useLayeredShadow = false;
@@ -628,12 +652,52 @@ bool LightingApp::unload()
     return true;
 }
 
+void LightingApp::setLightsMode(int mode, const Vec3 &eye)
+{
+    lightsMode = mode;
+    if (!levelLightsOn() || !renderer)
+        return;
+    if (!levelLightsBuilt) {
+        levelLights.build(renderer, mapLights, polygons);
+        levelLightsBuilt = true;
+    }
+    levelLights.planShadows(*renderer, eye, shadowBudget);
+    shadowBuildStarted = shadowReportedAt = secondsNow();
+    // A reproducible run shows its first frame as every later one.
+    if (options.fixedStep > 0)
+        levelLights.drawShadowMaps(*renderer, distanceProgram, INFINITY);
+}
+
 bool LightingApp::processCommand(const char *line, String &output)
 {
     Tokenizer tokenizer;
     tokenizer.setString(line);
     char word[Tokenizer::bufferSize];
-    if (!tokenizer.next(word, isIdentifierChar) || !equalsIgnoringCase(word, "map"))
+    if (!tokenizer.next(word, isIdentifierChar))
+        return GLApp::processCommand(line, output);
+    if (equalsIgnoringCase(word, "lights")) {
+        char name[Tokenizer::bufferSize];
+        if (!tokenizer.next(nullptr, isIdentifierChar) || !tokenizer.rest(name)) {
+            output.appendFormat("Lights: %s",
+                                lightsModeName(lightsMode ? lightsMode : LIGHTS_DEMO));
+            return true;
+        }
+        for (size_t end = std::strlen(name); end > 0 && isspace((unsigned char)name[end - 1]);
+             end--)
+            name[end - 1] = '\0';
+        const int mode = lightsModeOf(name);
+        if (mode == 0) {
+            output.assign("Lights: the choices are demo, map and map+demo");
+            return true;
+        }
+        setLightsMode(mode, position);
+        SettingsStore key;
+        if (!key.create() || !key.writeString(LIGHTS_SETTING, lightsModeName(mode)))
+            reportProblem("The lights were not saved: " + platform::takeLastError());
+        output.appendFormat("Lights: %s", lightsModeName(mode));
+        return true;
+    }
+    if (!equalsIgnoringCase(word, "map"))
         return GLApp::processCommand(line, output);
     char fileName[Tokenizer::bufferSize];
     if (!tokenizer.next(nullptr, isIdentifierChar) || !tokenizer.rest(fileName)) {
@@ -662,11 +726,6 @@ void LightingApp::placeLights(float t)
     };
     const Vec4 colors[LIGHT_COUNT] = {Vec4(1.0f, 1.0f, 0.0f, 1.0f), Vec4(0.0f, 1.0f, 1.0f, 1.0f)};
     for (int k = 0; k < LIGHT_COUNT; k++) {
-        if (fixedLight[k]) {
-            lightPositions[k] = fixedLightPositions[k];
-            lightColors[k] = fixedLightColors[k];
-            continue;
-        }
         for (int c = 0; c < 3; c++)
             lightPositions[k][c] = pathScale[c] * paths[k][c] + pathOffset[c];
         lightColors[k] = colors[k];
@@ -692,8 +751,20 @@ bool LightingApp::drawFrame()
     glCullFace(GL_BACK);
 
     placeLights(time);
-    drawLights();
+    if (levelLightsOn())
+        drawWithLevelLights();
+    else
+        drawLights();
+    if (demoLightsOn())
+        drawGlows();
+    glDepthMask(GL_TRUE);
+    if (levelLightsOn())
+        drawShadowProgress();
+    return true;
+}
 
+void LightingApp::drawGlows()
+{
     // Camera-facing quads: the view rotation's first two rows are the
     // camera's right and up axes in scene coordinates.
     const Vec3 right(modelview.m[0], modelview.m[4], modelview.m[8]);
@@ -736,8 +807,6 @@ bool LightingApp::drawFrame()
     // A colour array leaves the current colour undefined; the overlays drawn
     // after the frame find the last sprite's, as they always have.
     glColor3fv(&lightColors[LIGHT_COUNT - 1].x);
-    glDepthMask(GL_TRUE);
-    return true;
 }
 
 void LightingApp::drawShadowMap(const Vec3 &light, RenderTargetID target)
@@ -803,18 +872,65 @@ void LightingApp::drawLights()
     // work, so the window's passes become one pass over its tiles instead of
     // one per light between the cube maps. With one cube map (the driver
     // refused the second) each light's is drawn right before its pass.
-    // Without any there is nothing to draw distances into: they must not
-    // land in the window.
-    const bool grouped = shadowMap != -1 && secondShadowMap != -1;
-    const TextureID cubes[LIGHT_COUNT] = {
-        shadowMap != -1 ? shadowMap : TextureID(SHADOW_CUBE_MAP),
-        grouped ? secondShadowMap : shadowMap != -1 ? shadowMap : TextureID(SHADOW_CUBE_MAP)};
-    if (grouped) {
-        for (int k = 0; k < LIGHT_COUNT; k++)
-            drawShadowMap(lightPositions[k], cubes[k]);
-        renderer->changeRenderTarget(-1);
+    const bool grouped = drawDemoShadowMaps();
+    drawDepthPass();
+    if (useStaticGeometry)
+        std::fill(bothLights.begin(), bothLights.end(), 0);
+    if (grouped && useStaticGeometry && usePairLighting && pairLightingProgram != -1) {
+        const TextureID cubes[LIGHT_COUNT] = {demoShadowCube(0), demoShadowCube(1)};
+        drawPairLighting(cubes);
     }
+    for (int k = 0; k < LIGHT_COUNT; k++)
+        drawDemoLight(k, grouped);
+    drawAmbientPass();
+}
 
+void LightingApp::drawWithLevelLights()
+{
+    // Cube maps still to draw take part of the frame, before its passes.
+    if (levelLights.pendingCount() > 0)
+        levelLights.drawShadowMaps(*renderer, distanceProgram, SHADOW_SECONDS_PER_FRAME);
+    const bool demo = demoLightsOn();
+    const bool grouped = demo && drawDemoShadowMaps();
+    drawDepthPass();
+
+    // Many lights overlap: the ambient term goes under every polygon once,
+    // and every light's pass adds to it.
+    const unsigned count = polygons.getCount();
+    for (unsigned i = 0; i < count; i++)
+        mapPolygon(polygons[i]).lit = false;
+    drawAmbientPass();
+    for (unsigned i = 0; i < count; i++)
+        mapPolygon(polygons[i]).lit = true;
+    levelLights.draw(*renderer, projection, modelview, position, lightingProgram);
+    if (useStaticGeometry)
+        std::fill(bothLights.begin(), bothLights.end(), 0);
+    for (int k = 0; demo && k < LIGHT_COUNT; k++)
+        drawDemoLight(k, grouped);
+}
+
+TextureID LightingApp::demoShadowCube(int k) const
+{
+    // Without any cube map there is nothing to draw distances into: they
+    // must not land in the window.
+    const bool grouped = shadowMap != -1 && secondShadowMap != -1;
+    if (k == 1 && grouped)
+        return secondShadowMap;
+    return shadowMap != -1 ? shadowMap : TextureID(SHADOW_CUBE_MAP);
+}
+
+bool LightingApp::drawDemoShadowMaps()
+{
+    if (shadowMap == -1 || secondShadowMap == -1)
+        return false;
+    for (int k = 0; k < LIGHT_COUNT; k++)
+        drawShadowMap(lightPositions[k], demoShadowCube(k));
+    renderer->changeRenderTarget(-1);
+    return true;
+}
+
+void LightingApp::drawDepthPass()
+{
     // The window's clear opens its run of drawing, which the driver can then
     // fold into its first pass over each tile.
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -832,61 +948,52 @@ void LightingApp::drawLights()
         staticGeometry.setView(projection, modelview);
         staticGeometry.drawDepth();
     } else {
+        const unsigned count = polygons.getCount();
         for (unsigned i = 0; i < count; i++)
             mapPolygon(polygons[i]).drawDepth();
     }
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDepthMask(GL_FALSE);
+}
 
-    const bool pairs = grouped && useStaticGeometry && usePairLighting && pairLightingProgram != -1;
-    if (useStaticGeometry)
-        std::fill(bothLights.begin(), bothLights.end(), 0);
-    if (pairs)
-        drawPairLighting(cubes);
-    for (int k = 0; k < LIGHT_COUNT; k++) {
-        const Vec3 &light = lightPositions[k];
-        if (!grouped && shadowMap != -1) {
-            // The cube map writes depth; the target keeps the window's mask.
-            glDepthMask(GL_TRUE);
-            drawShadowMap(light, shadowMap);
-            renderer->changeRenderTarget(-1);
-            glDepthMask(GL_FALSE);
-        }
-
-        // Local parameters go to the bound program: the distance program may
-        // still be bound from a cube map, so bind the lighting program first.
-        renderer->setShader(lightingProgram);
-        renderer->apply();
-        if (glProgramLocalParameter4fvARB)
-            glProgramLocalParameter4fvARB(GL_FRAGMENT_PROGRAM_ARB, 1, &lightColors[k].x);
-
-        // The polygons an earlier light has lit first (added), then those
-        // this light lights first (with the ambient term): one change of
-        // blending and of the ambient term per light instead of one at
-        // every switch between the two kinds. The term is known only within
-        // this pass (a restart makes new programs), so it starts unknown.
-        float programAmbient = -1.0f;
-        if (useStaticGeometry) {
-            drawLighting(light, cubes[k], programAmbient);
-            continue;
-        }
-        for (int first = 0; first < 2; first++) {
-            for (unsigned i = 0; i < count; i++) {
-                MapPolygon &polygon = mapPolygon(polygons[i]);
-                if (polygon.lit != bool(first))
-                    polygon.drawLighting(*renderer, position, light, lightRadius, cubes[k],
-                                         &programAmbient);
-            }
-        }
+void LightingApp::drawDemoLight(int k, bool grouped)
+{
+    const Vec3 &light = lightPositions[k];
+    if (!grouped && shadowMap != -1) {
+        // The cube map writes depth; the target keeps the window's mask.
+        glDepthMask(GL_TRUE);
+        drawShadowMap(light, shadowMap);
+        renderer->changeRenderTarget(-1);
+        glDepthMask(GL_FALSE);
     }
 
-    MapPolygon::beginAmbientPass();
+    // Local parameters go to the bound program: the distance program may
+    // still be bound from a cube map, so bind the lighting program first.
+    renderer->setShader(lightingProgram);
+    renderer->apply();
+    if (glProgramLocalParameter4fvARB)
+        glProgramLocalParameter4fvARB(GL_FRAGMENT_PROGRAM_ARB, 1, &lightColors[k].x);
+
+    // The polygons an earlier light has lit first (added), then those
+    // this light lights first (with the ambient term): one change of
+    // blending and of the ambient term per light instead of one at
+    // every switch between the two kinds. The term is known only within
+    // this pass (a restart makes new programs), so it starts unknown.
+    const TextureID cube = demoShadowCube(k);
+    float programAmbient = -1.0f;
     if (useStaticGeometry) {
-        drawAmbient();
+        drawLighting(light, cube, programAmbient);
         return;
     }
-    for (unsigned i = 0; i < count; i++)
-        mapPolygon(polygons[i]).drawAmbient(*renderer);
+    const unsigned count = polygons.getCount();
+    for (int first = 0; first < 2; first++) {
+        for (unsigned i = 0; i < count; i++) {
+            MapPolygon &polygon = mapPolygon(polygons[i]);
+            if (polygon.lit != bool(first))
+                polygon.drawLighting(*renderer, position, light, lightRadius, cube,
+                                     &programAmbient);
+        }
+    }
 }
 
 void LightingApp::drawLighting(const Vec3 &light, TextureID shadowCube, float &programAmbient)
@@ -1006,4 +1113,73 @@ void LightingApp::drawAmbient()
     }
     staticGeometry.flush();
     staticGeometry.endAmbient();
+}
+
+void LightingApp::drawAmbientPass()
+{
+    MapPolygon::beginAmbientPass();
+    if (useStaticGeometry) {
+        drawAmbient();
+        return;
+    }
+    const unsigned count = polygons.getCount();
+    for (unsigned i = 0; i < count; i++)
+        mapPolygon(polygons[i]).drawAmbient(*renderer);
+}
+
+void LightingApp::drawShadowProgress()
+{
+    const unsigned total = levelLights.shadowedCount();
+    const unsigned pending = levelLights.pendingCount();
+    const double now = secondsNow();
+    // Standard error hears of a build that keeps the frames waiting long.
+    if (pending > 0 && now - shadowReportedAt >= 1.0) {
+        std::fprintf(stderr, "lighting-demo: shadows: %u of %u drawn\n", total - pending, total);
+        shadowReportedAt = now;
+    } else if (pending == 0 && shadowReportedAt > shadowBuildStarted) {
+        std::fprintf(stderr, "lighting-demo: shadows: all %u drawn in %.1f s\n", total,
+                     now - shadowBuildStarted);
+        shadowReportedAt = shadowBuildStarted;
+    }
+    const bool bar = pending > 0 && total > 0;
+    if (!bar && !(showDebugInfo && fontTexture != -1))
+        return;
+
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, 1, 1, 0, -1, 1);
+    glDisable(GL_DEPTH_TEST);
+    if (bar) {
+        // A frame along the foot of the view, filled as the maps are drawn.
+        const float done = float(total - pending) / float(total);
+        const float left = 0.2f, right = 0.8f, top = 0.9f, bottom = 0.93f;
+        renderer->resetState();
+        renderer->apply();
+        glBegin(GL_QUADS);
+        glColor3f(0.15f, 0.15f, 0.15f);
+        glVertex2f(left, top);
+        glVertex2f(right, top);
+        glVertex2f(right, bottom);
+        glVertex2f(left, bottom);
+        glColor3f(0.9f, 0.9f, 0.9f);
+        const float filled = left + (right - left) * done;
+        glVertex2f(left, top);
+        glVertex2f(filled, top);
+        glVertex2f(filled, bottom);
+        glVertex2f(left, bottom);
+        glEnd();
+    }
+    if (showDebugInfo && fontTexture != -1) {
+        renderer->setTexture(0, fontTexture);
+        renderer->setCombine(0, ENV_REPLACE, ENV_REPLACE);
+        renderer->setBlending(BLEND_SRC_ALPHA, BLEND_ONE_MINUS_SRC_ALPHA, BLENDEQ_ADD);
+        renderer->apply();
+        char text[64];
+        std::snprintf(text, sizeof text, "Shadows: %u of %u lights", total, levelLights.count());
+        drawText(text, 0.02f, 0.54f, 0.025f, 0.04f);
+    }
+    glEnable(GL_DEPTH_TEST);
+    glColor3f(1.0f, 1.0f, 1.0f);
 }

@@ -1,12 +1,13 @@
 // LightingApp: the lighting demonstration. It loads a level (map.t3d, or the
 // map of --map or of the console's "map" command) with the bundled material
-// "Demwall" and the materials its texture names find, moves two coloured
-// point lights along fixed curves of the framework's time, placed and scaled
-// to the level's bounding box (or puts them where the map's two brightest
-// lights are), renders per light a distance cube map and a per-pixel lighting
-// pass (one pass for both lights on the polygons both reach), gives polygons
-// no light reached the ambient level, and marks each light with an additive
-// glow sprite.
+// "Demwall" and the materials its texture names find. It lights it with two
+// coloured point lights moving along fixed curves of the framework's time,
+// placed and scaled to the level's bounding box ("demo"), with the level's
+// own lights ("map", see LevelLights), or with both ("map+demo"). Per light
+// it draws a distance cube map (the level's once) and a per-pixel lighting
+// pass (for the moving two, one pass for both on the polygons both reach),
+// gives polygons no light reached the ambient level, and marks each moving
+// light with an additive glow sprite.
 #pragma once
 
 #include "core/Array.h"
@@ -14,6 +15,7 @@
 #include "core/String.h"
 #include "render/GLApp.h"
 #include "renderer/Renderer.h"
+#include "scene/LevelLights.h"
 #include "scene/Polygon.h"
 #include "scene/StaticGeometry.h"
 
@@ -26,9 +28,17 @@ struct MapBrushes;
 // The lighting demo's own command-line options (its rows in LightingApp.cpp).
 struct LightingOptions {
     std::string mapFile; // --map FILE: the level to show; empty: the bundled map.t3d
-    std::string lights;  // --lights map: the map's two brightest lights stand still
+    std::string lights;  // --lights demo|map|map+demo; empty: as stored, else demo
     std::string csg; // --csg on|off: build a user's level with or without CSG; empty: by the map
 };
+
+// Which lights light the level: the two moving lights, the map's own, or both.
+enum LightsMode { LIGHTS_DEMO = 1, LIGHTS_MAP = 2, LIGHTS_BOTH = 3 };
+// The mode that a --lights value, the console's "lights" word or the Lights
+// setting names ("demo", "map", "map+demo", in any letter case); 0 for any
+// other text. lightsModeName is the name of a mode, null for no mode.
+int lightsModeOf(const char *name);
+const char *lightsModeName(int mode);
 
 class LightingApp : public GLApp {
 public:
@@ -48,6 +58,9 @@ public:
     bool unload() override;
     bool drawFrame() override;
     // "map FILE": the level of FILE in place of the current one.
+    // "lights demo|map|map+demo": the level lit so from now on, and the
+    // choice kept in the settings (Lights) for later starts; "lights"
+    // alone says which lights are on.
     bool processCommand(const char *line, String &output) override;
     // --map, --lights and --csg, into lightingOptions.
     ApplicationOptions commandLineOptions() override;
@@ -77,6 +90,27 @@ public:
 
     // The shadow and lighting passes of both lights, then the ambient pass.
     void drawLights();
+    // With the level's own lights: the moving lights' cube maps (if they
+    // are on), the ambient pass under every polygon, then each light adds.
+    void drawWithLevelLights();
+    // Makes mode (LightsMode) the lights of the level; the level's own are
+    // prepared for the camera at eye (their polygons gathered once, their
+    // cube maps planned and, in reproducible runs, all drawn at once).
+    void setLightsMode(int mode, const Vec3 &eye);
+    // The parts of the frames: the moving lights' cube maps, drawn before
+    // the window's passes when both exist (false: each is drawn before its
+    // light's pass); the depth pass; a moving light's lighting pass; the
+    // ambient pass of the polygons no pass has lit; the glow sprites; the
+    // level lights' progress bar and shadow count.
+    bool drawDemoShadowMaps();
+    TextureID demoShadowCube(int k) const;
+    void drawDepthPass();
+    void drawDemoLight(int k, bool grouped);
+    void drawAmbientPass();
+    void drawGlows();
+    void drawShadowProgress();
+    bool demoLightsOn() const { return lightsMode != LIGHTS_MAP; }
+    bool levelLightsOn() const { return (lightsMode & LIGHTS_MAP) != 0; }
     // The six faces of the distance cube map target for a light there; needs
     // depth writes on, and leaves the target current.
     void drawShadowMap(const Vec3 &light, RenderTargetID target);
@@ -129,10 +163,19 @@ public:
     Vec3 pathScale, pathOffset;
     float worldScale;
     float lightRadius;
-    // --lights map: the lights that stand where the map has its brightest.
-    bool fixedLight[LIGHT_COUNT];
-    Vec3 fixedLightPositions[LIGHT_COUNT];
-    Vec4 fixedLightColors[LIGHT_COUNT];
+    // Which lights are on (LightsMode); 0 until the first load picks them
+    // from the command line, the settings or the default.
+    int lightsMode;
+    // The level's light actors, and what is made of them once they are on.
+    Array<MapLight> mapLights;
+    LevelLights levelLights;
+    bool levelLightsBuilt;
+    // The memory the level lights' cube maps may take (ShadowMemory, MB).
+    double shadowBudget;
+    // Standard error tells of the cube maps drawn during the frames once
+    // that has taken this long (seconds since the level loaded).
+    double shadowBuildStarted;
+    double shadowReportedAt;
     StaticGeometry staticGeometry;
     bool useStaticGeometry;
     // With the static geometry: each light's six cube faces in one layered
@@ -159,6 +202,9 @@ private:
 // Fixed values of the demonstration.
 const float LIGHT_RADIUS = 1800.0f; // for the bundled level; others scale it
 const int SHADOW_MAP_SIZE = 512;
+const int DEFAULT_SHADOW_MEMORY = 256; // MB for the level lights' cube maps
+// How long a frame may spend on the level lights' cube maps still to draw.
+const double SHADOW_SECONDS_PER_FRAME = 0.05;
 const float GLOW_SIZE = 30.0f; // half the size of a glow sprite, world units
 // The bounding box of the bundled level, which the light paths were drawn
 // for: another level's box maps the paths onto itself from this one.

@@ -375,7 +375,7 @@ class MapParser {
             skip();
             next(isIdentifierChar);
             actorClass = equalsIgnoringCase(token, "PlayerStart") ? ClassPlayerStart
-                         : equalsIgnoringCase(token, "Light")     ? ClassLight
+                         : endsWithIgnoringCase(token, "Light")   ? ClassLight
                                                                   : ClassOther;
             brush.className = token;
             brush.kind = brushKind(token);
@@ -411,6 +411,13 @@ class MapParser {
         } else if (equalsIgnoringCase(token, "LightSaturation")) {
             skip();
             light.saturation = readSignedReal();
+        } else if (equalsIgnoringCase(token, "LightRadius")) {
+            skip();
+            light.radius = readSignedReal();
+        } else if (equalsIgnoringCase(token, "LightType")) {
+            skip();
+            next(isIdentifierChar);
+            light.off = equalsIgnoringCase(token, "LT_None");
         }
     }
 

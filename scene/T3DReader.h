@@ -28,17 +28,20 @@ class MaterialSource {
     virtual bool addMaterial(const char *name) = 0;
 };
 
-// A Light actor: its position in scene coordinates and its colour values as
+// A light actor (class Light, or any class whose name ends in Light): its
+// position in scene coordinates and its colour, radius and type values as
 // the file gives them (the defaults where it gives none).
 struct MapLight {
     Vec3 position;
     float brightness; // LightBrightness, 64 unless given
     float hue;        // LightHue 0..255, 0 unless given
     float saturation; // LightSaturation 0..255 (255 is white), 255 unless given
+    float radius = 64.0f; // LightRadius, 64 unless given
+    bool off = false;     // LightType=LT_None
 };
 
 // What the reader learns of a level besides its polygons: the first
-// PlayerStart actor and every Light actor.
+// PlayerStart actor and every light actor.
 struct MapActors {
     MapActors() = default;
     MapActors(const MapActors &) = delete;

@@ -573,21 +573,30 @@ TEST_F(OwnLevel, LightsArePlacedInsideTheLevelOrWhereTheMapHasThem)
     // The room's diagonal is 768 units, the bundled level's 3308.
     EXPECT_NEAR(LIGHT_RADIUS * 768.0f / 3307.8f, app.lightRadius, 1.0f);
 
-    app.lightingOptions.lights = "map";
-    loadTiny(loaded);
-    ASSERT_TRUE(loaded);
-    app.placeLights(5.0f);
-    // The brighter Light1 first: file (-100, 150, 50), pure blue.
-    EXPECT_FLOAT_EQ(-100, app.lightPositions[0].x);
-    EXPECT_FLOAT_EQ(50, app.lightPositions[0].y);
-    EXPECT_FLOAT_EQ(-150, app.lightPositions[0].z);
-    EXPECT_NEAR(0.0f, app.lightColors[0].x, 0.03f);
-    EXPECT_NEAR(0.0f, app.lightColors[0].y, 0.03f);
-    EXPECT_NEAR(1.0f, app.lightColors[0].z, 0.03f);
+    // The map's own lights: where the map has them, in their colours, with
+    // the range of their LightRadius (64 when not given).
+    app.setLightsMode(LIGHTS_MAP, app.startPosition);
+    ASSERT_EQ(2u, app.levelLights.count());
     // Light0 (brightness 100, default hue and saturation): grey-white.
-    EXPECT_FLOAT_EQ(100, app.lightPositions[1].x);
-    EXPECT_NEAR(100.0f / 128.0f, app.lightColors[1].x, 0.01f);
-    EXPECT_FLOAT_EQ(app.lightColors[1].x, app.lightColors[1].z);
+    const LevelLight &white = app.levelLights.light(0);
+    EXPECT_FLOAT_EQ(100, white.position.x);
+    EXPECT_FLOAT_EQ(200, white.position.y);
+    EXPECT_FLOAT_EQ(-50, white.position.z);
+    EXPECT_NEAR(100.0f / 128.0f, white.color.x, 0.01f);
+    EXPECT_FLOAT_EQ(white.color.x, white.color.z);
+    EXPECT_FLOAT_EQ(25.0f * 65.0f, white.range);
+    // Light1: file (-100, 150, 50), pure blue.
+    const LevelLight &blue = app.levelLights.light(1);
+    EXPECT_FLOAT_EQ(-100, blue.position.x);
+    EXPECT_FLOAT_EQ(50, blue.position.y);
+    EXPECT_FLOAT_EQ(-150, blue.position.z);
+    EXPECT_NEAR(0.0f, blue.color.x, 0.03f);
+    EXPECT_NEAR(0.0f, blue.color.y, 0.03f);
+    EXPECT_NEAR(1.0f, blue.color.z, 0.03f);
+    // Both reach every wall of the room: all six polygons, each light's
+    // own triangles (two a face).
+    EXPECT_EQ(36u, white.vertexCount);
+    EXPECT_EQ(36u, white.litVertices);
 }
 
 // A texture file that is there but cannot be read is named with the reason

@@ -8,6 +8,7 @@
 // neither, or shadowed or lit apart from its surroundings).
 #include "image/Image.h"
 #include "scene/LightingApp.h"
+#include "tests/scene/MapWriter.h"
 #include "tests/scene/Picture.h"
 
 #include <gtest/gtest.h>
@@ -72,31 +73,6 @@ int runDemo(const Camera &camera, float t, const std::string &mapFile, const std
                                 " --screenshot '" + picture + "' > /dev/null";
     const int status = std::system(command.c_str());
     return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// The T3D text of one face: scene corners counter-clockwise seen from the
-// side the normal points to, written in file coordinates (x, -z, y) and in
-// reverse order, as the reader reverses them; a texel per unit.
-void writeFace(std::ostream &out, Vec3 a, Vec3 b, Vec3 c, Vec3 d, const Vec3 &normal)
-{
-    if (dot(cross(b - a, c - a), normal) < 0)
-        std::swap(b, d);
-    const Vec3 u = std::fabs(normal.y) > 0.5f ? Vec3(1, 0, 0) : cross(normal, Vec3(0, 1, 0));
-    const Vec3 v = cross(normal, u);
-    auto vector = [&](const char *keyword, const Vec3 &p) {
-        char text[128];
-        std::snprintf(text, sizeof text, "        %-8s %+.6f,%+.6f,%+.6f\n", keyword, double(p.x),
-                      double(0.0f - p.z), double(p.y));
-        out << text;
-    };
-    out << "    Begin Polygon Texture=Demwall\n";
-    vector("Origin", Vec3(0, 0, 0));
-    vector("Normal", normal);
-    vector("TextureU", u);
-    vector("TextureV", v);
-    for (const Vec3 &p : {d, c, b, a})
-        vector("Vertex", p);
-    out << "    End Polygon\n";
 }
 
 // The room (0..800 along x, 0..300 up, -400..400 along z) with its split

@@ -538,6 +538,32 @@ TEST(T3DActors, LightsWithTheirValuesOrTheDefaults) {
     EXPECT_FLOAT_EQ(second.saturation, 255);
 }
 
+// Every class whose name ends in Light is a light; its LightRadius and an
+// LT_None LightType are kept; a class that only holds the word is no light.
+TEST(T3DActors, LightClassesRadiusAndType)
+{
+    const std::string text =
+        "Begin Actor Class=Light Name=Light0\n  LightRadius=16\nEnd Actor\n"
+        "Begin Actor Class=TriggerLight Name=TriggerLight0\n  LightType=LT_None\nEnd Actor\n"
+        "Begin Actor Class=spotlight Name=Spotlight0\n  LightType=LT_Steady\nEnd Actor\n"
+        "Begin Actor Class=LightBox Name=LightBox0\nEnd Actor\n"
+        "Begin Actor Class=Brush Name=Brush0\n  LightRadius=3\n  Begin Brush Name=Model0\n"
+        "    Begin PolyList\n" +
+        poly() + "    End PolyList\n  End Brush\nEnd Actor\n";
+    Materials materials;
+    MapActors actors;
+    readActors(text, actors, materials.table);
+    ASSERT_EQ(actors.lights.getCount(), 3u);
+    const struct {
+        float radius;
+        bool off;
+    } expected[] = {{16, false}, {64, true}, {64, false}};
+    for (unsigned i = 0; i < 3; i++) {
+        EXPECT_FLOAT_EQ(actors.lights[i].radius, expected[i].radius) << i;
+        EXPECT_EQ(actors.lights[i].off, expected[i].off) << i;
+    }
+}
+
 TEST(T3DActors, SourceIsAskedOncePerUnknownNameAndItsSizeScalesTheTexture) {
     const std::string text = poly("Texture=Pkg.Grp.Stone\nTextureU +1,+0,+0\nTextureV +0,+1,+0\n") +
                              poly("Texture=pkg.grp.STONE\n") + poly("Texture=Demwall\n") +
