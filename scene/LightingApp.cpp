@@ -102,6 +102,37 @@ bool boundsOf(const Array<Polygon *> &list, Vec3 &low, Vec3 &high)
     return true;
 }
 
+// Opens the map of path into reader, or says in error why not.
+bool openMap(const char *path, T3DReader &reader, String &error)
+{
+    std::error_code notFound;
+    if (std::filesystem::is_directory(path, notFound)) {
+        error.appendFormat("%s: is a folder, not a map file", path);
+        return false;
+    }
+    std::string reason;
+    if (reader.loadFile(path, &reason))
+        return true;
+    error.appendFormat("%s: %s", path, reason.c_str());
+    return false;
+}
+
+// Whether the polygons read from path make a level that can be shown, with
+// its bounding box; else error says why not.
+bool checkLevel(const char *path, T3DReader &reader, const Array<Polygon *> &polygons,
+                Vec3 &low, Vec3 &high, String &error)
+{
+    if (polygons.getCount() == 0 && !reader.opensMapBlocks())
+        error.appendFormat("%s: not a T3D map (no Begin Map, Actor or Polygon in it)", path);
+    else if (polygons.getCount() == 0)
+        error.appendFormat("%s: the map holds no polygons to draw", path);
+    else if (!boundsOf(polygons, low, high))
+        error.appendFormat("%s: a vertex has a coordinate that is not a finite number", path);
+    else if (!(high.x > low.x && high.y > low.y && high.z > low.z))
+        error.appendFormat("%s: the level is flat (its bounding box has no volume)", path);
+    return error.length == 0;
+}
+
 double secondsNow()
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
@@ -503,16 +534,8 @@ bool LightingApp::loadLevel(const char *path, String &error, LevelKind kind)
 {
     error.assign("");
     T3DReader reader;
-    std::error_code notFound;
-    if (std::filesystem::is_directory(path, notFound)) {
-        error.appendFormat("%s: is a folder, not a map file", path);
+    if (!openMap(path, reader, error))
         return false;
-    }
-    std::string reason;
-    if (!reader.loadFile(path, &reason)) {
-        error.appendFormat("%s: %s", path, reason.c_str());
-        return false;
-    }
 
     // The new level is built beside the current one, which stays whole
     // until the new one has been read and checked.
@@ -529,30 +552,10 @@ bool LightingApp::loadLevel(const char *path, String &error, LevelKind kind)
     library.setTextureBudget(textureBudget(), renderer->maxTextureSize);
     library.missingStyle = storedMissingTextureStyle();
     MapActors actors;
-    if (kind == BUNDLED_LEVEL) {
-        reader.readText(newPolygons, newMaterials, createMapPolygon, acceptPolygonFlags,
-                        Vec3(0.0f, 0.0f, 0.0f), &actors, &library);
-    } else {
-        MapBrushes brushes;
-        reader.readBrushes(brushes, newMaterials, &actors, &library);
-        std::vector<BuiltPolygon> built;
-        LevelBuildReport report;
-        buildLevel(brushes, levelWantsCsg(brushes), built, report);
-        for (const std::string &warning : report.warnings)
-            reportProblem(path + (": " + warning));
-        toScenePolygons(built, createMapPolygon, newPolygons);
-    }
+    readLevelPolygons(reader, path, kind, newMaterials, library, actors, newPolygons);
 
     Vec3 low, high;
-    if (newPolygons.getCount() == 0 && !reader.opensMapBlocks())
-        error.appendFormat("%s: not a T3D map (no Begin Map, Actor or Polygon in it)", path);
-    else if (newPolygons.getCount() == 0)
-        error.appendFormat("%s: the map holds no polygons to draw", path);
-    else if (!boundsOf(newPolygons, low, high))
-        error.appendFormat("%s: a vertex has a coordinate that is not a finite number", path);
-    else if (!(high.x > low.x && high.y > low.y && high.z > low.z))
-        error.appendFormat("%s: the level is flat (its bounding box has no volume)", path);
-    if (error.length != 0) {
+    if (!checkLevel(path, reader, newPolygons, low, high, error)) {
         deletePolygons(newPolygons);
         removeTextures(renderer, newTextures);
         return false;
@@ -560,23 +563,59 @@ bool LightingApp::loadLevel(const char *path, String &error, LevelKind kind)
     fixTJunctions(newPolygons);
     if (kind == USER_LEVEL)
         addBackFaces(newPolygons);
+    reportLevelProblems(path, actors, library);
 
+    takeLevel(newMaterials, newPolygons, newTextures);
+    if (mapFile.data != path)
+        mapFile.assign(path);
+    levelKind = kind;
+    fitToBounds(low, high);
+    placeStart(actors);
+    prepareLevel(actors);
+    return true;
+}
+
+void LightingApp::readLevelPolygons(T3DReader &reader, const char *path, LevelKind kind,
+                                    MaterialTable &table, MaterialLibrary &library,
+                                    MapActors &actors, Array<Polygon *> &polygons)
+{
+    if (kind == BUNDLED_LEVEL) {
+        reader.readText(polygons, table, createMapPolygon, acceptPolygonFlags,
+                        Vec3(0.0f, 0.0f, 0.0f), &actors, &library);
+        return;
+    }
+    MapBrushes brushes;
+    reader.readBrushes(brushes, table, &actors, &library);
+    std::vector<BuiltPolygon> built;
+    LevelBuildReport report;
+    buildLevel(brushes, levelWantsCsg(brushes), built, report);
+    for (const std::string &warning : report.warnings)
+        reportProblem(path + (": " + warning));
+    toScenePolygons(built, createMapPolygon, polygons);
+}
+
+void LightingApp::reportLevelProblems(const char *path, const MapActors &actors,
+                                      const MaterialLibrary &library)
+{
     for (const std::string &warning : actors.warnings)
         reportProblem(path + std::string(": ") + warning);
     for (const std::string &problem : library.unreadableFiles())
         reportProblem(problem);
     const std::vector<std::string> &missing = library.missingNames();
-    if (!missing.empty()) {
-        std::string names;
-        for (const std::string &name : missing)
-            names += (names.empty() ? "" : ", ") + name;
-        char count[80];
-        std::snprintf(count, sizeof count,
-                      ": %u textures not found, shown as a %s: ", unsigned(missing.size()),
-                      missingTextureStyleName(library.missingStyle));
-        reportProblem(path + std::string(count) + names);
-    }
+    if (missing.empty())
+        return;
+    std::string names;
+    for (const std::string &name : missing)
+        names += (names.empty() ? "" : ", ") + name;
+    char count[80];
+    std::snprintf(count, sizeof count, ": %u textures not found, shown as a %s: ",
+                  unsigned(missing.size()), missingTextureStyleName(library.missingStyle));
+    reportProblem(path + std::string(count) + names);
+}
 
+void LightingApp::takeLevel(MaterialTable &newMaterials, Array<Polygon *> &newPolygons,
+                            Array<TextureID> &newTextures)
+{
     releaseLevel();
     materials.moveFrom(newMaterials);
     for (unsigned i = 0; i < newPolygons.getCount(); i++)
@@ -585,10 +624,10 @@ bool LightingApp::loadLevel(const char *path, String &error, LevelKind kind)
     for (unsigned i = 0; i < newTextures.getCount(); i++)
         levelTextures.add(newTextures[i]);
     newTextures.reset();
-    if (mapFile.data != path)
-        mapFile.assign(path);
-    levelKind = kind;
+}
 
+void LightingApp::fitToBounds(const Vec3 &low, const Vec3 &high)
+{
     boundsLow = low;
     boundsHigh = high;
     const Vec3 size = high - low, homeSize = HOME_BOUNDS_HIGH - HOME_BOUNDS_LOW;
@@ -601,25 +640,30 @@ bool LightingApp::loadLevel(const char *path, String &error, LevelKind kind)
     lightRadius = LIGHT_RADIUS * worldScale;
     // The view reaches across the level (never less than the bundled 4000).
     projection.setPerspective(HALF_PI, 0.75f, 1.0f, 4000.0f * std::max(1.0f, worldScale));
+}
 
+void LightingApp::placeStart(const MapActors &actors)
+{
+    startAngles = anglesFromMap(0.0f, 0.0f);
     if (actors.hasPlayerStart) {
         startPosition = actors.playerStart;
         startAngles = anglesFromMap(actors.startYaw, actors.startPitch);
-    } else {
-        // No start named: the most open point, looking where the view
-        // reaches farthest; the centre only when no point is enclosed.
-        Vec3 spot, view;
-        if (findStartSpot(polygons, low, high, spot, view)) {
-            startPosition = spot;
-            startAngles = anglesFromMap(0.0f, 0.0f);
-            // The view looks along (-sin wy, 0, cos wy).
-            startAngles.wy = std::atan2(-view.x, view.z);
-        } else {
-            startPosition = centre;
-            startAngles = anglesFromMap(0.0f, 0.0f);
-        }
+        return;
     }
+    // No start named: the most open point, looking where the view reaches
+    // farthest; the centre only when no point is enclosed.
+    Vec3 spot, view;
+    if (findStartSpot(polygons, boundsLow, boundsHigh, spot, view)) {
+        startPosition = spot;
+        // The view looks along (-sin wy, 0, cos wy).
+        startAngles.wy = std::atan2(-view.x, view.z);
+    } else {
+        startPosition = 0.5f * (boundsLow + boundsHigh);
+    }
+}
 
+void LightingApp::prepareLevel(const MapActors &actors)
+{
     mapLights.reset();
     for (unsigned i = 0; i < actors.lights.getCount(); i++)
         mapLights.add(actors.lights[i]);
@@ -631,7 +675,6 @@ bool LightingApp::loadLevel(const char *path, String &error, LevelKind kind)
     drawnPolygons.reserve(polygons.getCount());
     bothLights.assign(polygons.getCount(), 0);
     setLightsMode(lightsMode, startPosition);
-    return true;
 }
 
 void LightingApp::releaseLevel()

@@ -19,11 +19,14 @@
 #include "scene/Polygon.h"
 #include "scene/StaticGeometry.h"
 
-struct MapBrushes;
-
 #include <memory>
 #include <string>
 #include <vector>
+
+class MaterialLibrary;
+class T3DReader;
+struct MapActors;
+struct MapBrushes;
 
 // The lighting demo's own command-line options (its rows in LightingApp.cpp).
 struct LightingOptions {
@@ -87,6 +90,23 @@ public:
     static uint64_t textureBudget();
     // Deletes the current level's polygons, materials and textures.
     void releaseLevel();
+    // The steps of loadLevel. readLevelPolygons reads the map's polygons
+    // (the bundled level as stored, a user's level built from its brushes);
+    // reportLevelProblems says what the map's actors and textures lacked;
+    // takeLevel makes the new polygons, materials and textures the current
+    // ones; fitToBounds scales the lights' curves, radius and view to the
+    // level's box; placeStart puts the start spot; prepareLevel readies the
+    // map's lights and the vertex buffers for the frames.
+    void readLevelPolygons(T3DReader &reader, const char *path, LevelKind kind,
+                           MaterialTable &table, MaterialLibrary &library, MapActors &actors,
+                           Array<Polygon *> &polygons);
+    void reportLevelProblems(const char *path, const MapActors &actors,
+                             const MaterialLibrary &library);
+    void takeLevel(MaterialTable &newMaterials, Array<Polygon *> &newPolygons,
+                   Array<TextureID> &newTextures);
+    void fitToBounds(const Vec3 &low, const Vec3 &high);
+    void placeStart(const MapActors &actors);
+    void prepareLevel(const MapActors &actors);
 
     // The shadow and lighting passes of both lights, then the ambient pass.
     void drawLights();
