@@ -22,8 +22,8 @@ struct CommandLine {
     float fixedStep = 0.0f;   // --fixed-step SECONDS: every frame time; 0: measured
     int fullscreen = -1;      // --windowed 0, --fullscreen 1; -1: as stored
     std::vector<std::string> execLines; // --exec LINE, repeatable: console lines run at start
-    std::string benchmarkFile; // --benchmark FILE: play the demo once, report, exit
-    std::string screenshotFile; // --screenshot FILE: save the last frame (with --frames)
+    std::string benchmarkFile;          // --benchmark FILE: play the demo once, report, exit
+    std::string screenshotFile;         // --screenshot FILE: save the last frame (with --frames)
 };
 
 // One option row: what the help shows, and how the option's value is stored

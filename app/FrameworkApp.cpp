@@ -25,16 +25,16 @@ struct BindingSetting {
 };
 
 const BindingSetting bindingSettings[] = {
-    {"LeftKey", &FrameworkApp::leftKey, 37},           // Left arrow
-    {"RightKey", &FrameworkApp::rightKey, 39},         // Right arrow
-    {"UpKey", &FrameworkApp::upKey, 17},               // Ctrl
-    {"DownKey", &FrameworkApp::downKey, 16},           // Shift
-    {"ForwardsKey", &FrameworkApp::forwardsKey, 38},   // Up arrow
-    {"BackwardsKey", &FrameworkApp::backwardsKey, 40}, // Down arrow
-    {"ResetKey", &FrameworkApp::resetKey, 13},         // Enter
+    {"LeftKey", &FrameworkApp::leftKey, 37},              // Left arrow
+    {"RightKey", &FrameworkApp::rightKey, 39},            // Right arrow
+    {"UpKey", &FrameworkApp::upKey, 17},                  // Ctrl
+    {"DownKey", &FrameworkApp::downKey, 16},              // Shift
+    {"ForwardsKey", &FrameworkApp::forwardsKey, 38},      // Up arrow
+    {"BackwardsKey", &FrameworkApp::backwardsKey, 40},    // Down arrow
+    {"ResetKey", &FrameworkApp::resetKey, 13},            // Enter
     {"ScreenshotKey", &FrameworkApp::screenshotKey, 120}, // F9
-    {"ShowFpsKey", &FrameworkApp::showFpsKey, 32},     // Space
-    {"ConsoleKey", &FrameworkApp::consoleKey, 9},      // Tab
+    {"ShowFpsKey", &FrameworkApp::showFpsKey, 32},        // Space
+    {"ConsoleKey", &FrameworkApp::consoleKey, 9},         // Tab
 };
 
 void setDefaultBindings(FrameworkApp &app)
@@ -53,11 +53,11 @@ void setIdentity(Mat4 &matrix)
 } // namespace
 
 FrameworkApp::FrameworkApp()
-    : restartMode(RestartNone), renderer(nullptr), fontTexture(-1), position(0, 0, 0),
-      angles{0, 0, 0}, cpuClock(0), previousTicks(0), currentTicks(0), frameTime(0), time(0),
-      moveSpeed(1024), showFps(true), showDebugInfo(false), recording(false), playing(false),
-      recordFile(nullptr), playbackLog(nullptr), demoFrames(nullptr), demoFrameCount(0),
-      demoFrameIndex(0), framesDrawn(0)
+    : restartMode(RestartNone), renderer(nullptr), fontTexture(-1),
+      position(0, 0, 0), angles{0, 0, 0}, cpuClock(0), previousTicks(0), currentTicks(0),
+      frameTime(0), time(0), moveSpeed(1024), showFps(true), showDebugInfo(false), recording(false),
+      playing(false), recordFile(nullptr), playbackLog(nullptr), demoFrames(nullptr),
+      demoFrameCount(0), demoFrameIndex(0), framesDrawn(0)
 {
     setDefaultBindings(*this);
     memset(keys, 0, sizeof keys);

@@ -43,7 +43,6 @@ struct PixelFormatRequest {
     int depthBits = 0, stencilBits = 0;
 };
 
-
 class FrameworkApp : public platform::Application {
 public:
     FrameworkApp();

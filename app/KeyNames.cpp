@@ -3,6 +3,8 @@
 // sees, in the order they are shown.
 #include "app/KeyNames.h"
 
+// The groups of rows below are laid out by hand.
+// clang-format off
 const KeyName KeyNameTable[KEY_NAME_COUNT] = {
     {9, "Tab"},
     {16, "Shift"},
@@ -46,6 +48,7 @@ const KeyName KeyNameTable[KEY_NAME_COUNT] = {
     {144, "Num Lock"},
     {145, "Scroll Lock"},
 };
+// clang-format on
 
 int findKeyName(int code)
 {

@@ -354,7 +354,9 @@ void MainFrame::onCommand(int id)
     }
     switch (id) {
     case ID_EXIT: platform::postMessage(this, platform::MSG_CLOSE); break;
-    case ID_RESTART_GRAPHICS: requestRestart(fullscreen ? RestartFullscreen : RestartWindowed); break;
+    case ID_RESTART_GRAPHICS:
+        requestRestart(fullscreen ? RestartFullscreen : RestartWindowed);
+        break;
     case ID_TOGGLE_CONSOLE: toggleConsole(); break;
     case ID_FULLSCREEN: requestRestart(RestartFullscreen); break;
     case ID_CONFIGURE_CONTROLS: openControlsDialog(); break;
@@ -406,10 +408,22 @@ void MainFrame::togglePreference(int id)
     bool *field = nullptr;
     const char *name = nullptr;
     switch (id) {
-    case ID_INVERT_MOUSE: field = &invertMouse; name = "InvertMouse"; break;
-    case ID_VSYNC: field = &vSync; name = "VSync"; break;
-    case ID_ANISOTROPIC: field = &anisotropic; name = "Anisotropic"; break;
-    case ID_SHOW_DEBUG_INFO: field = &showDebugInfo; name = "ShowDebugInfo"; break;
+    case ID_INVERT_MOUSE:
+        field = &invertMouse;
+        name = "InvertMouse";
+        break;
+    case ID_VSYNC:
+        field = &vSync;
+        name = "VSync";
+        break;
+    case ID_ANISOTROPIC:
+        field = &anisotropic;
+        name = "Anisotropic";
+        break;
+    case ID_SHOW_DEBUG_INFO:
+        field = &showDebugInfo;
+        name = "ShowDebugInfo";
+        break;
     default: return;
     }
     *field = !*field;

@@ -21,8 +21,8 @@ bool editsTheConsole(unsigned key)
     using namespace platform;
     const bool types = key == KEY_SPACE || (key >= KEY_0 && key < KEY_0 + 10) ||
                        (key >= KEY_A && key < KEY_A + 26) ||
-                       (key >= KEY_NUMPAD0 && key <= KEY_DIVIDE) ||
-                       (key >= 186 && key <= 192) || (key >= 219 && key <= 222); // punctuation
+                       (key >= KEY_NUMPAD0 && key <= KEY_DIVIDE) || (key >= 186 && key <= 192) ||
+                       (key >= 219 && key <= 222); // punctuation
     const bool edits = key == KEY_BACK || key == KEY_RETURN || key == KEY_INSERT ||
                        key == KEY_DELETE || (key >= KEY_PRIOR && key <= KEY_DOWN);
     return types || edits;
@@ -169,6 +169,5 @@ void MainFrame::executeCommandLineLines(const std::vector<std::string> &lines)
 
 void MainFrame::drawConsole()
 {
-    consoleView.draw(*this, placeOf(consoleInput), placeOf(consoleOutput),
-                     consoleInput.wantsFocus);
+    consoleView.draw(*this, placeOf(consoleInput), placeOf(consoleOutput), consoleInput.wantsFocus);
 }

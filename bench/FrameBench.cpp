@@ -115,7 +115,8 @@ GLuint compileProgram(const char *file)
                        text.data());
     if (text.empty() || glGetError() != GL_NO_ERROR)
         std::fprintf(stderr, "frame_bench: %s: %s\n", file,
-                     text.empty() ? "cannot be read" : (const char *)glGetString(GL_PROGRAM_ERROR_STRING_ARB));
+                     text.empty() ? "cannot be read"
+                                  : (const char *)glGetString(GL_PROGRAM_ERROR_STRING_ARB));
     return id;
 }
 
@@ -141,8 +142,12 @@ GLuint uploadTexture(const Image &image)
     GLuint id = 0;
     glGenTextures(1, &id);
     glBindTexture(GL_TEXTURE_2D, id);
-    const GLenum internal = image.format == FORMAT_I8 ? GL_INTENSITY : image.format == FORMAT_RGBA8 ? GL_RGBA8 : GL_RGB8;
-    const GLenum external = image.format == FORMAT_I8 ? GL_LUMINANCE : image.format == FORMAT_RGBA8 ? GL_RGBA : GL_RGB;
+    const GLenum internal = image.format == FORMAT_I8      ? GL_INTENSITY
+                            : image.format == FORMAT_RGBA8 ? GL_RGBA8
+                                                           : GL_RGB8;
+    const GLenum external = image.format == FORMAT_I8      ? GL_LUMINANCE
+                            : image.format == FORMAT_RGBA8 ? GL_RGBA
+                                                           : GL_RGB;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, image.mipCount - 1);
@@ -211,7 +216,8 @@ struct Floor {
             glBindProgramARB(GL_FRAGMENT_PROGRAM_ARB, distance);
             for (int face = 0; face < 6; face++) {
                 glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT,
-                                          GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X_ARB + face), cube, 0);
+                                          GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X_ARB + face), cube,
+                                          0);
                 glClear(GL_DEPTH_BUFFER_BIT);
                 quad(0.3f, 0.0f);
             }
@@ -245,7 +251,8 @@ struct Floor {
             if (repeats == 0) {
                 glMultiTexCoord3fARB(GL_TEXTURE0_ARB, distance * c[0], distance * c[1], distance);
             } else {
-                glMultiTexCoord2fARB(GL_TEXTURE0_ARB, repeats * (c[0] + 1) / 2, repeats * (c[1] + 1) / 2);
+                glMultiTexCoord2fARB(GL_TEXTURE0_ARB, repeats * (c[0] + 1) / 2,
+                                     repeats * (c[1] + 1) / 2);
                 glMultiTexCoord3fARB(GL_TEXTURE1_ARB, 300 * c[0], 200 * c[1], 500);
                 glMultiTexCoord3fARB(GL_TEXTURE2_ARB, -200 * c[0], 100 * c[1], 700);
                 glMultiTexCoord3fARB(GL_TEXTURE3_ARB, distance * c[0], distance * c[1], distance);
@@ -400,8 +407,8 @@ bool loadFloor(Floor &floor, const Size &size, bool report)
     materials.add("Demwall", 256, 256, new Material(), 0);
     Array<Polygon *> polygons;
     T3DReader reader;
-    reader.read(mapFile.c_str(), polygons, materials, createMapPolygon, LightingApp::acceptPolygonFlags,
-                Vec3(0, 0, 0));
+    reader.read(mapFile.c_str(), polygons, materials, createMapPolygon,
+                LightingApp::acceptPolygonFlags, Vec3(0, 0, 0));
     fixTJunctions(polygons);
     const unsigned count = polygons.getCount();
     for (unsigned i = 0; i < count; i++)

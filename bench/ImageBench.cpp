@@ -44,7 +44,8 @@ void makePicture(Image &image, int format)
         for (int x = 0; x < side; x++)
             for (int k = 0; k < n; k++) {
                 seed = seed * 1103515245u + 12345u;
-                int v = ((x * (k + 1)) >> 2) + ((y * (3 - k % 3)) >> 3) + (((x / 64 + y / 64) & 1) ? 40 : 0);
+                int v = ((x * (k + 1)) >> 2) + ((y * (3 - k % 3)) >> 3) +
+                        (((x / 64 + y / 64) & 1) ? 40 : 0);
                 v += int(seed >> 29);
                 p[(size_t(y) * side + x) * n + k] = (unsigned char)v;
             }
@@ -123,17 +124,50 @@ void loadStb(benchmark::State &state, const std::string &path)
     state.SetItemsProcessed(state.iterations() * side * side);
 }
 
-void BM_TGA_Ours(benchmark::State &s) { loadOurs(s, files().tga); }
-void BM_TGA_Stb(benchmark::State &s) { loadStb(s, files().tga); }
-void BM_BMP_Ours(benchmark::State &s) { loadOurs(s, files().bmp); }
-void BM_BMP_Stb(benchmark::State &s) { loadStb(s, files().bmp); }
-void BM_PCX_Ours(benchmark::State &s) { loadOurs(s, files().pcx); }
-void BM_DDS_Ours(benchmark::State &s) { loadOurs(s, files().dds); }
-void BM_PNG_Ours(benchmark::State &s) { loadOurs(s, files().png); }
-void BM_PNG_Stb(benchmark::State &s) { loadStb(s, files().png); }
-void BM_JPEG_Ours(benchmark::State &s) { loadOurs(s, files().jpg); }
-void BM_JPEG_Stb(benchmark::State &s) { loadStb(s, files().jpg); }
-void BM_DXT1File_Ours(benchmark::State &s) { loadOurs(s, files().dxt1); }
+void BM_TGA_Ours(benchmark::State &s)
+{
+    loadOurs(s, files().tga);
+}
+void BM_TGA_Stb(benchmark::State &s)
+{
+    loadStb(s, files().tga);
+}
+void BM_BMP_Ours(benchmark::State &s)
+{
+    loadOurs(s, files().bmp);
+}
+void BM_BMP_Stb(benchmark::State &s)
+{
+    loadStb(s, files().bmp);
+}
+void BM_PCX_Ours(benchmark::State &s)
+{
+    loadOurs(s, files().pcx);
+}
+void BM_DDS_Ours(benchmark::State &s)
+{
+    loadOurs(s, files().dds);
+}
+void BM_PNG_Ours(benchmark::State &s)
+{
+    loadOurs(s, files().png);
+}
+void BM_PNG_Stb(benchmark::State &s)
+{
+    loadStb(s, files().png);
+}
+void BM_JPEG_Ours(benchmark::State &s)
+{
+    loadOurs(s, files().jpg);
+}
+void BM_JPEG_Stb(benchmark::State &s)
+{
+    loadStb(s, files().jpg);
+}
+void BM_DXT1File_Ours(benchmark::State &s)
+{
+    loadOurs(s, files().dxt1);
+}
 
 // libpng called directly, the plainest way: read_info, read_image into one buffer.
 void BM_PNG_Libpng(benchmark::State &state)
@@ -178,7 +212,8 @@ void BM_JPEG_Libjpeg(benchmark::State &state)
         jpeg_read_header(&cinfo, TRUE);
         jpeg_start_decompress(&cinfo);
         size_t rowBytes = size_t(cinfo.output_width) * size_t(cinfo.output_components);
-        unsigned char *pixels = static_cast<unsigned char *>(std::malloc(rowBytes * cinfo.output_height));
+        unsigned char *pixels =
+            static_cast<unsigned char *>(std::malloc(rowBytes * cinfo.output_height));
         while (cinfo.output_scanline < cinfo.output_height) {
             JSAMPROW row = pixels + cinfo.output_scanline * rowBytes;
             jpeg_read_scanlines(&cinfo, &row, 1);
@@ -237,7 +272,9 @@ void decompressOurs(benchmark::State &state, int format)
 void decompressSquish(benchmark::State &state, int format)
 {
     std::vector<unsigned char> blocks = makeBlocks(format);
-    int flags = format == FORMAT_DXT1 ? squish::kDxt1 : format == FORMAT_DXT3 ? squish::kDxt3 : squish::kDxt5;
+    int flags = format == FORMAT_DXT1   ? squish::kDxt1
+                : format == FORMAT_DXT3 ? squish::kDxt3
+                                        : squish::kDxt5;
     for (auto _ : state) {
         unsigned char *rgba = static_cast<unsigned char *>(std::malloc(size_t(side) * side * 4));
         squish::DecompressImage(rgba, side, side, blocks.data(), flags);
@@ -254,9 +291,11 @@ void decompressSquish(benchmark::State &state, int format)
 void decodeBlocksOurs(benchmark::State &state, int format, bool rgba = false)
 {
     std::vector<unsigned char> blocks = makeBlocks(format);
-    const int n = format == FORMAT_DXT1 && !rgba ? 3 : 4, stride = side * n, blockBytes = getBytesPerBlock(format);
+    const int n = format == FORMAT_DXT1 && !rgba ? 3 : 4, stride = side * n,
+              blockBytes = getBytesPerBlock(format);
     std::vector<unsigned char> out(size_t(side) * side * size_t(n));
-    auto decode = format == FORMAT_DXT1 ? (rgba ? imagedetail::decodeDxt1BlockRgba : imagedetail::decodeDxt1Block)
+    auto decode = format == FORMAT_DXT1
+                      ? (rgba ? imagedetail::decodeDxt1BlockRgba : imagedetail::decodeDxt1Block)
                   : format == FORMAT_DXT3 ? imagedetail::decodeDxt3Block
                                           : imagedetail::decodeDxt5Block;
     for (auto _ : state) {
@@ -272,7 +311,9 @@ void decodeBlocksOurs(benchmark::State &state, int format, bool rgba = false)
 void decodeBlocksSquish(benchmark::State &state, int format)
 {
     std::vector<unsigned char> blocks = makeBlocks(format);
-    int flags = format == FORMAT_DXT1 ? squish::kDxt1 : format == FORMAT_DXT3 ? squish::kDxt3 : squish::kDxt5;
+    int flags = format == FORMAT_DXT1   ? squish::kDxt1
+                : format == FORMAT_DXT3 ? squish::kDxt3
+                                        : squish::kDxt5;
     std::vector<unsigned char> rgba(size_t(side) * side * 4);
     for (auto _ : state) {
         squish::DecompressImage(rgba.data(), side, side, blocks.data(), flags);
@@ -281,20 +322,59 @@ void decodeBlocksSquish(benchmark::State &state, int format)
     state.SetItemsProcessed(state.iterations() * side * side);
 }
 
-void BM_DXT1Blocks_Ours(benchmark::State &s) { decodeBlocksOurs(s, FORMAT_DXT1); }
-void BM_DXT1BlocksRgba_Ours(benchmark::State &s) { decodeBlocksOurs(s, FORMAT_DXT1, true); }
-void BM_DXT1Blocks_Squish(benchmark::State &s) { decodeBlocksSquish(s, FORMAT_DXT1); }
-void BM_DXT3Blocks_Ours(benchmark::State &s) { decodeBlocksOurs(s, FORMAT_DXT3); }
-void BM_DXT3Blocks_Squish(benchmark::State &s) { decodeBlocksSquish(s, FORMAT_DXT3); }
-void BM_DXT5Blocks_Ours(benchmark::State &s) { decodeBlocksOurs(s, FORMAT_DXT5); }
-void BM_DXT5Blocks_Squish(benchmark::State &s) { decodeBlocksSquish(s, FORMAT_DXT5); }
+void BM_DXT1Blocks_Ours(benchmark::State &s)
+{
+    decodeBlocksOurs(s, FORMAT_DXT1);
+}
+void BM_DXT1BlocksRgba_Ours(benchmark::State &s)
+{
+    decodeBlocksOurs(s, FORMAT_DXT1, true);
+}
+void BM_DXT1Blocks_Squish(benchmark::State &s)
+{
+    decodeBlocksSquish(s, FORMAT_DXT1);
+}
+void BM_DXT3Blocks_Ours(benchmark::State &s)
+{
+    decodeBlocksOurs(s, FORMAT_DXT3);
+}
+void BM_DXT3Blocks_Squish(benchmark::State &s)
+{
+    decodeBlocksSquish(s, FORMAT_DXT3);
+}
+void BM_DXT5Blocks_Ours(benchmark::State &s)
+{
+    decodeBlocksOurs(s, FORMAT_DXT5);
+}
+void BM_DXT5Blocks_Squish(benchmark::State &s)
+{
+    decodeBlocksSquish(s, FORMAT_DXT5);
+}
 
-void BM_DXT1_Ours(benchmark::State &s) { decompressOurs(s, FORMAT_DXT1); }
-void BM_DXT1_Squish(benchmark::State &s) { decompressSquish(s, FORMAT_DXT1); }
-void BM_DXT3_Ours(benchmark::State &s) { decompressOurs(s, FORMAT_DXT3); }
-void BM_DXT3_Squish(benchmark::State &s) { decompressSquish(s, FORMAT_DXT3); }
-void BM_DXT5_Ours(benchmark::State &s) { decompressOurs(s, FORMAT_DXT5); }
-void BM_DXT5_Squish(benchmark::State &s) { decompressSquish(s, FORMAT_DXT5); }
+void BM_DXT1_Ours(benchmark::State &s)
+{
+    decompressOurs(s, FORMAT_DXT1);
+}
+void BM_DXT1_Squish(benchmark::State &s)
+{
+    decompressSquish(s, FORMAT_DXT1);
+}
+void BM_DXT3_Ours(benchmark::State &s)
+{
+    decompressOurs(s, FORMAT_DXT3);
+}
+void BM_DXT3_Squish(benchmark::State &s)
+{
+    decompressSquish(s, FORMAT_DXT3);
+}
+void BM_DXT5_Ours(benchmark::State &s)
+{
+    decompressOurs(s, FORMAT_DXT5);
+}
+void BM_DXT5_Squish(benchmark::State &s)
+{
+    decompressSquish(s, FORMAT_DXT5);
+}
 
 void BM_ResizeBilinear(benchmark::State &state)
 {
@@ -329,7 +409,11 @@ BENCHMARK(BM_PNG_Stb)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JPEG_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JPEG_Libjpeg)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JPEG_Stb)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MipMaps)->Arg(FORMAT_I8)->Arg(FORMAT_RGB8)->Arg(FORMAT_RGBA8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MipMaps)
+    ->Arg(FORMAT_I8)
+    ->Arg(FORMAT_RGB8)
+    ->Arg(FORMAT_RGBA8)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NormalMap)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DXT1_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DXT1_Squish)->Unit(benchmark::kMillisecond);

@@ -18,7 +18,10 @@
 
 namespace {
 
-bool acceptDemo(int flags) { return (flags & 0x101) == 0 && flags >= 0; }
+bool acceptDemo(int flags)
+{
+    return (flags & 0x101) == 0 && flags >= 0;
+}
 
 // The path of the corpus map name, or empty (the benchmark skipped) when
 // there is no corpus beside the checkout.
@@ -55,7 +58,8 @@ void loadMap(benchmark::State &state, const char *name, bool repair)
 
 // Only the repair, on a list loaded once (the first call repairs every
 // junction and later ones find none left: the cost is the search).
-void repairOnly(benchmark::State &state, const char *name) {
+void repairOnly(benchmark::State &state, const char *name)
+{
     const std::string path = corpusMap(state, name);
     if (path.empty())
         return;
@@ -114,7 +118,8 @@ void buildMap(benchmark::State &state, const char *name, BuildStage stage)
 
 // The T3D text of count quads: all at the same place (coincident), or laid
 // side by side on a square floor with a T-junction in every row.
-std::string madeUpMap(int count, bool coincident) {
+std::string madeUpMap(int count, bool coincident)
+{
     std::string text = "Begin Map\nBegin Actor Class=Brush Name=Brush0\n"
                        "Begin Brush Name=Model0\nBegin PolyList\n";
     int side = 1;
@@ -148,7 +153,8 @@ std::string madeUpMap(int count, bool coincident) {
 // slivers across it, each sliver's long edges passing the whole square: the
 // median edge is short, so the repair's cells are small and every long edge
 // lies along a great many of them. 5.6 MB of text, as a hostile level had.
-std::string sliverMap(int tiny, int slivers) {
+std::string sliverMap(int tiny, int slivers)
+{
     std::string text = "Begin Map\nBegin Actor Class=Brush Name=Brush0\n"
                        "Begin Brush Name=Model0\nBegin PolyList\n";
     const float span = 60000.0f;
@@ -158,7 +164,7 @@ std::string sliverMap(int tiny, int slivers) {
         seed = seed * 1664525u + 1013904223u;
         return float(seed >> 8) / float(1 << 24);
     };
-    const auto polygon = [&](const float (*corners)[3]) {
+    const auto polygon = [&](const float(*corners)[3]) {
         text += "Begin Polygon Texture=Demwall\n"
                 "Origin +00000.000000,+00000.000000,+00000.000000\n"
                 "TextureU +00001.000000,+00000.000000,+00000.000000\n"
@@ -185,7 +191,8 @@ std::string sliverMap(int tiny, int slivers) {
 }
 
 // Read and repair a sliver map, as the demo loads it.
-void loadSlivers(benchmark::State &state, int tiny, int slivers) {
+void loadSlivers(benchmark::State &state, int tiny, int slivers)
+{
     const std::string text = sliverMap(tiny, slivers);
     MaterialTable materials;
     materials.add("Demwall", 256, 256, new Material(), 0);
@@ -205,7 +212,8 @@ void loadSlivers(benchmark::State &state, int tiny, int slivers) {
 }
 
 // Read and repair a made-up map held in memory, as the demo loads a file.
-void loadMadeUp(benchmark::State &state, bool coincident) {
+void loadMadeUp(benchmark::State &state, bool coincident)
+{
     const std::string text = madeUpMap(int(state.range(0)), coincident);
     MaterialTable materials;
     materials.add("Demwall", 256, 256, new Material(), 0);
@@ -228,9 +236,17 @@ void loadMadeUp(benchmark::State &state, bool coincident) {
 } // namespace
 
 BENCHMARK_CAPTURE(loadMadeUp, coincident_quads, true)
-    ->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond)->Complexity();
+    ->Arg(1000)
+    ->Arg(4000)
+    ->Arg(16000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
 BENCHMARK_CAPTURE(loadMadeUp, floor_quads, false)
-    ->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond)->Complexity();
+    ->Arg(1000)
+    ->Arg(4000)
+    ->Arg(16000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
 BENCHMARK_CAPTURE(loadMap, DM_Deck17, "DM-Deck17.t3d", true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(loadMap, DM_Deck17_read_only, "DM-Deck17.t3d", false)
     ->Unit(benchmark::kMillisecond);

@@ -28,8 +28,8 @@ public:
 
 // The prompt put before each echoed line, the answer to a command that left
 // its result empty, and the characters trimmed from the end of a result.
-extern const char *const consolePrompt;       // "\r\n> "
-extern const char *const consoleCommandOk;    // "Command OK"
+extern const char *const consolePrompt;         // "\r\n> "
+extern const char *const consoleCommandOk;      // "Command OK"
 extern const char *const consoleTrimCharacters; // " \r\n\t"
 extern const char *const consoleInvalidCommand;
 extern const char *const consoleHelpText;

@@ -142,8 +142,7 @@ void logDemoFrame(FILE *log, unsigned frameIndex, float frameTime)
     fprintf(log, "%f\r\n", frameTime);
 }
 
-bool readDemoLog(const char *fileName, std::vector<std::vector<float>> &passes,
-                 std::string &error)
+bool readDemoLog(const char *fileName, std::vector<std::vector<float>> &passes, std::string &error)
 {
     passes.clear();
     std::string reason;
@@ -170,8 +169,8 @@ bool readDemoLog(const char *fileName, std::vector<std::vector<float>> &passes,
         const double value = strtod(line.c_str(), &end);
         if (errno != 0 || end == line.c_str() || *end != '\0' || !std::isfinite(value) ||
             value < 0) {
-            error = std::string(fileName) + ":" + std::to_string(lineNumber) +
-                    ": neither \"" + demoLogHeader + "\" nor a frame time";
+            error = std::string(fileName) + ":" + std::to_string(lineNumber) + ": neither \"" +
+                    demoLogHeader + "\" nor a frame time";
             return false;
         }
         if (passes.empty())
@@ -185,8 +184,8 @@ bool readDemoLog(const char *fileName, std::vector<std::vector<float>> &passes,
             ok = takeLine();
             line.clear();
         } else if (c == '\0') {
-            error = std::string(fileName) + ":" + std::to_string(lineNumber + 1) +
-                    ": not a text file";
+            error =
+                std::string(fileName) + ":" + std::to_string(lineNumber + 1) + ": not a text file";
             ok = false;
         } else {
             line += static_cast<char>(c);

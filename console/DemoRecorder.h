@@ -51,8 +51,7 @@ void logDemoFrame(FILE *log, unsigned frameIndex, float frameTime);
 // the first header form a pass of their own. False, with error naming the
 // file and line, when the file cannot be read or a line is neither a header
 // nor a frame time.
-bool readDemoLog(const char *fileName, std::vector<std::vector<float>> &passes,
-                 std::string &error);
+bool readDemoLog(const char *fileName, std::vector<std::vector<float>> &passes, std::string &error);
 
 // A benchmark run in progress: one pass through a loaded demo.
 struct DemoBenchmark {

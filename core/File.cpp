@@ -65,8 +65,8 @@ FILE *openInputFile(const char *path, std::string &reason)
 
 FILE *openOutputFile(const char *path, bool append, std::string &reason)
 {
-    const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY |
-                      (append ? O_APPEND : O_TRUNC);
+    const int flags =
+        O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | (append ? O_APPEND : O_TRUNC);
     const int fd = ::open(path, flags, 0644);
     if (fd < 0) {
         reason = errno == ELOOP ? "a symbolic link, not followed" : std::strerror(errno);
@@ -85,7 +85,8 @@ std::vector<std::string> leftoverTemporaries(const std::string &target)
     std::vector<std::string> found;
     const size_t slash = target.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
-    const std::string prefix = (slash == std::string::npos ? target : target.substr(slash + 1)) + ".";
+    const std::string prefix =
+        (slash == std::string::npos ? target : target.substr(slash + 1)) + ".";
     DIR *listing = ::opendir(folder.c_str());
     if (!listing)
         return found;

@@ -39,7 +39,7 @@ std::vector<std::string> leftoverTemporaries(const std::string &target);
 // renames it over the target (replacing a symlink there, never writing
 // through it); anything not committed is removed when the object goes.
 class ReplacingFile {
-  public:
+public:
     ReplacingFile() = default;
     ReplacingFile(const ReplacingFile &) = delete;
     ReplacingFile &operator=(const ReplacingFile &) = delete;
@@ -57,7 +57,7 @@ class ReplacingFile {
     // (a recording cut short keeps what it holds).
     void release();
 
-  private:
+private:
     FILE *file = nullptr;
     std::string target;
     std::string temporary;

@@ -52,12 +52,12 @@ void Mat4::setCubeFaceView(int face)
         int index[3];
         float value[3];
     } faces[6] = {
-        {{2, 5, 8}, {-1.0f, 1.0f, 1.0f}},    // towards -X
-        {{2, 5, 8}, {1.0f, 1.0f, -1.0f}},    // towards +X
-        {{0, 6, 9}, {-1.0f, -1.0f, -1.0f}},  // towards -Y
-        {{0, 6, 9}, {-1.0f, 1.0f, 1.0f}},    // towards +Y
-        {{0, 5, 10}, {-1.0f, 1.0f, -1.0f}},  // towards -Z
-        {{0, 5, 10}, {1.0f, 1.0f, 1.0f}},    // towards +Z
+        {{2, 5, 8}, {-1.0f, 1.0f, 1.0f}},   // towards -X
+        {{2, 5, 8}, {1.0f, 1.0f, -1.0f}},   // towards +X
+        {{0, 6, 9}, {-1.0f, -1.0f, -1.0f}}, // towards -Y
+        {{0, 6, 9}, {-1.0f, 1.0f, 1.0f}},   // towards +Y
+        {{0, 5, 10}, {-1.0f, 1.0f, -1.0f}}, // towards -Z
+        {{0, 5, 10}, {1.0f, 1.0f, 1.0f}},   // towards +Z
     };
     if (face < 0 || face > 5)
         return;

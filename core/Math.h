@@ -52,10 +52,22 @@ struct Vec3 {
 // Arrays of Vec3 are handed to OpenGL as packed floats.
 static_assert(sizeof(Vec3) == 3 * sizeof(float), "Vec3 must be exactly three packed floats");
 
-inline Vec3 operator+(const Vec3 &a, const Vec3 &b) { return Vec3(a.x + b.x, a.y + b.y, a.z + b.z); }
-inline Vec3 operator-(const Vec3 &a, const Vec3 &b) { return Vec3(a.x - b.x, a.y - b.y, a.z - b.z); }
-inline Vec3 operator-(const Vec3 &a) { return Vec3(-a.x, -a.y, -a.z); }
-inline Vec3 operator*(float s, const Vec3 &v) { return Vec3(s * v.x, s * v.y, s * v.z); }
+inline Vec3 operator+(const Vec3 &a, const Vec3 &b)
+{
+    return Vec3(a.x + b.x, a.y + b.y, a.z + b.z);
+}
+inline Vec3 operator-(const Vec3 &a, const Vec3 &b)
+{
+    return Vec3(a.x - b.x, a.y - b.y, a.z - b.z);
+}
+inline Vec3 operator-(const Vec3 &a)
+{
+    return Vec3(-a.x, -a.y, -a.z);
+}
+inline Vec3 operator*(float s, const Vec3 &v)
+{
+    return Vec3(s * v.x, s * v.y, s * v.z);
+}
 
 inline Vec3 operator/(const Vec3 &v, float s)
 {
@@ -64,17 +76,29 @@ inline Vec3 operator/(const Vec3 &v, float s)
 }
 
 // There is deliberately no ==; a NaN component makes two vectors unequal.
-inline bool operator!=(const Vec3 &a, const Vec3 &b) { return a.x != b.x || a.y != b.y || a.z != b.z; }
+inline bool operator!=(const Vec3 &a, const Vec3 &b)
+{
+    return a.x != b.x || a.y != b.y || a.z != b.z;
+}
 
-inline float dot(const Vec3 &a, const Vec3 &b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline float dot(const Vec3 &a, const Vec3 &b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 
 inline Vec3 cross(const Vec3 &a, const Vec3 &b)
 {
     return Vec3(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
 }
 
-inline float lengthSquared(const Vec3 &v) { return v.x * v.x + v.y * v.y + v.z * v.z; }
-inline float length(const Vec3 &v) { return std::sqrt(lengthSquared(v)); }
+inline float lengthSquared(const Vec3 &v)
+{
+    return v.x * v.x + v.y * v.y + v.z * v.z;
+}
+inline float length(const Vec3 &v)
+{
+    return std::sqrt(lengthSquared(v));
+}
 
 struct Vec4 {
     float x, y, z, w;

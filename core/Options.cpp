@@ -73,8 +73,8 @@ std::string wrapText(const char *text)
 
 OptionParser::OptionParser(const ProgramSpec &program, const OptionTable &options, int argc,
                            char **argv)
-    : index(0), value(nullptr), program(program), options(options), argc(argc), argv(argv),
-      word(1), operandsOnly(false)
+    : index(0), value(nullptr), program(program), options(options), argc(argc), argv(argv), word(1),
+      operandsOnly(false)
 {
 }
 

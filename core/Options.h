@@ -85,8 +85,7 @@ public:
 
     // Reports "program: message (see program --help)" on standard error and
     // returns OPTIONS_ERROR. The format takes printf's conversions.
-    OptionStep usageError(const char *format, ...) const
-        __attribute__((format(printf, 2, 3)));
+    OptionStep usageError(const char *format, ...) const __attribute__((format(printf, 2, 3)));
 
     void printUsage(FILE *out) const;
     void printHelp(FILE *out) const;
@@ -96,6 +95,6 @@ private:
     OptionTable options;
     int argc;
     char **argv;
-    int word;         // the next word of argv to read
+    int word;          // the next word of argv to read
     bool operandsOnly; // "--" was read
 };

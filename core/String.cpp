@@ -38,8 +38,10 @@ unsigned grownCapacity(unsigned capacity, uint64_t needed)
         grown *= 2;
     while (grown < needed);
     if (grown > UINT32_MAX) {
-        fprintf(stderr, "String: a text of %llu bytes exceeds the 4 GB a String can hold; "
-                        "stopping.\n", static_cast<unsigned long long>(needed));
+        fprintf(stderr,
+                "String: a text of %llu bytes exceeds the 4 GB a String can hold; "
+                "stopping.\n",
+                static_cast<unsigned long long>(needed));
         abort();
     }
     return static_cast<unsigned>(grown);
@@ -58,8 +60,8 @@ bool isInside(const char *text, const char *buffer, unsigned capacity)
 const char *find(const char *from, const char *end, const char *pattern, size_t p)
 {
     while (static_cast<size_t>(end - from) >= p) {
-        const char *candidate =
-            static_cast<const char *>(memchr(from, pattern[0], static_cast<size_t>(end - from) - p + 1));
+        const char *candidate = static_cast<const char *>(
+            memchr(from, pattern[0], static_cast<size_t>(end - from) - p + 1));
         if (!candidate)
             return nullptr;
         if (memcmp(candidate, pattern, p) == 0)
@@ -110,7 +112,8 @@ String::String(const String &other)
 }
 
 // The moved-from string is left empty with a default buffer, so it stays usable.
-String::String(String &&other) noexcept : data(other.data), length(other.length), capacity(other.capacity)
+String::String(String &&other) noexcept
+    : data(other.data), length(other.length), capacity(other.capacity)
 {
     other.data = allocate(32);
     other.data[0] = '\0';
@@ -221,21 +224,11 @@ void String::appendFormat(const char *format, ...)
             break;
         at = percent + 2;
         switch (conversion) {
-        case '%':
-            append("%", 1);
-            break;
-        case 'd':
-            appendNumber(*this, "%d", va_arg(args, int));
-            break;
-        case 'x':
-            appendNumber(*this, "%x", static_cast<unsigned>(va_arg(args, int)));
-            break;
-        case 'X':
-            appendNumber(*this, "%X", static_cast<unsigned>(va_arg(args, int)));
-            break;
-        case 'f':
-            appendNumber(*this, "%f", va_arg(args, double));
-            break;
+        case '%': append("%", 1); break;
+        case 'd': appendNumber(*this, "%d", va_arg(args, int)); break;
+        case 'x': appendNumber(*this, "%x", static_cast<unsigned>(va_arg(args, int))); break;
+        case 'X': appendNumber(*this, "%X", static_cast<unsigned>(va_arg(args, int))); break;
+        case 'f': appendNumber(*this, "%f", va_arg(args, double)); break;
         case 's': {
             const char *text = va_arg(args, const char *);
             append(text ? text : "(null)");

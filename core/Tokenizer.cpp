@@ -56,7 +56,8 @@ void Tokenizer::setString(const char *newText)
     size_t size = strlen(newText);
     char *copy = static_cast<char *>(malloc(size + 1));
     if (!copy) {
-        fprintf(stderr, "Tokenizer: could not allocate %zu bytes (out of memory); stopping.\n", size + 1);
+        fprintf(stderr, "Tokenizer: could not allocate %zu bytes (out of memory); stopping.\n",
+                size + 1);
         abort();
     }
     memcpy(copy, newText, size + 1);

@@ -78,8 +78,8 @@ inline void writeBlock(const uint32_t palette[4], const unsigned char *indices, 
 
 // Whole 4 x 4 blocks get loops of constant length, which the compiler unrolls.
 template <int N, bool Alpha, class AlphaOf>
-inline void writeBlockAnySize(const uint32_t palette[4], const unsigned char *indices, unsigned char *dst,
-                              int stride, int cols, int rows, AlphaOf alpha)
+inline void writeBlockAnySize(const uint32_t palette[4], const unsigned char *indices, unsigned char *dst, int stride,
+                              int cols, int rows, AlphaOf alpha)
 {
     if (cols == 4 && rows == 4)
         writeBlock<N, Alpha>(palette, indices, dst, stride, 4, 4, alpha);
@@ -87,8 +87,14 @@ inline void writeBlockAnySize(const uint32_t palette[4], const unsigned char *in
         writeBlock<N, Alpha>(palette, indices, dst, stride, cols, rows, alpha);
 }
 
-inline void store32(unsigned char *p, uint32_t v) { std::memcpy(p, &v, 4); }
-inline void store64(unsigned char *p, uint64_t v) { std::memcpy(p, &v, 8); }
+inline void store32(unsigned char *p, uint32_t v)
+{
+    std::memcpy(p, &v, 4);
+}
+inline void store64(unsigned char *p, uint64_t v)
+{
+    std::memcpy(p, &v, 8);
+}
 
 // A whole DXT1 block, a row of four pixels in two stores: 16 bytes of RGBA
 // or 12 of RGB (8 bytes of pixels 0, 1 and the start of 2, then 4).

@@ -99,22 +99,22 @@ int64_t mipMappedSize64(int width, int height, int firstLevel, int nLevels, int 
                          [format](int64_t w, int64_t h) { return levelBytes(w, h, format); });
 }
 
-bool allocateImage(Image &image, const char *fileName, int64_t width, int64_t height, int format,
-                   bool reserveMipMaps, bool zeroLevel0)
+bool allocateImage(Image &image, const char *fileName, int64_t width, int64_t height, int format, bool reserveMipMaps,
+                   bool zeroLevel0)
 {
     if (width <= 0 || height <= 0)
         return fail(fileName, "invalid picture size %lldx%lld", (long long)width, (long long)height);
     if (width > IMAGE_MAX_SIZE || height > IMAGE_MAX_SIZE)
-        return fail(fileName, "picture size %lldx%lld exceeds the limit of %d on a side",
-                    (long long)width, (long long)height, int(IMAGE_MAX_SIZE));
+        return fail(fileName, "picture size %lldx%lld exceeds the limit of %d on a side", (long long)width,
+                    (long long)height, int(IMAGE_MAX_SIZE));
     int64_t bytes = mipMappedSize64(int(width), int(height), 0, reserveMipMaps ? 0x7FFFFFFF : 1, format);
     if (bytes <= 0 || bytes > 0x7FFFFFFF)
         return fail(fileName, "picture size %lldx%lld is too large", (long long)width, (long long)height);
     // Not zeroed as a whole: readers write every byte of level 0 or zero what
     // a truncated file does not supply, and clearing 3 MB that is then
     // overwritten costs as much as decoding it.
-    unsigned char *buffer = static_cast<unsigned char *>(zeroLevel0 ? std::calloc(size_t(bytes), 1)
-                                                                     : std::malloc(size_t(bytes)));
+    unsigned char *buffer =
+        static_cast<unsigned char *>(zeroLevel0 ? std::calloc(size_t(bytes), 1) : std::malloc(size_t(bytes)));
     if (!buffer)
         return fail(fileName, "out of memory for a %lldx%lld picture", (long long)width, (long long)height);
     int64_t level0 = mipMappedSize64(int(width), int(height), 0, 1, format);
@@ -208,10 +208,7 @@ int nearestPowerOfTwo(unsigned int n)
     return b > 30 ? 1 << 30 : 1 << b;
 }
 
-Image::Image()
-    : pixels(nullptr), width(0), height(0), mipCount(0), format(FORMAT_NONE), ownsPixels(true)
-{
-}
+Image::Image() : pixels(nullptr), width(0), height(0), mipCount(0), format(FORMAT_NONE), ownsPixels(true) {}
 
 Image::~Image()
 {
@@ -219,8 +216,8 @@ Image::~Image()
 }
 
 Image::Image(Image &&other) noexcept
-    : pixels(other.pixels), width(other.width), height(other.height), mipCount(other.mipCount),
-      format(other.format), ownsPixels(other.ownsPixels)
+    : pixels(other.pixels), width(other.width), height(other.height), mipCount(other.mipCount), format(other.format),
+      ownsPixels(other.ownsPixels)
 {
     other.pixels = nullptr;
     other.ownsPixels = true;
@@ -300,8 +297,7 @@ int Image::getMipMappedSize(int firstLevel, int nLevels, int f) const
 
 int Image::getPixelCount(int firstLevel, int nLevels) const
 {
-    return int(sumOverLevels(width, height, firstLevel, nLevels,
-                             [](int64_t w, int64_t h) { return w * h; }));
+    return int(sumOverLevels(width, height, firstLevel, nLevels, [](int64_t w, int64_t h) { return w * h; }));
 }
 
 unsigned char *Image::getPixels(int level) const
@@ -318,10 +314,22 @@ const char *Image::getLastError()
 
 namespace {
 
-unsigned le16(const unsigned char *p) { return unsigned(p[0]) | unsigned(p[1]) << 8; }
-uint32_t le32(const unsigned char *p) { return le16(p) | uint32_t(le16(p + 2)) << 16; }
-unsigned be16(const unsigned char *p) { return unsigned(p[0]) << 8 | unsigned(p[1]); }
-uint32_t be32(const unsigned char *p) { return uint32_t(be16(p)) << 16 | be16(p + 2); }
+unsigned le16(const unsigned char *p)
+{
+    return unsigned(p[0]) | unsigned(p[1]) << 8;
+}
+uint32_t le32(const unsigned char *p)
+{
+    return le16(p) | uint32_t(le16(p + 2)) << 16;
+}
+unsigned be16(const unsigned char *p)
+{
+    return unsigned(p[0]) << 8 | unsigned(p[1]);
+}
+uint32_t be32(const unsigned char *p)
+{
+    return uint32_t(be16(p)) << 16 | be16(p + 2);
+}
 
 // The size in a JPEG's first SOFn marker segment, walking the segments by
 // their lengths from the start of the file.
@@ -377,8 +385,7 @@ bool Image::readDeclaredSize(const char *fileName, int &width, int &height)
         h = le32(header + 12);
         w = le32(header + 16);
     } else if (sameExtension(ext, ".png")) {
-        ok = got >= 24 && std::memcmp(header, "\x89PNG\r\n\x1a\n", 8) == 0 &&
-             std::memcmp(header + 12, "IHDR", 4) == 0;
+        ok = got >= 24 && std::memcmp(header, "\x89PNG\r\n\x1a\n", 8) == 0 && std::memcmp(header + 12, "IHDR", 4) == 0;
         w = be32(header + 16);
         h = be32(header + 20);
     } else if (sameExtension(ext, ".jpg") || sameExtension(ext, ".jpeg")) {
@@ -447,8 +454,7 @@ bool Image::loadImage(const char *fileName, bool rgbOrder, int mipMapMode)
         int h = nearestPowerOfTwo(unsigned(height));
         // Only the 8-bit formats can be resampled; a DXT or 16-bit DDS keeps
         // its sizes.
-        if ((w != width || h != height) && format <= FORMAT_RGBA8 &&
-            !resize(w, h, RESIZE_BILINEAR)) {
+        if ((w != width || h != height) && format <= FORMAT_RGBA8 && !resize(w, h, RESIZE_BILINEAR)) {
             clear();
             return fail(fileName, "out of memory while resizing to %dx%d", w, h);
         }
@@ -482,8 +488,7 @@ bool Image::saveImage(const char *fileName, bool rgbOrder, int quality) const
     return fail(fileName, "unknown image file extension \"%s\"", ext);
 }
 
-VolumeImage::VolumeImage()
-    : pixels(nullptr), width(0), height(0), depth(0), channels(0), mipCount(0), ownsPixels(true)
+VolumeImage::VolumeImage() : pixels(nullptr), width(0), height(0), depth(0), channels(0), mipCount(0), ownsPixels(true)
 {
 }
 

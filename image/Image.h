@@ -74,8 +74,7 @@ public:
     void clear();
     // Adopts buffer, which must hold every level asked for (the whole chain
     // when withMipMaps is true, else level 0).
-    void setPixels(unsigned char *buffer, int width, int height, int format, bool owns,
-                   bool withMipMaps);
+    void setPixels(unsigned char *buffer, int width, int height, int format, bool owns, bool withMipMaps);
 
     int getWidth(int level) const;
     int getHeight(int level) const;
@@ -110,22 +109,22 @@ public:
     // Picks the writer by extension, as loadImage does; quality is for JPEG.
     // Writers never change the image; a failed write leaves no file behind.
     bool saveImage(const char *fileName, bool rgbOrder, int quality = 75) const;
-    bool saveDDS(const char *fileName, bool rgbOrder) const;   // RGB8, RGBA8, RGB565; all levels
+    bool saveDDS(const char *fileName, bool rgbOrder) const;               // RGB8, RGBA8, RGB565; all levels
     bool saveJPEG(const char *fileName, bool rgbOrder, int quality) const; // I8, RGB8
-    bool savePNG(const char *fileName, bool rgbOrder) const;   // I8, RGB8, RGBA8
-    bool saveTGA(const char *fileName, bool rgbOrder) const;   // I8, RGB8, RGBA8
-    bool saveBMP(const char *fileName, bool rgbOrder) const;   // I8, RGB8, RGBA8
-    bool savePCX(const char *fileName, bool rgbOrder) const;   // I8, RGB8, RGBA8 (alpha dropped)
+    bool savePNG(const char *fileName, bool rgbOrder) const;               // I8, RGB8, RGBA8
+    bool saveTGA(const char *fileName, bool rgbOrder) const;               // I8, RGB8, RGBA8
+    bool saveBMP(const char *fileName, bool rgbOrder) const;               // I8, RGB8, RGBA8
+    bool savePCX(const char *fileName, bool rgbOrder) const;               // I8, RGB8, RGBA8 (alpha dropped)
 
     // Conversions. false: the format or mipmap state does not suit, the image
     // is unchanged. true: pixels may be a new buffer; old pointers are invalid.
-    bool createMipMaps();                                     // formats 1-7
-    bool resize(int newWidth, int newHeight, int filter);     // formats 1-3, level 0 only
-    bool toGreyscale(bool rgbOrder, bool shrink);             // RGB8, RGBA8 -> I8
-    bool toNormalMap(bool rgbOrder);                          // I8 height map -> RGB8
-    bool decompress();                                        // DXT1 -> RGB8, DXT3/5 -> RGBA8
-    bool colorMipMaps();                                      // tints levels 1 and below
-    bool alphaFromMipLevel();                                 // RGB8/RGBA8 -> RGBA8 level ramp
+    bool createMipMaps();                                 // formats 1-7
+    bool resize(int newWidth, int newHeight, int filter); // formats 1-3, level 0 only
+    bool toGreyscale(bool rgbOrder, bool shrink);         // RGB8, RGBA8 -> I8
+    bool toNormalMap(bool rgbOrder);                      // I8 height map -> RGB8
+    bool decompress();                                    // DXT1 -> RGB8, DXT3/5 -> RGBA8
+    bool colorMipMaps();                                  // tints levels 1 and below
+    bool alphaFromMipLevel();                             // RGB8/RGBA8 -> RGBA8 level ramp
 
     // Why the last failing load, save or conversion on this thread failed,
     // e.g. "wall.tga: unsupported pixel depth 15"; empty before any failure.

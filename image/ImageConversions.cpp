@@ -212,7 +212,8 @@ bool Image::resize(int newWidth, int newHeight, int filter)
                 unsigned w01 = unsigned((256 - tx) * ty), w11 = unsigned(tx * ty);
                 for (int c = 0; c < n; c++)
                     o[c] = (unsigned char)((row0[i0 + c] * w00 + row0[i1 + c] * w10 + row1[i0 + c] * w01 +
-                                            row1[i1 + c] * w11) >> 16);
+                                            row1[i1 + c] * w11) >>
+                                           16);
             }
         }
         std::free(columns);

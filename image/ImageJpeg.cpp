@@ -30,9 +30,7 @@ void jpegErrorExit(j_common_ptr cinfo)
     std::longjmp(error->jump, 1);
 }
 
-void jpegOutputMessage(j_common_ptr)
-{
-}
+void jpegOutputMessage(j_common_ptr) {}
 
 void setUpErrors(JpegError &error)
 {
@@ -94,8 +92,8 @@ bool readJpeg(JpegReadState &state, Image &image, FILE *file, uint64_t fileSize,
     jpeg_stdio_src(&cinfo, file);
     jpeg_read_header(&cinfo, TRUE);
     if (cinfo.image_width > IMAGE_MAX_SIZE || cinfo.image_height > IMAGE_MAX_SIZE)
-        return fail(name, "picture size %ux%u exceeds the limit of %d on a side",
-                    unsigned(cinfo.image_width), unsigned(cinfo.image_height), int(IMAGE_MAX_SIZE));
+        return fail(name, "picture size %ux%u exceeds the limit of %d on a side", unsigned(cinfo.image_width),
+                    unsigned(cinfo.image_height), int(IMAGE_MAX_SIZE));
     if (!imagedetail::checkDataCanFill(name, fileSize * JPEG_MAX_PIXELS_PER_BYTE,
                                        uint64_t(cinfo.image_width) * cinfo.image_height, cinfo.image_width,
                                        cinfo.image_height))
@@ -115,8 +113,8 @@ bool readJpeg(JpegReadState &state, Image &image, FILE *file, uint64_t fileSize,
         if (!state.row)
             return fail(name, "out of memory");
     }
-    if (!imagedetail::allocateImage(image, name, cinfo.output_width, cinfo.output_height, format,
-                                    reserveMipMaps, false))
+    if (!imagedetail::allocateImage(image, name, cinfo.output_width, cinfo.output_height, format, reserveMipMaps,
+                                    false))
         return false;
     size_t rowBytes = size_t(image.width) * size_t(components);
     while (cinfo.output_scanline < cinfo.output_height) {

@@ -31,9 +31,7 @@ void pngError(png_structp png, png_const_charp message)
     png_longjmp(png, 1);
 }
 
-void pngWarning(png_structp, png_const_charp)
-{
-}
+void pngWarning(png_structp, png_const_charp) {}
 
 // The libpng steps of a read. No object with a destructor may live here: a
 // fatal error leaves through longjmp. False with state.message empty means
@@ -109,8 +107,8 @@ bool writePng(PngState &state, const Image &image, FILE *file, bool rgbOrder, in
     png_init_io(png, file);
     if (!rgbOrder)
         png_set_bgr(png);
-    png_set_IHDR(png, info, png_uint_32(image.width), png_uint_32(image.height), 8, colorType,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, png_uint_32(image.width), png_uint_32(image.height), 8, colorType, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     size_t rowBytes = size_t(image.width) * size_t(getBytesPerPixel(image.format));
     for (int y = 0; y < image.height; y++)

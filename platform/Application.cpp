@@ -139,8 +139,7 @@ void clearMessageQueue()
     queue.clear();
 }
 
-Application::Application()
-    : mainWindow(nullptr), failureStatus(0), lastMouseX(-1), lastMouseY(-1)
+Application::Application() : mainWindow(nullptr), failureStatus(0), lastMouseX(-1), lastMouseY(-1)
 {
     theApplication = this;
 }
@@ -223,7 +222,8 @@ bool Application::PumpMessage()
 bool Application::IsIdleMessage(const Message &message)
 {
     if (message.type == MSG_MOUSEMOVE) {
-        if (message.x == lastMouseX && message.y == lastMouseY && message.dx == 0 && message.dy == 0)
+        if (message.x == lastMouseX && message.y == lastMouseY && message.dx == 0 &&
+            message.dy == 0)
             return false;
         lastMouseX = message.x;
         lastMouseY = message.y;

@@ -10,22 +10,22 @@ class FrameWindow;
 
 enum MessageType {
     MSG_NONE,
-    MSG_SIZE,               // width, height: the new client size
-    MSG_WINDOWPOSCHANGED,   // x, y, width, height of the window; flags WINDOWPOS_*
+    MSG_SIZE,             // width, height: the new client size
+    MSG_WINDOWPOSCHANGED, // x, y, width, height of the window; flags WINDOWPOS_*
     MSG_CLOSE,
-    MSG_KEYDOWN,            // key: virtual-key code; flags: key data
+    MSG_KEYDOWN, // key: virtual-key code; flags: key data
     MSG_KEYUP,
-    MSG_SYSKEYDOWN,         // a key pressed while Alt is held (and Alt itself, F10)
-    MSG_LBUTTONDOWN,        // x, y: client point
+    MSG_SYSKEYDOWN,  // a key pressed while Alt is held (and Alt itself, F10)
+    MSG_LBUTTONDOWN, // x, y: client point
     MSG_LBUTTONUP,
     MSG_RBUTTONDOWN,
     MSG_RBUTTONUP,
-    MSG_MOUSEMOVE,          // x, y: client point; dx, dy: motion since the last move
+    MSG_MOUSEMOVE, // x, y: client point; dx, dy: motion since the last move
     MSG_KILLFOCUS,
-    MSG_COMMAND,            // id: command id (menu items post theirs)
-    MSG_NOTIFY,             // id: text control with the keyboard; keyMessage (MSG_KEYDOWN or
-                            // MSG_SYSKEYDOWN), key, flags
-    MSG_QUIT,               // id: exit code
+    MSG_COMMAND, // id: command id (menu items post theirs)
+    MSG_NOTIFY,  // id: text control with the keyboard; keyMessage (MSG_KEYDOWN or
+                 // MSG_SYSKEYDOWN), key, flags
+    MSG_QUIT,    // id: exit code
 };
 
 // Key data bits of key messages.

@@ -56,7 +56,8 @@ struct ControlWindowStyle {
 void placeNextWindow(const TextControlPlace &place, float top)
 {
     ImGui::SetNextWindowPos(ImVec2(float(place.x), top + float(place.y)));
-    ImGui::SetNextWindowSize(ImVec2(float(std::max(place.width, 1)), float(std::max(place.height, 1))));
+    ImGui::SetNextWindowSize(
+        ImVec2(float(std::max(place.width, 1)), float(std::max(place.height, 1))));
 }
 
 } // namespace

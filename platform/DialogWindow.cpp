@@ -84,9 +84,8 @@ bool drawTrackbar(int id, const ImVec2 &cursor, const ImVec2 &size, int &positio
     if (range > 0 && range <= static_cast<int>(sliderWidth) / 2) {
         const float padding = 2.0f;
         const float track = sliderWidth - 2 * padding;
-        const float grab = std::min(std::max(track / static_cast<float>(range + 1),
-                                             style.GrabMinSize),
-                                    track);
+        const float grab =
+            std::min(std::max(track / static_cast<float>(range + 1), style.GrabMinSize), track);
         const float first = sliderMin.x + padding + grab * 0.5f;
         const float usable = track - grab;
         const float tickBottom = sliderMin.y - 2.0f;
@@ -239,11 +238,10 @@ int DialogWindow::draw()
     // The open lists are windows of their own and keep the usual padding.
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
     bool open = true;
-    const bool shown = ImGui::Begin(layout.caption, &open,
-                                    ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse |
-                                        ImGuiWindowFlags_NoSavedSettings |
-                                        ImGuiWindowFlags_NoScrollbar |
-                                        ImGuiWindowFlags_NoScrollWithMouse);
+    const bool shown = ImGui::Begin(
+        layout.caption, &open,
+        ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings |
+            ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
     ImGui::PopStyleVar();
 
     int pressed = FrameWindow::dialogTakesEscape() ? DIALOG_CANCEL : 0;
@@ -290,8 +288,8 @@ int DialogWindow::draw()
             case DIALOG_DROPDOWN_LIST: {
                 // The template's height covers the closed box and the open list.
                 const float row = ImGui::GetTextLineHeightWithSpacing();
-                const int visibleRows = std::max(
-                    1, static_cast<int>((size.y - ImGui::GetFrameHeight()) / row));
+                const int visibleRows =
+                    std::max(1, static_cast<int>((size.y - ImGui::GetFrameHeight()) / row));
                 ImGui::SetCursorPos(cursor);
                 ImGui::SetNextItemWidth(size.x);
                 int selection = controlState.selection;
@@ -301,8 +299,8 @@ int DialogWindow::draw()
                 break;
             }
             case DIALOG_TRACKBAR:
-                drawTrackbar(control.id, cursor, size, controlState.position,
-                             controlState.rangeMin, controlState.rangeMax);
+                drawTrackbar(control.id, cursor, size, controlState.position, controlState.rangeMin,
+                             controlState.rangeMax);
                 break;
             }
             ImGui::PopID();

@@ -14,10 +14,10 @@ namespace platform {
 enum DialogControlKind {
     DIALOG_DEFAULT_BUTTON, // pressed by Enter as well
     DIALOG_BUTTON,
-    DIALOG_GROUP_BOX,      // a frame with its text in the top edge
+    DIALOG_GROUP_BOX, // a frame with its text in the top edge
     DIALOG_LABEL,
-    DIALOG_DROPDOWN_LIST,  // unsorted; the height includes the open list
-    DIALOG_TRACKBAR,       // horizontal, ticks on top
+    DIALOG_DROPDOWN_LIST, // unsorted; the height includes the open list
+    DIALOG_TRACKBAR,      // horizontal, ticks on top
 };
 
 // The ids the system gives the OK and Cancel buttons. Closing the dialog by

@@ -20,7 +20,7 @@ namespace {
 bool haveChosenMode = false;
 DeviceMode chosenMode;
 bool failNextSwitch = false;
-}
+} // namespace
 
 bool enumerateDisplayMode(int index, DeviceMode &mode)
 {

@@ -17,7 +17,7 @@ struct DeviceMode {
     int refreshRate = 0;  // Hz; 0 when the display does not say
     unsigned format = 0;  // SDL pixel format
     int display = 0;
-    int index = 0;        // SDL's mode number
+    int index = 0; // SDL's mode number
 };
 
 // Mode number index of the primary display; false past the last one.

@@ -240,8 +240,8 @@ void FrameWindow::simulateWindowFrameForTesting(int left, int top)
 
 FrameWindow::FrameWindow()
     : keyboardControl(0), serialNumber(nextSerial++), created(false), destroyed(false),
-      dispatchDepth(0), style(WINDOW_OVERLAPPED), visible(false), window(nullptr),
-      context(nullptr), gui(nullptr), mouseLook(false), placing(false), placingSince(0)
+      dispatchDepth(0), style(WINDOW_OVERLAPPED), visible(false), window(nullptr), context(nullptr),
+      gui(nullptr), mouseLook(false), placing(false), placingSince(0)
 {
     liveWindows[serialNumber] = this;
 }
@@ -344,11 +344,17 @@ void FrameWindow::dispatch(const Message &message)
         delete this;
 }
 
-bool FrameWindow::onCreate() { return true; }
+bool FrameWindow::onCreate()
+{
+    return true;
+}
 void FrameWindow::onDisplayModeFailed() {}
 void FrameWindow::onSize(int, int) {}
 void FrameWindow::onWindowPosChanged(const Message &) {}
-void FrameWindow::onClose() { destroyWindow(); }
+void FrameWindow::onClose()
+{
+    destroyWindow();
+}
 void FrameWindow::onKeyDown(unsigned, unsigned) {}
 void FrameWindow::onKeyUp(unsigned, unsigned) {}
 void FrameWindow::onSysKeyDown(unsigned, unsigned) {}

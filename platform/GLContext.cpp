@@ -57,7 +57,8 @@ TemporaryGLContext::TemporaryGLContext(const char *title) : window(nullptr), con
     if (!startVideo())
         return;
     SDL_GL_ResetAttributes();
-    SDL_Window *probe = SDL_CreateWindow(title, 0, 0, 10, 10, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    SDL_Window *probe =
+        SDL_CreateWindow(title, 0, 0, 10, 10, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     if (!probe)
         return;
     SDL_GLContext probeContext = SDL_GL_CreateContext(probe);

@@ -27,8 +27,8 @@ enum : unsigned {
     KEY_SNAPSHOT = 44,
     KEY_INSERT = 45,
     KEY_DELETE = 46,
-    KEY_0 = 48,   // '0'..'9' are 48..57
-    KEY_A = 65,   // 'A'..'Z' are 65..90
+    KEY_0 = 48, // '0'..'9' are 48..57
+    KEY_A = 65, // 'A'..'Z' are 65..90
     KEY_LWIN = 91,
     KEY_RWIN = 92,
     KEY_APPS = 93,

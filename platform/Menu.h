@@ -15,7 +15,7 @@ class Menu {
 public:
     // An item: a command, a separator or a submenu.
     struct Item {
-        int id = 0;              // command posted when chosen; 0 for separators and submenus
+        int id = 0; // command posted when chosen; 0 for separators and submenus
         std::string text;
         bool separator = false;
         bool checked = false;

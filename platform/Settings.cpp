@@ -190,8 +190,7 @@ bool readQuoted(LineReader &in, std::string &out)
             in.pos += 2;
             break;
         }
-        default:
-            return false;
+        default: return false;
         }
     }
     return false; // no closing quote
@@ -234,7 +233,8 @@ LineKind parseLine(const std::string &line, SettingValue &value)
     if (in.atEnd() || in.peek() == '#')
         return LINE_NOTE;
     std::string word;
-    while (!in.atEnd() && ((in.peek() >= 'a' && in.peek() <= 'z') || (in.peek() >= 'A' && in.peek() <= 'Z')))
+    while (!in.atEnd() &&
+           ((in.peek() >= 'a' && in.peek() <= 'z') || (in.peek() >= 'A' && in.peek() <= 'Z')))
         word += asciiLower(in.line[in.pos++]);
     if (word == "dword")
         value.type = SettingType::Dword;
@@ -246,8 +246,8 @@ LineKind parseLine(const std::string &line, SettingValue &value)
         return LINE_DAMAGED;
     value.dword = 0;
     value.text.clear();
-    const bool ok = value.type == SettingType::Dword ? readNumber(in, value.dword)
-                                                     : readQuoted(in, value.text);
+    const bool ok =
+        value.type == SettingType::Dword ? readNumber(in, value.dword) : readQuoted(in, value.text);
     in.skipBlanks();
     return ok && in.atEnd() ? LINE_VALUE : LINE_DAMAGED;
 }
@@ -518,8 +518,8 @@ void removeLeftoverTemporaries(const std::string &folder, const std::string &bas
         return;
     const std::string prefix = base + temporarySuffix;
     while (const dirent *entry = readdir(dir)) {
-        if (strncmp(entry->d_name, prefix.c_str(), prefix.size()) == 0
-            && strlen(entry->d_name) == prefix.size() + 6)
+        if (strncmp(entry->d_name, prefix.c_str(), prefix.size()) == 0 &&
+            strlen(entry->d_name) == prefix.size() + 6)
             unlinkat(dirfd(dir), entry->d_name, 0);
     }
     closedir(dir);
@@ -578,12 +578,13 @@ bool commitChange(ChangeKind kind, const SettingValue &value, std::vector<Settin
 {
     const std::string configured = settingsPath();
     const auto fail = [&](const std::string &reason) {
-        setLastError("Could not change the setting " + quote(value.name) + " in " + configured
-                     + ": " + reason);
+        setLastError("Could not change the setting " + quote(value.name) + " in " + configured +
+                     ": " + reason);
         return false;
     };
     if (configured.empty())
-        return fail("no settings file (neither HOME nor XDG_CONFIG_HOME nor VELTRA_SETTINGS is set)");
+        return fail(
+            "no settings file (neither HOME nor XDG_CONFIG_HOME nor VELTRA_SETTINGS is set)");
     const std::string path = resolveForWrite(configured);
 
     int error = 0;
@@ -720,8 +721,8 @@ bool SettingsStore::create(const char *path)
     }
     int error = 0;
     if (!platform::makeFolders(platform::folderOf(file), error)) {
-        platform::setLastError("Could not create the settings folder " + platform::folderOf(file)
-                               + ": " + platform::describeErrno(error));
+        platform::setLastError("Could not create the settings folder " + platform::folderOf(file) +
+                               ": " + platform::describeErrno(error));
         return false;
     }
     return takeSnapshot(file, true);
@@ -743,8 +744,8 @@ bool SettingsStore::takeSnapshot(const std::string &file, bool missingIsEmpty)
     if (result == platform::READ_MISSING && !missingIsEmpty)
         return false;
     if (result == platform::READ_FAILED) {
-        platform::setLastError("Could not read the settings file " + file + ": "
-                               + platform::describeReadError(error));
+        platform::setLastError("Could not read the settings file " + file + ": " +
+                               platform::describeReadError(error));
         return false;
     }
     values = platform::parseDocument(contents, file, true).values();

@@ -34,9 +34,9 @@ constexpr bool reachesPointer(const char *name, const char *expansion)
 
 #define VELTRA_STRING(x) #x
 #define VELTRA_EXPANDED_STRING(x) VELTRA_STRING(x)
-#define VELTRA_DEFINE_ENTRY(type, name)                                                            \
-    static_assert(reachesPointer(#name, VELTRA_EXPANDED_STRING(name)),                             \
-                  #name ": its #define to glext::" #name " is missing in Extensions.h");           \
+#define VELTRA_DEFINE_ENTRY(type, name) \
+    static_assert(reachesPointer(#name, VELTRA_EXPANDED_STRING(name)), \
+                  #name ": its #define to glext::" #name " is missing in Extensions.h"); \
     type name = nullptr;
 VELTRA_EXTENSION_TABLE(VELTRA_IGNORE, VELTRA_IGNORE, VELTRA_IGNORE, VELTRA_IGNORE, VELTRA_IGNORE,
                        VELTRA_DEFINE_ENTRY, VELTRA_IGNORE, VELTRA_IGNORE)
@@ -86,7 +86,8 @@ const char *getWindowSystemExtensions()
 void composeWindowSystemExtensions(const char *glExtensions, int glMajorVersion)
 {
     windowSystemString = "WGL_ARB_extensions_string WGL_ARB_pixel_format";
-    if (isExtensionSupported(glExtensions, "GL_ARB_multisample") || platform::currentSampleBuffers() > 0)
+    if (isExtensionSupported(glExtensions, "GL_ARB_multisample") ||
+        platform::currentSampleBuffers() > 0)
         windowSystemString += " WGL_ARB_multisample";
     if (platform::swapIntervalAdjustable())
         windowSystemString += " WGL_EXT_swap_control";
@@ -122,18 +123,18 @@ void loadExtensionsFrom(const char *gl, const char *windowSystem, int glMajorVer
     // Whether the entry points of the rows below the last flag row are fetched.
     bool fetching = false;
 #define VELTRA_LOAD_GL(flag) fetching = flag = isExtensionSupported(gl, #flag);
-#define VELTRA_LOAD_GL_EITHER(flag, name)                                                          \
+#define VELTRA_LOAD_GL_EITHER(flag, name) \
     fetching = flag = isExtensionSupported(gl, #flag) || isExtensionSupported(gl, #name);
 #define VELTRA_LOAD_WGL(flag) fetching = flag = isExtensionSupported(windowSystem, #flag);
 #define VELTRA_LOAD_WHEN(condition) fetching = (condition);
-#define VELTRA_LOAD_ENTRY(type, name)                                                              \
-    if (fetching)                                                                                  \
+#define VELTRA_LOAD_ENTRY(type, name) \
+    if (fetching) \
         fetchEntryPoint(name, #name);
-#define VELTRA_LOAD_ENTRY_AS(name, lookupName)                                                     \
-    if (fetching)                                                                                  \
+#define VELTRA_LOAD_ENTRY_AS(name, lookupName) \
+    if (fetching) \
         fetchEntryPoint(name, #lookupName);
-#define VELTRA_LOAD_REQUIRE(flag, name)                                                            \
-    if (flag && name == nullptr)                                                                   \
+#define VELTRA_LOAD_REQUIRE(flag, name) \
+    if (flag && name == nullptr) \
         flag = false;
     VELTRA_EXTENSION_TABLE(VELTRA_LOAD_GL, VELTRA_LOAD_GL_EITHER, VELTRA_LOAD_WGL, VELTRA_IGNORE,
                            VELTRA_LOAD_WHEN, VELTRA_LOAD_ENTRY, VELTRA_LOAD_ENTRY_AS,

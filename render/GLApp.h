@@ -10,7 +10,7 @@
 // The classic pixel-format description, filled from the first initAPI's
 // request and reused unchanged: the fallback when the attribute choice fails.
 struct PixelFormatDescriptor {
-    int colorBits;   // 32 when alpha bits were asked for, else 24
+    int colorBits; // 32 when alpha bits were asked for, else 24
     int depthBits;
     int stencilBits;
     bool doubleBuffer;

@@ -22,12 +22,9 @@ const int unknown = -1;
 unsigned textureTarget(int type)
 {
     switch (type) {
-    case Texture2D:
-        return GL_TEXTURE_2D;
-    case TextureCube:
-        return GL_TEXTURE_CUBE_MAP_ARB;
-    case Texture3D:
-        return GL_TEXTURE_3D_EXT;
+    case Texture2D: return GL_TEXTURE_2D;
+    case TextureCube: return GL_TEXTURE_CUBE_MAP_ARB;
+    case Texture3D: return GL_TEXTURE_3D_EXT;
     }
     return 0;
 }
@@ -44,24 +41,12 @@ bool isCompressed(int format)
 bool uncompressedFormat(int format, UploadFormat &result)
 {
     switch (format) {
-    case FORMAT_I8:
-        result = {GL_INTENSITY, GL_LUMINANCE, GL_UNSIGNED_BYTE};
-        return true;
-    case FORMAT_RGB8:
-        result = {GL_RGB8, GL_RGB, GL_UNSIGNED_BYTE};
-        return true;
-    case FORMAT_RGBA8:
-        result = {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE};
-        return true;
-    case FORMAT_I32F:
-        result = {GL_INTENSITY_FLOAT32_ATI, GL_LUMINANCE, GL_FLOAT};
-        return true;
-    case FORMAT_RGB32F:
-        result = {GL_RGB_FLOAT32_ATI, GL_RGB, GL_FLOAT};
-        return true;
-    case FORMAT_RGBA32F:
-        result = {GL_RGBA_FLOAT32_ATI, GL_RGBA, GL_FLOAT};
-        return true;
+    case FORMAT_I8: result = {GL_INTENSITY, GL_LUMINANCE, GL_UNSIGNED_BYTE}; return true;
+    case FORMAT_RGB8: result = {GL_RGB8, GL_RGB, GL_UNSIGNED_BYTE}; return true;
+    case FORMAT_RGBA8: result = {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE}; return true;
+    case FORMAT_I32F: result = {GL_INTENSITY_FLOAT32_ATI, GL_LUMINANCE, GL_FLOAT}; return true;
+    case FORMAT_RGB32F: result = {GL_RGB_FLOAT32_ATI, GL_RGB, GL_FLOAT}; return true;
+    case FORMAT_RGBA32F: result = {GL_RGBA_FLOAT32_ATI, GL_RGBA, GL_FLOAT}; return true;
     case FORMAT_RGB565:
         // The stored word is red 15-11, green 10-5, blue 4-0: OpenGL's 5_6_5.
         result = {GL_RGB5, GL_RGB, GL_UNSIGNED_SHORT_5_6_5};
@@ -73,12 +58,9 @@ bool uncompressedFormat(int format, UploadFormat &result)
 GLenum compressedFormat(int format)
 {
     switch (format) {
-    case FORMAT_DXT1:
-        return GL_COMPRESSED_RGB_S3TC_DXT1_EXT;
-    case FORMAT_DXT3:
-        return GL_COMPRESSED_RGBA_S3TC_DXT3_EXT;
-    default:
-        return GL_COMPRESSED_RGBA_S3TC_DXT5_EXT;
+    case FORMAT_DXT1: return GL_COMPRESSED_RGB_S3TC_DXT1_EXT;
+    case FORMAT_DXT3: return GL_COMPRESSED_RGBA_S3TC_DXT3_EXT;
+    default: return GL_COMPRESSED_RGBA_S3TC_DXT5_EXT;
     }
 }
 
@@ -383,9 +365,7 @@ void GLRenderer::deleteShader(ShaderRecord &shader)
         if (glDeleteFragmentShaderATI)
             glDeleteFragmentShaderATI(shader.handle);
         break;
-    case GL_REGISTER_COMBINERS_NV:
-        glDeleteLists(shader.handle, 1);
-        break;
+    case GL_REGISTER_COMBINERS_NV: glDeleteLists(shader.handle, 1); break;
     }
 }
 
@@ -522,12 +502,8 @@ void GLRenderer::programStage(bool alphaStage, int mode)
     case ENV_ADD:
         function = GL_ADD, sources[0] = GL_PREVIOUS_ARB, sources[1] = GL_TEXTURE, count = 2;
         break;
-    case ENV_REPLACE:
-        function = GL_REPLACE, sources[0] = GL_TEXTURE, count = 1;
-        break;
-    case ENV_PASS:
-        function = GL_REPLACE, sources[0] = GL_PREVIOUS_ARB, count = 1;
-        break;
+    case ENV_REPLACE: function = GL_REPLACE, sources[0] = GL_TEXTURE, count = 1; break;
+    case ENV_PASS: function = GL_REPLACE, sources[0] = GL_PREVIOUS_ARB, count = 1; break;
     case ENV_LERP_PRIMARY:
         function = GL_INTERPOLATE_ARB, sources[0] = GL_TEXTURE, sources[1] = GL_PREVIOUS_ARB;
         sources[2] = GL_PRIMARY_COLOR_ARB, count = 3;
@@ -540,8 +516,7 @@ void GLRenderer::programStage(bool alphaStage, int mode)
         function = GL_INTERPOLATE_ARB, sources[0] = GL_PREVIOUS_ARB, sources[1] = GL_TEXTURE;
         sources[2] = GL_TEXTURE, count = 3, alphaOperand2 = true;
         break;
-    default:
-        return; // ENV_DEFAULT and unknown values program nothing
+    default: return; // ENV_DEFAULT and unknown values program nothing
     }
 
     texEnv(combine, function);
@@ -834,9 +809,9 @@ void GLRenderer::resynchronise()
     // Only queries the driver knows, so that no error is left for the overlay.
     current.blending = glIsEnabled(GL_BLEND) != GL_FALSE;
     const GLint src = getInteger(GL_BLEND_SRC), dst = getInteger(GL_BLEND_DST);
-    const bool separate = GL_EXT_blend_func_separate &&
-                          (src != getInteger(GL_BLEND_SRC_ALPHA_EXT) ||
-                           dst != getInteger(GL_BLEND_DST_ALPHA_EXT));
+    const bool separate =
+        GL_EXT_blend_func_separate &&
+        (src != getInteger(GL_BLEND_SRC_ALPHA_EXT) || dst != getInteger(GL_BLEND_DST_ALPHA_EXT));
     current.blendSrc = separate ? unknown : src;
     current.blendDst = separate ? unknown : dst;
     if (glBlendEquationEXT)
@@ -859,9 +834,8 @@ bool GLRenderer::cacheMatchesAPI()
     }
     // Factors the cache does not know yet cannot differ.
     const bool factorsKnown = cached.blendSrc != unknown && cached.blendDst != unknown;
-    same = same && cached.shader == current.shader &&
-           cached.vertexShader == current.vertexShader && cached.blending == current.blending &&
-           cached.blendEquation == current.blendEquation &&
+    same = same && cached.shader == current.shader && cached.vertexShader == current.vertexShader &&
+           cached.blending == current.blending && cached.blendEquation == current.blendEquation &&
            (!factorsKnown ||
             (cached.blendSrc == current.blendSrc && cached.blendDst == current.blendDst));
     // The reading selected every unit in turn: back to the one the caller had.

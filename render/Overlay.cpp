@@ -48,27 +48,13 @@ void drawOverlayText(const char *text, float x, float y, float charWidth, float 
 void appendGLErrorName(String &names, unsigned code)
 {
     switch (code) {
-    case GL_INVALID_ENUM:
-        names.append("GL_INVALID_ENUM");
-        break;
-    case GL_INVALID_VALUE:
-        names.append("GL_INVALID_VALUE");
-        break;
-    case GL_INVALID_OPERATION:
-        names.append("GL_INVALID_OPERATION");
-        break;
-    case GL_STACK_OVERFLOW:
-        names.append("GL_STACK_OVERFLOW");
-        break;
-    case GL_STACK_UNDERFLOW:
-        names.append("GL_STACK_UNDERFLOW");
-        break;
-    case GL_OUT_OF_MEMORY:
-        names.append("GL_OUT_OF_MEMORY");
-        break;
-    default:
-        names.appendFormat("Unknown error: 0x%X", code);
-        break;
+    case GL_INVALID_ENUM: names.append("GL_INVALID_ENUM"); break;
+    case GL_INVALID_VALUE: names.append("GL_INVALID_VALUE"); break;
+    case GL_INVALID_OPERATION: names.append("GL_INVALID_OPERATION"); break;
+    case GL_STACK_OVERFLOW: names.append("GL_STACK_OVERFLOW"); break;
+    case GL_STACK_UNDERFLOW: names.append("GL_STACK_UNDERFLOW"); break;
+    case GL_OUT_OF_MEMORY: names.append("GL_OUT_OF_MEMORY"); break;
+    default: names.appendFormat("Unknown error: 0x%X", code); break;
     }
 }
 

@@ -34,16 +34,12 @@ void emptyState(RenderState &state, int unitCount)
 void destroyImages(TextureRecord &record)
 {
     switch (record.type) {
-    case Texture2D:
-        delete record.image(0);
-        break;
+    case Texture2D: delete record.image(0); break;
     case TextureCube:
         for (int i = 0; i < 6; i++)
             delete record.image(i);
         break;
-    case Texture3D:
-        delete record.volume();
-        break;
+    case Texture3D: delete record.volume(); break;
     }
     for (void *&slot : record.images)
         slot = nullptr;
@@ -355,8 +351,7 @@ bool Renderer::changeRenderTarget(RenderTargetID target)
 {
     if (target == currentRenderTarget)
         return false;
-    if (target != -1 &&
-        (!isUsedTexture(target) || !textures[unsigned(target)].isRenderTarget))
+    if (target != -1 && (!isUsedTexture(target) || !textures[unsigned(target)].isRenderTarget))
         return false;
     resetState();
     apply();

@@ -65,11 +65,11 @@ enum {
 
 // Flags of addTexture and addFalloffTexture.
 enum : unsigned {
-    TEX_NORMAL_MAP = 1,         // the image is a height map: make a normal map of it
-    TEX_NO_MIPMAPS = 2,         // addFalloffTexture builds no mipmaps
-    TEX_NEAREST = 4,            // point sampling
-    TEX_MIPMAP_ALPHA_FADE = 8,  // alpha falls from 255 at level 0 to 0 at the last level
-    TEX_16_BIT = 16,            // 16-bit texels; 32, 64 and 128 are the higher requests
+    TEX_NORMAL_MAP = 1,        // the image is a height map: make a normal map of it
+    TEX_NO_MIPMAPS = 2,        // addFalloffTexture builds no mipmaps
+    TEX_NEAREST = 4,           // point sampling
+    TEX_MIPMAP_ALPHA_FADE = 8, // alpha falls from 255 at level 0 to 0 at the last level
+    TEX_16_BIT = 16,           // 16-bit texels; 32, 64 and 128 are the higher requests
     TEX_CLAMP_S = 0x100,
     TEX_CLAMP_T = 0x200,
 };
@@ -129,7 +129,7 @@ struct ShaderRecord {
     unsigned handle;  // 0: free entry
     const char *text; // only valid while addShader runs
     int length;
-    unsigned kind;    // GL_FRAGMENT_PROGRAM_ARB, GL_FRAGMENT_SHADER_ATI or GL_REGISTER_COMBINERS_NV
+    unsigned kind; // GL_FRAGMENT_PROGRAM_ARB, GL_FRAGMENT_SHADER_ATI or GL_REGISTER_COMBINERS_NV
 };
 
 // A vertex program of the renderer's table: its API handle.
@@ -228,8 +228,7 @@ public:
     // (size - 1) / 2 texels away from it outwards (so 0 in the corners).
     TextureID addFalloffTexture(int size, unsigned flags);
     // format: 0 8 bits per channel, 1-3 16 bits, 4-6 16-bit float, 7-9 32-bit float.
-    RenderTargetID addRenderTarget(int width, int height, bool mipmapped, bool cubeMap,
-                                   int format);
+    RenderTargetID addRenderTarget(int width, int height, bool mipmapped, bool cubeMap, int format);
     // fileName may be null: an entry whose program has no text.
     ShaderID addShader(unsigned kind, const char *fileName);
 
@@ -284,16 +283,16 @@ public:
     Array<TextureRecord> textures;
     Array<ShaderRecord> shaders;
     Array<VertexShaderRecord> vertexShaders;
-    int unitCount;   // 1..16, set by the concrete renderer
-    int activeUnit;  // the unit selected in the API, always what it holds
-    int wantedUnit;  // the unit the change operations act on (setActiveUnit)
+    int unitCount;  // 1..16, set by the concrete renderer
+    int activeUnit; // the unit selected in the API, always what it holds
+    int wantedUnit; // the unit the change operations act on (setActiveUnit)
     RenderState pending;
     RenderState current;
     RenderTargetID currentRenderTarget;
-    int applyMask;   // APPLY_* bits, all set
-    bool rgbOrder;   // images wanted with byte 0 = red
+    int applyMask;      // APPLY_* bits, all set
+    bool rgbOrder;      // images wanted with byte 0 = red
     int maxTextureSize; // the driver's largest texture side, 0 when unknown
-    bool colorMipMaps; // tint the mipmap levels of uploaded textures
+    bool colorMipMaps;  // tint the mipmap levels of uploaded textures
     bool anisotropic;
     // The anisotropy of textures with anisotropic filtering on: 0 for the
     // renderer's default level, else a level, taken as at most the largest.

@@ -119,8 +119,8 @@ bool openMap(const char *path, T3DReader &reader, String &error)
 
 // Whether the polygons read from path make a level that can be shown, with
 // its bounding box; else error says why not.
-bool checkLevel(const char *path, T3DReader &reader, const Array<Polygon *> &polygons,
-                Vec3 &low, Vec3 &high, String &error)
+bool checkLevel(const char *path, T3DReader &reader, const Array<Polygon *> &polygons, Vec3 &low,
+                Vec3 &high, String &error)
 {
     if (polygons.getCount() == 0 && !reader.opensMapBlocks())
         error.appendFormat("%s: not a T3D map (no Begin Map, Actor or Polygon in it)", path);
@@ -170,8 +170,8 @@ Vec4 mapLightColor(float hue, float saturation, float brightness)
     float rgb[3];
     // The pure hue, then mixed towards white by the saturation.
     const float rising = f, falling = 1.0f - f;
-    const float pure[6][3] = {{1, rising, 0}, {falling, 1, 0}, {0, 1, rising},
-                              {0, falling, 1}, {rising, 0, 1}, {1, 0, falling}};
+    const float pure[6][3] = {{1, rising, 0},  {falling, 1, 0}, {0, 1, rising},
+                              {0, falling, 1}, {rising, 0, 1},  {1, 0, falling}};
     for (int c = 0; c < 3; c++)
         rgb[c] = value * (pure[sector][c] + (1.0f - pure[sector][c]) * white);
     return Vec4(rgb[0], rgb[1], rgb[2], 1.0f);
@@ -203,7 +203,8 @@ LightingApp::BundledPictures LightingApp::readBundledPictures(bool rgbOrder,
     pictures.glossy.reset(loadGlossyImage(path(BASE_FILE).c_str(), path(GLOSS_FILE).c_str(),
                                           rgbOrder, pictures.glossyError));
     pictures.glossyError = named(pictures.glossyError);
-    pictures.bump.reset(Renderer::readTextureFile(path(BUMP_FILE).c_str(), TEX_NORMAL_MAP, rgbOrder));
+    pictures.bump.reset(
+        Renderer::readTextureFile(path(BUMP_FILE).c_str(), TEX_NORMAL_MAP, rgbOrder));
     if (!pictures.bump)
         pictures.bumpError = named(Image::getLastError());
     pictures.font.reset(Renderer::readTextureFile(path(FONT_FILE).c_str(), 0, rgbOrder));
@@ -608,8 +609,9 @@ void LightingApp::reportLevelProblems(const char *path, const MapActors &actors,
     for (const std::string &name : missing)
         names += (names.empty() ? "" : ", ") + name;
     char count[80];
-    std::snprintf(count, sizeof count, ": %u textures not found, shown as a %s: ",
-                  unsigned(missing.size()), missingTextureStyleName(library.missingStyle));
+    std::snprintf(count, sizeof count,
+                  ": %u textures not found, shown as a %s: ", unsigned(missing.size()),
+                  missingTextureStyleName(library.missingStyle));
     reportProblem(path + std::string(count) + names);
 }
 
@@ -631,7 +633,8 @@ void LightingApp::fitToBounds(const Vec3 &low, const Vec3 &high)
     boundsLow = low;
     boundsHigh = high;
     const Vec3 size = high - low, homeSize = HOME_BOUNDS_HIGH - HOME_BOUNDS_LOW;
-    const Vec3 centre = 0.5f * (low + high), homeCentre = 0.5f * (HOME_BOUNDS_LOW + HOME_BOUNDS_HIGH);
+    const Vec3 centre = 0.5f * (low + high),
+               homeCentre = 0.5f * (HOME_BOUNDS_LOW + HOME_BOUNDS_HIGH);
     for (int k = 0; k < 3; k++) {
         pathScale[k] = size[k] / homeSize[k];
         pathOffset[k] = centre[k] - pathScale[k] * homeCentre[k];

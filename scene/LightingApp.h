@@ -158,7 +158,7 @@ public:
 
     TextureID baseTexture; // the gloss in its alpha
     TextureID bumpTexture;
-    TextureID shadowMap; // also its RenderTargetID
+    TextureID shadowMap;       // also its RenderTargetID
     TextureID secondShadowMap; // the second light's, -1 when the driver refused it
     TextureID lightSprite;
     ShaderID lightingProgram, distanceProgram;

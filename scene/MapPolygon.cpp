@@ -11,23 +11,27 @@
 
 namespace {
 
-TextureID materialTexture(const Material *material, int slot) {
+TextureID materialTexture(const Material *material, int slot)
+{
     return material && slot < material->count ? material->textures[slot] : -1;
 }
 
 } // namespace
 
-Polygon *MapPolygon::create(int vertexCount) const {
+Polygon *MapPolygon::create(int vertexCount) const
+{
     return new MapPolygon(vertexCount);
 }
 
-Polygon *createMapPolygon(int vertexCount) {
+Polygon *createMapPolygon(int vertexCount)
+{
     return new MapPolygon(vertexCount);
 }
 
 MapPolygon::LightingCoordinates MapPolygon::lightingCoordinates(const Vec3 &p, const Vec3 &eye,
                                                                 const Vec3 &light,
-                                                                float radius) const {
+                                                                float radius) const
+{
     LightingCoordinates c;
     c.texture[0] = textureS(p);
     c.texture[1] = textureT(p);
@@ -46,7 +50,8 @@ MapPolygon::LightingCoordinates MapPolygon::lightingCoordinates(const Vec3 &p, c
     return c;
 }
 
-void MapPolygon::drawShadow(Renderer &renderer, const Vec3 &light, float radius) const {
+void MapPolygon::drawShadow(Renderer &renderer, const Vec3 &light, float radius) const
+{
     renderer.setShader(DISTANCE_PROGRAM);
     renderer.apply();
     glBegin(GL_TRIANGLE_FAN);
@@ -106,7 +111,8 @@ void MapPolygon::drawLighting(Renderer &renderer, const Vec3 &eye, const Vec3 &l
     lit = true;
 }
 
-void MapPolygon::drawAmbient(Renderer &renderer) const {
+void MapPolygon::drawAmbient(Renderer &renderer) const
+{
     if (lit)
         return;
     renderer.setTexture(0, materialTexture(material, MATERIAL_BASE));
@@ -119,13 +125,15 @@ void MapPolygon::drawAmbient(Renderer &renderer) const {
     glEnd();
 }
 
-void MapPolygon::drawDepth() const {
+void MapPolygon::drawDepth() const
+{
     glBegin(GL_TRIANGLE_FAN);
     for (int i = 0; i < count; i++)
         glVertex3fv(&vertices[i].x);
     glEnd();
 }
 
-void MapPolygon::beginAmbientPass() {
+void MapPolygon::beginAmbientPass()
+{
     glColor3f(AMBIENT_LEVEL, AMBIENT_LEVEL, AMBIENT_LEVEL);
 }

@@ -21,7 +21,7 @@ enum {
 const float AMBIENT_LEVEL = 0.27f;
 
 class MapPolygon : public Polygon {
-  public:
+public:
     explicit MapPolygon(int vertexCount) : Polygon(vertexCount), lit(false) {}
 
     Polygon *create(int vertexCount) const override;

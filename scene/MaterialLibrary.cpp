@@ -24,7 +24,8 @@ namespace {
 const char *const imageExtensions[] = {".dds", ".png", ".jpg", ".jpeg", ".tga", ".bmp", ".pcx"};
 
 // The stem of file when its extension is an image format, else "".
-std::string imageStem(const std::string &file) {
+std::string imageStem(const std::string &file)
+{
     for (const char *extension : imageExtensions) {
         size_t n = std::strlen(extension);
         if (file.size() > n && equalsIgnoringCase(file.c_str() + file.size() - n, extension))
@@ -34,10 +35,12 @@ std::string imageStem(const std::string &file) {
 }
 
 // The rank of file's extension in imageExtensions.
-int extensionRank(const std::string &file) {
+int extensionRank(const std::string &file)
+{
     for (int i = 0; i < int(sizeof imageExtensions / sizeof *imageExtensions); i++) {
         size_t n = std::strlen(imageExtensions[i]);
-        if (file.size() > n && equalsIgnoringCase(file.c_str() + file.size() - n, imageExtensions[i]))
+        if (file.size() > n &&
+            equalsIgnoringCase(file.c_str() + file.size() - n, imageExtensions[i]))
             return i;
     }
     return -1;
@@ -45,8 +48,10 @@ int extensionRank(const std::string &file) {
 
 // A new size x size image of format filled by pixel(x, y, texel).
 template <typename Fill>
-Image *makeImage(int size, int format, int bytesPerPixel, Fill fill) {
-    unsigned char *pixels = static_cast<unsigned char *>(std::malloc(size_t(size) * size * bytesPerPixel));
+Image *makeImage(int size, int format, int bytesPerPixel, Fill fill)
+{
+    unsigned char *pixels =
+        static_cast<unsigned char *>(std::malloc(size_t(size) * size * bytesPerPixel));
     if (!pixels)
         return nullptr;
     for (int y = 0; y < size; y++)
@@ -61,7 +66,8 @@ Image *makeImage(int size, int format, int bytesPerPixel, Fill fill) {
 // The 8-bit colour of every level of image, in place: DXT decoded, 5-6-5
 // widened by repeating its top bits, as the driver widens it. False for
 // formats without one.
-bool toByteColour(Image &image) {
+bool toByteColour(Image &image)
+{
     if (!image.decompress())
         return false;
     if (image.format == FORMAT_I8 || image.format == FORMAT_RGB8 || image.format == FORMAT_RGBA8)
@@ -88,7 +94,8 @@ bool toByteColour(Image &image) {
 
 } // namespace
 
-Image *withGlossInAlpha(Image *baseImage, Image *glossImage, std::string &error) {
+Image *withGlossInAlpha(Image *baseImage, Image *glossImage, std::string &error)
+{
     std::unique_ptr<Image> base(baseImage), gloss(glossImage);
     error.clear();
     if (!base || !toByteColour(*base)) {
@@ -152,7 +159,8 @@ Image *withGlossInAlpha(Image *baseImage, Image *glossImage, std::string &error)
 }
 
 Image *loadGlossyImage(const char *baseFile, const char *glossFile, bool rgbOrder,
-                       std::string &error) {
+                       std::string &error)
+{
     std::unique_ptr<Image> base(new Image()), gloss;
     if (!base->loadImage(baseFile, rgbOrder, MIPMAPS_GENERATE)) {
         error = Image::getLastError();
@@ -177,7 +185,8 @@ MaterialLibrary::MaterialLibrary(Renderer &renderer, MaterialTable &table,
 {
 }
 
-std::vector<std::string> MaterialLibrary::foldersForMap(const char *mapPath) {
+std::vector<std::string> MaterialLibrary::foldersForMap(const char *mapPath)
+{
     std::string beside = platform::folderOfPath(mapPath ? mapPath : "");
     if (!beside.empty() && beside.back() != '/')
         beside += '/';
@@ -216,7 +225,8 @@ std::string TextureFiles::findTexture(const std::string &name)
     return std::string();
 }
 
-void TextureFiles::list(Folder &folder) {
+void TextureFiles::list(Folder &folder)
+{
     folder.listed = true;
     std::error_code error;
     const std::filesystem::path inside = std::filesystem::canonical(folder.path, error);
@@ -248,7 +258,8 @@ void TextureFiles::list(Folder &folder) {
     }
 }
 
-std::string TextureFiles::find(size_t f, const std::string &stem) {
+std::string TextureFiles::find(size_t f, const std::string &stem)
+{
     Folder &folder = folders[f];
     if (!folder.listed)
         list(folder);
@@ -256,24 +267,28 @@ std::string TextureFiles::find(size_t f, const std::string &stem) {
     return found == folder.byStem.end() ? std::string() : folder.path + "/" + found->second;
 }
 
-std::vector<std::string> TextureFiles::takeRefusedLinks() {
+std::vector<std::string> TextureFiles::takeRefusedLinks()
+{
     std::vector<std::string> taken;
     taken.swap(refusedLinks);
     return taken;
 }
 
-void MaterialLibrary::setTextureBudget(uint64_t bytes, int side) {
+void MaterialLibrary::setTextureBudget(uint64_t bytes, int side)
+{
     budget = bytes;
     largestSide = side;
 }
 
-uint64_t MaterialLibrary::textureBytes(int width, int height) {
+uint64_t MaterialLibrary::textureBytes(int width, int height)
+{
     const uint64_t w = uint64_t(nearestPowerOfTwo(unsigned(width)));
     const uint64_t h = uint64_t(nearestPowerOfTwo(unsigned(height)));
     return w * h * 4 / 3 * 4; // the chain adds a third
 }
 
-bool MaterialLibrary::takeFromBudget(const std::string &file) {
+bool MaterialLibrary::takeFromBudget(const std::string &file)
+{
     int width = 0, height = 0;
     if (!Image::readDeclaredSize(file.c_str(), width, height))
         return true;
@@ -300,13 +315,15 @@ bool MaterialLibrary::takeFromBudget(const std::string &file) {
     return false;
 }
 
-TextureID MaterialLibrary::addOwned(TextureID texture) {
+TextureID MaterialLibrary::addOwned(TextureID texture)
+{
     if (texture != -1)
         textures.add(texture);
     return texture;
 }
 
-TextureID MaterialLibrary::flatNormalMap() {
+TextureID MaterialLibrary::flatNormalMap()
+{
     // A height map of one level turns into normals that all point straight out.
     if (flatNormal == -1)
         flatNormal = addOwned(renderer.addTexture(
@@ -315,7 +332,8 @@ TextureID MaterialLibrary::flatNormalMap() {
     return flatNormal;
 }
 
-TextureID MaterialLibrary::checker() {
+TextureID MaterialLibrary::checker()
+{
     // Magenta and dark grey: a missing texture is seen at once. Half glossy.
     if (checkerTexture == -1)
         checkerTexture = addOwned(renderer.addTexture(
@@ -352,7 +370,8 @@ TextureID MaterialLibrary::grid(const std::string &name)
         0));
 }
 
-bool MaterialLibrary::addMaterial(const char *name) {
+bool MaterialLibrary::addMaterial(const char *name)
+{
     std::string whole = name ? name : "";
     const std::vector<std::string> stems = TextureFiles::stemsOf(whole);
 
@@ -389,7 +408,8 @@ bool MaterialLibrary::addMaterial(const char *name) {
             Image *glossy = withGlossInAlpha(baseImage.release(), glossImage.release(), error);
             const TextureID texture = glossy ? renderer.addTexture(glossy, 0) : -1;
             if (texture == -1) {
-                unreadable.push_back(glossy ? std::string(Image::getLastError()) : base + ": " + error);
+                unreadable.push_back(glossy ? std::string(Image::getLastError())
+                                            : base + ": " + error);
                 continue;
             }
             addOwned(texture);

@@ -88,7 +88,7 @@ MissingTextureStyle storedMissingTextureStyle();
 const char *missingTextureStyleName(MissingTextureStyle style);
 
 class MaterialLibrary : public MaterialSource {
-  public:
+public:
     // Adds materials to table and the textures it creates to textures (the
     // caller removes them from the renderer with the level).
     MaterialLibrary(Renderer &renderer, MaterialTable &table, Array<TextureID> &textures,

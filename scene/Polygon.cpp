@@ -7,17 +7,22 @@ Polygon::Polygon(int vertexCount)
     : vertices(vertexCount > 0 ? new Vec3[vertexCount] : nullptr),
       count(vertexCount > 0 ? vertexCount : 0), plane(), origin(0.0f, 0.0f, 0.0f),
       uAxis(0.0f, 0.0f, 0.0f), vAxis(0.0f, 0.0f, 0.0f), uScale(0.0f), vScale(0.0f), flags(0),
-      material(nullptr) {}
+      material(nullptr)
+{
+}
 
-Polygon::~Polygon() {
+Polygon::~Polygon()
+{
     delete[] vertices;
 }
 
-Polygon *Polygon::create(int vertexCount) const {
+Polygon *Polygon::create(int vertexCount) const
+{
     return new Polygon(vertexCount);
 }
 
-void Polygon::copyAttributes(Polygon &target) const {
+void Polygon::copyAttributes(Polygon &target) const
+{
     target.material = material;
     target.uAxis = uAxis;
     target.vAxis = vAxis;
@@ -27,14 +32,16 @@ void Polygon::copyAttributes(Polygon &target) const {
     target.flags = flags;
 }
 
-void Polygon::setFlag(uint32_t mask, bool on) {
+void Polygon::setFlag(uint32_t mask, bool on)
+{
     if (on)
         flags |= mask;
     else
         flags &= ~mask;
 }
 
-void Polygon::setTextureFrame(const Vec3 &originPoint, const Vec3 &u, const Vec3 &v) {
+void Polygon::setTextureFrame(const Vec3 &originPoint, const Vec3 &u, const Vec3 &v)
+{
     origin = originPoint;
     uScale = length(u);
     vScale = length(v);
@@ -42,11 +49,13 @@ void Polygon::setTextureFrame(const Vec3 &originPoint, const Vec3 &u, const Vec3
     vAxis = vScale > 0.0f ? v / vScale : Vec3(0.0f, 0.0f, 0.0f);
 }
 
-void Polygon::computePlane() {
+void Polygon::computePlane()
+{
     plane.fromPoints(vertices[0], vertices[1], vertices[2]);
 }
 
-void Polygon::insertVertex(int index, const Vec3 &point) {
+void Polygon::insertVertex(int index, const Vec3 &point)
+{
     if (index < 0 || index > count)
         return;
     Vec3 *grown = new Vec3[count + 1];
@@ -62,26 +71,30 @@ void Polygon::insertVertex(int index, const Vec3 &point) {
 
 MaterialEntry::MaterialEntry(const char *entryName, int entryWidth, int entryHeight,
                              Material *entryMaterial, uint32_t entryFlags)
-    : material(entryMaterial), width(entryWidth), height(entryHeight), flags(entryFlags) {
+    : material(entryMaterial), width(entryWidth), height(entryHeight), flags(entryFlags)
+{
     name.assign(entryName ? entryName : "");
 }
 
-MaterialEntry::~MaterialEntry() {
+MaterialEntry::~MaterialEntry()
+{
     delete material;
 }
 
-MaterialTable::~MaterialTable() {
+MaterialTable::~MaterialTable()
+{
     clear();
 }
 
-void MaterialTable::add(const char *name, int width, int height, Material *material,
-                        uint32_t flags) {
+void MaterialTable::add(const char *name, int width, int height, Material *material, uint32_t flags)
+{
     byName.emplace(foldedAscii(name ? name : ""), entries.getCount());
     entries.add(new MaterialEntry(name, width, height, material, flags));
 }
 
 bool MaterialTable::find(const char *name, int &width, int &height, Material *&material,
-                         uint32_t &flags) const {
+                         uint32_t &flags) const
+{
     if (entries.getCount() == 0) {
         width = height = 0;
         material = nullptr;
@@ -98,14 +111,16 @@ bool MaterialTable::find(const char *name, int &width, int &height, Material *&m
     return matched;
 }
 
-void MaterialTable::clear() {
+void MaterialTable::clear()
+{
     for (unsigned i = 0; i < entries.getCount(); i++)
         delete entries[i];
     entries.reset();
     byName.clear();
 }
 
-void MaterialTable::moveFrom(MaterialTable &other) {
+void MaterialTable::moveFrom(MaterialTable &other)
+{
     if (&other == this)
         return;
     clear();

@@ -18,7 +18,7 @@ struct Material;
 // One convex, planar, textured polygon. The texture coordinate of a point p on
 // it is s = ((p - origin) . uAxis) * uScale, t = ((p - origin) . vAxis) * vScale.
 class Polygon {
-  public:
+public:
     // vertexCount vertices, left uninitialised; zero flags, no material.
     explicit Polygon(int vertexCount);
     Polygon(const Polygon &) = delete;
@@ -80,7 +80,7 @@ struct MaterialEntry {
 
 // Materials by texture name, in insertion order.
 class MaterialTable {
-  public:
+public:
     MaterialTable() = default;
     MaterialTable(const MaterialTable &) = delete;
     MaterialTable &operator=(const MaterialTable &) = delete;
@@ -100,7 +100,7 @@ class MaterialTable {
     void moveFrom(MaterialTable &other);
     unsigned getCount() const { return entries.getCount(); }
 
-  private:
+private:
     Array<MaterialEntry *> entries;
     // Position in entries of the first entry of each case-folded name.
     std::unordered_map<std::string, unsigned> byName;

@@ -100,7 +100,8 @@ const char *const layeredShadowShader =
 
 } // namespace
 
-void StaticGeometry::build(const Array<Polygon *> &polygons) {
+void StaticGeometry::build(const Array<Polygon *> &polygons)
+{
     release();
     firstVertex.reserve(polygons.getCount() + 1);
     spheres.reserve(polygons.getCount());
@@ -135,7 +136,8 @@ void StaticGeometry::build(const Array<Polygon *> &polygons) {
     }
 }
 
-void StaticGeometry::release() {
+void StaticGeometry::release()
+{
     if (buffer && glDeleteBuffersARB)
         glDeleteBuffersARB(1, &buffer);
     if (lightingBuffer && glDeleteBuffersARB)
@@ -160,14 +162,16 @@ void StaticGeometry::release() {
     std::vector<unsigned>().swap(pending);
 }
 
-const void *StaticGeometry::field(size_t offset) const {
+const void *StaticGeometry::field(size_t offset) const
+{
     // With a buffer bound the pointer arguments are offsets into it.
     if (buffer)
         return reinterpret_cast<const void *>(offset);
     return reinterpret_cast<const char *>(vertices.data()) + offset;
 }
 
-void StaticGeometry::setLight(const Vec3 &light, float radius) {
+void StaticGeometry::setLight(const Vec3 &light, float radius)
+{
     float *out = lightVectors.data();
     for (const Vec3 &p : points) {
         const Vec3 lightVector = (light - p) / radius;
@@ -177,7 +181,8 @@ void StaticGeometry::setLight(const Vec3 &light, float radius) {
     }
 }
 
-void StaticGeometry::beginShadow() const {
+void StaticGeometry::beginShadow() const
+{
     if (!vertexCount)
         return;
     if (buffer)
@@ -191,7 +196,8 @@ void StaticGeometry::beginShadow() const {
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
 }
 
-void StaticGeometry::drawShadow(Renderer &renderer) const {
+void StaticGeometry::drawShadow(Renderer &renderer) const
+{
     if (!vertexCount)
         return;
     renderer.setShader(DISTANCE_PROGRAM);
@@ -199,7 +205,8 @@ void StaticGeometry::drawShadow(Renderer &renderer) const {
     glDrawArrays(GL_TRIANGLES, 0, vertexCount);
 }
 
-void StaticGeometry::endShadow() const {
+void StaticGeometry::endShadow() const
+{
     if (!vertexCount)
         return;
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
@@ -224,7 +231,8 @@ void StaticGeometry::drawDepth()
         glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
 }
 
-void StaticGeometry::beginAmbient() const {
+void StaticGeometry::beginAmbient() const
+{
     if (!vertexCount)
         return;
     if (buffer)

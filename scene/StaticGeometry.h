@@ -19,7 +19,7 @@
 class Renderer;
 
 class StaticGeometry {
-  public:
+public:
     StaticGeometry() = default;
     StaticGeometry(const StaticGeometry &) = delete;
     StaticGeometry &operator=(const StaticGeometry &) = delete;
@@ -103,11 +103,11 @@ private:
     // The address of a vertex field for the pointer calls.
     const void *field(size_t offset) const;
 
-    std::vector<Vertex> vertices;      // client copy, dropped once in a buffer
-    std::vector<Vec3> points;          // positions, for setLight
-    std::vector<float> lightVectors;   // 3 per vertex, refilled per light
-    std::vector<unsigned> firstVertex; // per polygon, with one past the end last
-    std::vector<Vec4> spheres;         // per polygon: centre, radius in w
+    std::vector<Vertex> vertices;       // client copy, dropped once in a buffer
+    std::vector<Vec3> points;           // positions, for setLight
+    std::vector<float> lightVectors;    // 3 per vertex, refilled per light
+    std::vector<unsigned> firstVertex;  // per polygon, with one past the end last
+    std::vector<Vec4> spheres;          // per polygon: centre, radius in w
     std::vector<unsigned char> visible; // per polygon: in the last setView's view
     // The lighting pass's sets above 0 of each vertex (toLight, toEye,
     // lightVector, and for a second light its toLight and lightVector);
@@ -116,10 +116,10 @@ private:
     std::vector<float> lighting;
     unsigned lightingLow = 0, lightingHigh = 0;
     int lightingLights = 1;
-    std::vector<unsigned> pending;     // the triangles' vertices queued
-    unsigned buffer = 0;               // the GL buffer object; 0 without one
-    unsigned lightingBuffer = 0;       // the lighting sets; 0 without buffers
-    unsigned layeredProgram = 0;       // the GLSL program of the layered faces
+    std::vector<unsigned> pending; // the triangles' vertices queued
+    unsigned buffer = 0;           // the GL buffer object; 0 without one
+    unsigned lightingBuffer = 0;   // the lighting sets; 0 without buffers
+    unsigned layeredProgram = 0;   // the GLSL program of the layered faces
     int faceTransformsLocation = -1;
     std::vector<unsigned> faceTriangles[6]; // per face, the vertices drawn
     int vertexCount = 0;

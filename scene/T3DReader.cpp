@@ -14,7 +14,8 @@
 #include <cstring>
 #include <utility>
 
-float snapToInteger(float value, float tolerance) {
+float snapToInteger(float value, float tolerance)
+{
     float r = std::floor(value + 0.5f);
     return std::fabs(r - value) < tolerance ? r : value;
 }
@@ -40,14 +41,16 @@ float toFloat(const char *text)
 
 // atoi with the out-of-range behaviour pinned down: the decimal value wraps to
 // 32 bits, so "3221225472" reads as the flag word 0xC0000000.
-int32_t toInt(const char *text) {
+int32_t toInt(const char *text)
+{
     return int32_t(uint32_t(static_cast<unsigned long long>(std::strtoll(text, nullptr, 10))));
 }
 
 // A Light actor's values where the file gives none.
 const MapLight defaultLight = {Vec3(0.0f, 0.0f, 0.0f), 64.0f, 0.0f, 255.0f};
 
-Vec3 toScene(const Vec3 &p) {
+Vec3 toScene(const Vec3 &p)
+{
     return Vec3(p.x, p.z, -p.y);
 }
 
@@ -77,24 +80,24 @@ int csgOperation(const char *name)
 
 // The working state of one read.
 class MapParser {
-  public:
-      MapParser(Tokenizer &tokenizer, Array<Polygon *> &polygons, const MaterialTable &materials,
-                PolygonFactory createPolygon, PolygonFlagFilter acceptFlags,
-                const Vec3 &translation, MapActors *actors, MaterialSource *source,
-                MapBrushes *brushes = nullptr)
-          : tokenizer(tokenizer), polygons(polygons), materials(materials),
-            createPolygon(createPolygon), acceptFlags(acceptFlags), translation(translation),
-            actors(actors), source(source), brushes(brushes)
-      {
-          token[0] = 0;
-          // Polygons before any actor: a mesh of their own, as a brush.
-          brush.kind = MapBrush::BRUSH;
-          // Until a polygon names its texture it gets the first material.
-          materials.find(nullptr, width, height, material, materialFlags);
-          materialFlags = 0;
-      }
+public:
+    MapParser(Tokenizer &tokenizer, Array<Polygon *> &polygons, const MaterialTable &materials,
+              PolygonFactory createPolygon, PolygonFlagFilter acceptFlags, const Vec3 &translation,
+              MapActors *actors, MaterialSource *source, MapBrushes *brushes = nullptr)
+        : tokenizer(tokenizer), polygons(polygons), materials(materials),
+          createPolygon(createPolygon), acceptFlags(acceptFlags), translation(translation),
+          actors(actors), source(source), brushes(brushes)
+    {
+        token[0] = 0;
+        // Polygons before any actor: a mesh of their own, as a brush.
+        brush.kind = MapBrush::BRUSH;
+        // Until a polygon names its texture it gets the first material.
+        materials.find(nullptr, width, height, material, materialFlags);
+        materialFlags = 0;
+    }
 
-    void run() {
+    void run()
+    {
         if (!createPolygon)
             createPolygon = [](int vertexCount) { return new Polygon(vertexCount); };
         if (!acceptFlags)
@@ -112,9 +115,10 @@ class MapParser {
         finishActor();
     }
 
-  private:
+private:
     // Reads one token into token; at the end of the text token is empty.
-    bool next(CharClass wordClass) {
+    bool next(CharClass wordClass)
+    {
         if (tokenizer.next(token, wordClass))
             return true;
         token[0] = 0;
@@ -122,13 +126,15 @@ class MapParser {
     }
     void skip() { tokenizer.next(nullptr, isIdentifierChar); }
 
-    float readVectorComponent() {
+    float readVectorComponent()
+    {
         next(isIdentifierChar);
         float sign = token[0] == '+' ? 1.0f : -1.0f;
         next(isIdentifierChar);
         return snapToInteger(toFloat(token), 0.01f) * sign;
     }
-    Vec3 readVector() {
+    Vec3 readVector()
+    {
         Vec3 v;
         v.x = readVectorComponent();
         skip();
@@ -165,7 +171,8 @@ class MapParser {
         }
         return std::atof(token);
     }
-    float readSignedReal() {
+    float readSignedReal()
+    {
         next(isIdentifierChar);
         if (token[0] == '-') {
             next(isIdentifierChar);
@@ -173,7 +180,8 @@ class MapParser {
         }
         return toFloat(token);
     }
-    int32_t readSignedInteger() {
+    int32_t readSignedInteger()
+    {
         next(isIdentifierChar);
         if (token[0] == '-') {
             next(isIdentifierChar);
@@ -182,7 +190,8 @@ class MapParser {
         return toInt(token);
     }
 
-    void beginBlock() {
+    void beginBlock()
+    {
         next(isIdentifierChar);
         stack.push(state);
         if (equalsIgnoringCase(token, "Map")) {
@@ -218,7 +227,8 @@ class MapParser {
         }
     }
 
-    void endBlock() {
+    void endBlock()
+    {
         skip();
         // An End without a Begin leaves the state as it is.
         if (stack.getCount() == 0)
@@ -237,7 +247,8 @@ class MapParser {
 
     // Keeps a PlayerStart (the first) or a Light once its block has ended, or
     // when the next actor begins in a file that never ends the block.
-    void finishActor() {
+    void finishActor()
+    {
         if (brushes && !brush.polygons.empty()) {
             brushes->brushes.push_back(std::move(brush));
             brush = MapBrush();
@@ -265,7 +276,8 @@ class MapParser {
     // A nan or infinite value (also a number beyond the float range) would
     // reach the colour and camera arithmetic as garbage: it is refused with a
     // warning naming the actor, and the default taken instead.
-    void refuseNonFinite(const char *key, float &value, float fallback) {
+    void refuseNonFinite(const char *key, float &value, float fallback)
+    {
         if (std::isfinite(value))
             return;
         char line[Tokenizer::bufferSize + 160];
@@ -275,7 +287,8 @@ class MapParser {
         actors->warnings.push_back(line);
         value = fallback;
     }
-    void refuseNonFiniteLocation() {
+    void refuseNonFiniteLocation()
+    {
         refuseNonFinite("Location X", location.x, 0.0f);
         refuseNonFinite("Location Y", location.y, 0.0f);
         refuseNonFinite("Location Z", location.z, 0.0f);
@@ -319,7 +332,8 @@ class MapParser {
     // precision; each value goes to the slot that store picks for the key's
     // first letter.
     template <typename Store>
-    void readParenthesised(Store store) {
+    void readParenthesised(Store store)
+    {
         skip();
         skip();
         do {
@@ -332,7 +346,8 @@ class MapParser {
     }
 
     // The brush lines of an actor's own block; false for any other line.
-    bool brushKeyword() {
+    bool brushKeyword()
+    {
         if (equalsIgnoringCase(token, "CsgOper")) {
             skip();
             next(isIdentifierChar);
@@ -355,7 +370,8 @@ class MapParser {
         return true;
     }
 
-    void actorKeyword() {
+    void actorKeyword()
+    {
         const bool own = stack.getCount() == actorDepth;
         if (brushes && own && brushKeyword())
             return;
@@ -455,7 +471,8 @@ class MapParser {
         }
     }
 
-    void polygonKeyword() {
+    void polygonKeyword()
+    {
         if (brushes) {
             brushPolygonKeyword();
             return;
@@ -493,7 +510,8 @@ class MapParser {
         }
     }
 
-    void emitPolygon() {
+    void emitPolygon()
+    {
         unsigned n = vertices.getCount();
         // The plane is taken from the first three vertices.
         if (n < 3)
@@ -546,7 +564,7 @@ class MapParser {
 
     enum ActorClass { ClassOther, ClassPlayerStart, ClassLight };
     int actorClass = ClassOther;
-    int32_t actorDepth = 0; // the stack depth inside the actor's own block
+    int32_t actorDepth = 0;           // the stack depth inside the actor's own block
     float rotation[2] = {0.0f, 0.0f}; // pitch, yaw in the file's units
     MapLight light{};
     std::string actorName; // the actor's Name, for its warnings
@@ -569,7 +587,8 @@ class MapParser {
 
 bool T3DReader::read(const char *path, Array<Polygon *> &polygons, const MaterialTable &materials,
                      PolygonFactory createPolygon, PolygonFlagFilter acceptFlags,
-                     const Vec3 &translation) {
+                     const Vec3 &translation)
+{
     // A missing or unreadable file leaves no text, hence no tokens.
     loadFile(path);
     return readText(polygons, materials, createPolygon, acceptFlags, translation);
@@ -577,14 +596,15 @@ bool T3DReader::read(const char *path, Array<Polygon *> &polygons, const Materia
 
 bool T3DReader::readText(Array<Polygon *> &polygons, const MaterialTable &materials,
                          PolygonFactory createPolygon, PolygonFlagFilter acceptFlags,
-                         const Vec3 &translation) {
-    return readText(polygons, materials, createPolygon, acceptFlags, translation, nullptr,
-                    nullptr);
+                         const Vec3 &translation)
+{
+    return readText(polygons, materials, createPolygon, acceptFlags, translation, nullptr, nullptr);
 }
 
 bool T3DReader::readText(Array<Polygon *> &polygons, const MaterialTable &materials,
                          PolygonFactory createPolygon, PolygonFlagFilter acceptFlags,
-                         const Vec3 &translation, MapActors *actors, MaterialSource *source) {
+                         const Vec3 &translation, MapActors *actors, MaterialSource *source)
+{
     rewind();
     MapParser parser(*this, polygons, materials, createPolygon, acceptFlags, translation, actors,
                      source);

@@ -23,7 +23,7 @@ struct MapBrushes;
 // adds an entry for the name to that table (with the textures found, or a
 // stand-in) and returns true, so that the lookup is made once per name.
 class MaterialSource {
-  public:
+public:
     virtual ~MaterialSource() = default;
     virtual bool addMaterial(const char *name) = 0;
 };
@@ -33,9 +33,9 @@ class MaterialSource {
 // the file gives them (the defaults where it gives none).
 struct MapLight {
     Vec3 position;
-    float brightness; // LightBrightness, 64 unless given
-    float hue;        // LightHue 0..255, 0 unless given
-    float saturation; // LightSaturation 0..255 (255 is white), 255 unless given
+    float brightness;     // LightBrightness, 64 unless given
+    float hue;            // LightHue 0..255, 0 unless given
+    float saturation;     // LightSaturation 0..255 (255 is white), 255 unless given
     float radius = 64.0f; // LightRadius, 64 unless given
     bool off = false;     // LightType=LT_None
 };
@@ -61,7 +61,7 @@ struct MapActors {
 float snapToInteger(float value, float tolerance);
 
 class T3DReader : public Tokenizer {
-  public:
+public:
     // Appends the taken polygons to polygons in the order their blocks end;
     // texture names are looked up in materials; translation is added to the
     // vertices and texture origins after the coordinate conversion. A missing

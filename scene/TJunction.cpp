@@ -23,7 +23,8 @@ namespace {
 
 // The test of one vertex against one edge. Written out rather than through the
 // vector helpers: it decides every candidate.
-inline bool liesInsideEdge(const Vec3 &p0, const Vec3 &p1, const Vec3 &q) {
+inline bool liesInsideEdge(const Vec3 &p0, const Vec3 &p1, const Vec3 &q)
+{
     float dx = p1.x - p0.x, dy = p1.y - p0.y, dz = p1.z - p0.z;
     float dd = dx * dx + dy * dy + dz * dz;
     if (!(dd > 0.0f))
@@ -36,7 +37,8 @@ inline bool liesInsideEdge(const Vec3 &p0, const Vec3 &p1, const Vec3 &q) {
 }
 
 // The first edge of a and vertex of b that match, in the order of the walk.
-bool findInEdges(const Polygon &a, const Polygon &b, int &edge, Vec3 &vertex) {
+bool findInEdges(const Polygon &a, const Polygon &b, int &edge, Vec3 &vertex)
+{
     for (int e = 0; e < a.count; e++) {
         const Vec3 &p0 = a.vertices[e == 0 ? a.count - 1 : e - 1];
         const Vec3 &p1 = a.vertices[e];
@@ -54,7 +56,8 @@ bool findInEdges(const Polygon &a, const Polygon &b, int &edge, Vec3 &vertex) {
 // The test of the complete repair: q within sqrt(0.05) of the edge's line
 // and strictly between its ends, more than that distance from either; t is
 // where along the edge it lies.
-inline bool liesWithinEdge(const Vec3 &p0, const Vec3 &p1, const Vec3 &q, float &t) {
+inline bool liesWithinEdge(const Vec3 &p0, const Vec3 &p1, const Vec3 &q, float &t)
+{
     const Vec3 d = p1 - p0;
     const float dd = dot(d, d);
     if (!(dd > 0.0f) || !std::isfinite(dd))
@@ -67,15 +70,17 @@ inline bool liesWithinEdge(const Vec3 &p0, const Vec3 &p1, const Vec3 &q, float 
     return dot(off, off) < 0.05f;
 }
 
-bool isFinite(const Vec3 &p) {
+bool isFinite(const Vec3 &p)
+{
     return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
 }
 
 // The distinct vertex positions of a level, each with the polygons that have
 // it in ascending order, bucketed into grid cells.
 class VertexIndex {
-  public:
-    explicit VertexIndex(const Array<Polygon *> &polygons) {
+public:
+    explicit VertexIndex(const Array<Polygon *> &polygons)
+    {
         struct Occurrence {
             float x, y, z;
             unsigned polygon;
@@ -135,16 +140,17 @@ class VertexIndex {
         byCell.resize(positions.size());
         for (;;) {
             for (unsigned i = 0; i < positions.size(); i++)
-                positions[i].key = cellKey(cellOf(positions[i].point.x),
-                                           cellOf(positions[i].point.y),
-                                           cellOf(positions[i].point.z));
+                positions[i].key =
+                    cellKey(cellOf(positions[i].point.x), cellOf(positions[i].point.y),
+                            cellOf(positions[i].point.z));
             for (unsigned i = 0; i < positions.size(); i++)
                 byCell[i] = i;
             std::sort(byCell.begin(), byCell.end(),
                       [&](unsigned a, unsigned b) { return positions[a].key < positions[b].key; });
             size_t fullest = 0;
             for (size_t i = 0, run = 0; i < byCell.size(); i++) {
-                run = i > 0 && positions[byCell[i]].key == positions[byCell[i - 1]].key ? run + 1 : 1;
+                run =
+                    i > 0 && positions[byCell[i]].key == positions[byCell[i - 1]].key ? run + 1 : 1;
                 fullest = std::max(fullest, run);
             }
             if (fullest <= crowd || cellSize / 4.0f < 4.0f * minimumReach)
@@ -182,13 +188,14 @@ class VertexIndex {
 
     // The smallest polygon other than a that has a vertex inside edge p0-p1,
     // if smaller than best; best is returned unchanged otherwise.
-    unsigned closestPolygonOnEdge(const Vec3 &p0, const Vec3 &p1, unsigned a, unsigned best) {
+    unsigned closestPolygonOnEdge(const Vec3 &p0, const Vec3 &p1, unsigned a, unsigned best)
+    {
         forCandidates(p0, p1, [&](unsigned position) {
             const Position &candidate = positions[position];
             // The lists are ascending: the first polygon other than a is the
             // smallest; nothing here can beat best unless it is smaller.
             const unsigned *list = &polygonLists[candidate.firstPolygon];
-            unsigned smallest = list[0] != a ? list[0]
+            unsigned smallest = list[0] != a                 ? list[0]
                                 : candidate.polygonCount > 1 ? list[1]
                                                              : best;
             if (smallest < best && liesInsideEdge(p0, p1, candidate.point))
@@ -200,7 +207,8 @@ class VertexIndex {
     // Every position inside edge p0-p1 (liesWithinEdge) that a polygon
     // other than a has, with where along the edge, appended to found.
     void positionsWithinEdge(const Vec3 &p0, const Vec3 &p1, unsigned a,
-                             std::vector<std::pair<float, Vec3>> &found) {
+                             std::vector<std::pair<float, Vec3>> &found)
+    {
         forCandidates(p0, p1, [&](unsigned position) {
             const Position &candidate = positions[position];
             const unsigned *list = &polygonLists[candidate.firstPolygon];
@@ -212,7 +220,7 @@ class VertexIndex {
         });
     }
 
-  private:
+private:
     // Calls visit once for every position that may lie within reach of the
     // edge p0-p1. The cells form a pyramid: a cell of level k + 1 holds 2 x 2
     // x 2 of level k. The walk starts at the level where the edge spans at
@@ -221,7 +229,8 @@ class VertexIndex {
     // long edge over empty space or beside far-off vertices costs a few
     // cells per level, never a test of every cell or position along it.
     template <typename Visit>
-    void forCandidates(const Vec3 &p0, const Vec3 &p1, Visit visit) {
+    void forCandidates(const Vec3 &p0, const Vec3 &p1, Visit visit)
+    {
         if (!isFinite(p0) || !isFinite(p1))
             return;
         const Vec3 d = p1 - p0;
@@ -272,7 +281,8 @@ class VertexIndex {
     };
 
     template <typename Visit>
-    void descend(const Walk &walk, int level, int64_t x, int64_t y, int64_t z, Visit &visit) {
+    void descend(const Walk &walk, int level, int64_t x, int64_t y, int64_t z, Visit &visit)
+    {
         if (!edgeMeetsCell(walk, level, x, y, z))
             return;
         const uint64_t key = cellKey(x, y, z);
@@ -297,7 +307,8 @@ class VertexIndex {
     // Whether the edge passes through the cell's box widened by the reach
     // (the slab test). The outermost cells also hold every position beyond
     // them, so their boxes reach out for ever.
-    bool edgeMeetsCell(const Walk &walk, int level, int64_t x, int64_t y, int64_t z) const {
+    bool edgeMeetsCell(const Walk &walk, int level, int64_t x, int64_t y, int64_t z) const
+    {
         const int64_t cell[3] = {x, y, z};
         const double size = double(cellSize) * double(int64_t(1) << level);
         double enter = 0.0, leave = 1.0;
@@ -305,7 +316,8 @@ class VertexIndex {
             const int64_t first = cell[k] * (int64_t(1) << level);
             const int64_t last = first + (int64_t(1) << level) - 1;
             const double lo = first <= -cellLimit ? -INFINITY : double(cell[k]) * size - walk.reach;
-            const double hi = last >= cellLimit ? INFINITY : double(cell[k] + 1) * size + walk.reach;
+            const double hi =
+                last >= cellLimit ? INFINITY : double(cell[k] + 1) * size + walk.reach;
             if (walk.delta[k] == 0.0) {
                 if (walk.from[k] < lo || walk.from[k] > hi)
                     return false;
@@ -324,7 +336,8 @@ class VertexIndex {
     }
 
     // The cell of level that holds cell c of level 0 (rounding down).
-    static int64_t atLevel(int64_t c, int level) {
+    static int64_t atLevel(int64_t c, int level)
+    {
         return c >= 0 ? c >> level : -((-c - 1) >> level) - 1;
     }
 
@@ -341,32 +354,35 @@ class VertexIndex {
 
     // Far-out coordinates share the outermost cells: still a superset.
     static constexpr int64_t cellLimit = int64_t(1) << 20;
-    int64_t cellOf(float c) const {
+    int64_t cellOf(float c) const
+    {
         double cell = std::floor(double(c) / double(cellSize));
         const double limit = double(cellLimit);
         return int64_t(std::max(-limit, std::min(limit, cell)));
     }
     // Cells that collide in the key only add candidates.
-    static uint64_t cellKey(int64_t x, int64_t y, int64_t z) {
+    static uint64_t cellKey(int64_t x, int64_t y, int64_t z)
+    {
         return uint64_t(x) * 0x9E3779B97F4A7C15ull ^ uint64_t(y) * 0xC2B2AE3D27D4EB4Full ^
                uint64_t(z) * 0x165667B19E3779F9ull;
     }
 
     std::vector<Position> positions;
     std::vector<unsigned> polygonLists;
-    std::vector<unsigned> byCell;    // position indices in cell-key order
-    std::vector<uint64_t> cellKeys;  // their keys, for the binary search
+    std::vector<unsigned> byCell;   // position indices in cell-key order
+    std::vector<uint64_t> cellKeys; // their keys, for the binary search
     // The keys of the occupied cells of each level, level 0 first.
     std::vector<std::unordered_set<uint64_t>> occupied;
     int64_t topCell[3] = {0, 0, 0}; // the one cell of the last level, when it has one
-    std::vector<unsigned> stamp;     // the query that last tested a position
+    std::vector<unsigned> stamp;    // the query that last tested a position
     unsigned currentStamp = 0;
     float cellSize = 1.0f;
 };
 
 } // namespace
 
-bool fixTJunction(Array<Polygon *> &polygons) {
+bool fixTJunction(Array<Polygon *> &polygons)
+{
     const unsigned n = polygons.getCount();
     if (n < 2)
         return false;
@@ -391,7 +407,8 @@ bool fixTJunction(Array<Polygon *> &polygons) {
     return false;
 }
 
-unsigned fixTJunctions(Array<Polygon *> &polygons) {
+unsigned fixTJunctions(Array<Polygon *> &polygons)
+{
     const unsigned n = polygons.getCount();
     if (n < 2)
         return 0;

@@ -14,8 +14,9 @@
 template <typename E>
 Array<E>::Array() : capacity(0), count(0), data(nullptr)
 {
-    static_assert(std::is_trivially_copyable<E>::value,
-                  "Array moves its elements with realloc and memcpy: store plain records or pointers");
+    static_assert(
+        std::is_trivially_copyable<E>::value,
+        "Array moves its elements with realloc and memcpy: store plain records or pointers");
 }
 
 template <typename E>
@@ -35,14 +36,16 @@ unsigned Array<E>::add(const E &element)
         // arr.add(arr[i]) passes an element of the storage that is about to move.
         uintptr_t at = reinterpret_cast<uintptr_t>(&element);
         uintptr_t begin = reinterpret_cast<uintptr_t>(data);
-        bool ownElement = data && at >= begin && at < begin + static_cast<uintptr_t>(capacity) * sizeof(E);
+        bool ownElement =
+            data && at >= begin && at < begin + static_cast<uintptr_t>(capacity) * sizeof(E);
         E *grown = static_cast<E *>(realloc(data, static_cast<size_t>(newCapacity) * sizeof(E)));
         if (!grown)
             arrayGrowthFailed(newCapacity, sizeof(E)); // data is still the intact old storage
         data = grown;
         capacity = static_cast<uint32_t>(newCapacity);
         if (ownElement)
-            source = reinterpret_cast<const E *>(reinterpret_cast<const char *>(data) + (at - begin));
+            source =
+                reinterpret_cast<const E *>(reinterpret_cast<const char *>(data) + (at - begin));
     }
     memcpy(static_cast<void *>(data + count), source, sizeof(E));
     return count++;

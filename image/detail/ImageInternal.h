@@ -32,8 +32,8 @@ int64_t mipMappedSize64(int width, int height, int firstLevel, int nLevels, int 
 // zeroLevel0, otherwise the reader must write or zero every byte of it.
 // False (with a reason) for sizes outside 1..IMAGE_MAX_SIZE or a failed
 // allocation.
-bool allocateImage(Image &image, const char *fileName, int64_t width, int64_t height, int format,
-                   bool reserveMipMaps, bool zeroLevel0);
+bool allocateImage(Image &image, const char *fileName, int64_t width, int64_t height, int format, bool reserveMipMaps,
+                   bool zeroLevel0);
 
 // The memory rule: a file must be able to fill at least a small part of the
 // picture it declares before the readers allocate it. need is the fewest
@@ -48,7 +48,10 @@ bool checkDataCanFill(const char *fileName, uint64_t have, uint64_t need, int64_
 constexpr uint64_t RAW_DATA_FRACTION = 16;
 
 // Little-endian fields at fixed offsets of a header already known to be long enough.
-inline uint16_t readU16(const unsigned char *p) { return uint16_t(p[0] | p[1] << 8); }
+inline uint16_t readU16(const unsigned char *p)
+{
+    return uint16_t(p[0] | p[1] << 8);
+}
 inline uint32_t readU32(const unsigned char *p)
 {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;

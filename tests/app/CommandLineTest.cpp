@@ -116,12 +116,23 @@ TEST(CommandLine, UsageErrorsAreOneLinePointingToHelp)
 {
     const std::string folder = std::filesystem::temp_directory_path().string();
     const std::vector<std::vector<std::string>> bad = {
-        {"--bogus"},          {"frames"},             {"--frames"},
-        {"--frames", "0"},    {"--frames", "-3"},     {"--frames", "10x"},
-        {"--fixed-step", "0"}, {"--fixed-step", "nan"}, {"--fixed-step", "abc"},
-        {"--settings", ""},   {"--batch=1"},          {"--windowed", "--fullscreen"},
-        {"--fullscreen", "--windowed"}, {"--settings", folder}, {"--screenshot", "shot.png"},
-        {"--frames", "2", "--", "--windowed"}, {"-x"},
+        {"--bogus"},
+        {"frames"},
+        {"--frames"},
+        {"--frames", "0"},
+        {"--frames", "-3"},
+        {"--frames", "10x"},
+        {"--fixed-step", "0"},
+        {"--fixed-step", "nan"},
+        {"--fixed-step", "abc"},
+        {"--settings", ""},
+        {"--batch=1"},
+        {"--windowed", "--fullscreen"},
+        {"--fullscreen", "--windowed"},
+        {"--settings", folder},
+        {"--screenshot", "shot.png"},
+        {"--frames", "2", "--", "--windowed"},
+        {"-x"},
     };
     for (const auto &words : bad) {
         CommandLine options;
@@ -145,8 +156,9 @@ TEST(CommandLine, UsageErrorsAreOneLinePointingToHelp)
 namespace {
 
 const OptionSpec manyOptions[] = {
-    {"--alpha", "FILE", "the first option, whose help text is long enough to need more than "
-                        "one line of the eighty columns a terminal has"},
+    {"--alpha", "FILE",
+     "the first option, whose help text is long enough to need more than "
+     "one line of the eighty columns a terminal has"},
     {"--beta", nullptr, "a switch"},
     {"--gamma-with-a-long-name", "SOMETHING", "a long name"},
     {"--delta", "N", "a number"},

@@ -55,23 +55,22 @@ TEST_F(ShellTest, TheConsoleKeyClosesTheConsoleWhileTyping)
         ShellApp app;
         bool shown = c.closes;
         std::string typed;
-        app.runAllSteps(
-            openConsole(app, c.key) +
-            std::vector<Step>{
-                [&] {
-                    pushTyping(app.mainFrame(), "x");
-                    if (c.closes)
-                        pushKeyPress(app.mainFrame(), c.key);
-                    else
-                        pushTyping(app.mainFrame(), "c");
-                },
-                skipFrames(4),
-                [&] {
-                    MainFrame *window = app.mainFrame();
-                    shown = MainFrame::consoleVisible && window->consoleInput.visible;
-                    typed = window->consoleView.inputText();
-                },
-            });
+        app.runAllSteps(openConsole(app, c.key) + std::vector<Step>{
+                                                      [&] {
+                                                          pushTyping(app.mainFrame(), "x");
+                                                          if (c.closes)
+                                                              pushKeyPress(app.mainFrame(), c.key);
+                                                          else
+                                                              pushTyping(app.mainFrame(), "c");
+                                                      },
+                                                      skipFrames(4),
+                                                      [&] {
+                                                          MainFrame *window = app.mainFrame();
+                                                          shown = MainFrame::consoleVisible &&
+                                                                  window->consoleInput.visible;
+                                                          typed = window->consoleView.inputText();
+                                                      },
+                                                  });
         EXPECT_EQ(shown, !c.closes);
         EXPECT_EQ(typed, c.closes ? "x" : "xc");
     }
@@ -159,14 +158,14 @@ TEST_F(ShellTest, ALineTypedBetweenTwoFramesArrivesWholeAndInOrder)
         MainFrame::consoleVisible = false;
         ShellApp app;
         int frames = 0;
-        app.runAllSteps(
-            openConsole(app) + std::vector<Step>{
-                                   [&] {
-                                       c.type(app.mainFrame());
-                                       pushKeyPress(app.mainFrame(), SDLK_RETURN);
-                                   },
-                                   until([&] { return ++frames > 20 || historyHas(app, c.echo); }),
-                               });
+        app.runAllSteps(openConsole(app) +
+                        std::vector<Step>{
+                            [&] {
+                                c.type(app.mainFrame());
+                                pushKeyPress(app.mainFrame(), SDLK_RETURN);
+                            },
+                            until([&] { return ++frames > 20 || historyHas(app, c.echo); }),
+                        });
         EXPECT_LE(frames, c.frames);
         EXPECT_TRUE(frames <= 20) << "the line never ran as typed";
     }

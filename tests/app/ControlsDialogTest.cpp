@@ -57,9 +57,9 @@ class ControlsDialogTest : public ShellTest {};
 TEST(KeyNameTable, HoldsTheEightyTwoKeysInTheirShownOrder)
 {
     std::vector<std::pair<int, std::string>> expected = {
-        {9, "Tab"},    {16, "Shift"}, {17, "Ctrl"},   {13, "Enter"},  {8, "Backspace"},
-        {32, "Space"}, {36, "Home"},  {35, "End"},    {45, "Insert"}, {46, "Delete"},
-        {37, "Left"},  {39, "Right"}, {38, "Up"},     {40, "Down"},
+        {9, "Tab"},    {16, "Shift"}, {17, "Ctrl"}, {13, "Enter"},  {8, "Backspace"},
+        {32, "Space"}, {36, "Home"},  {35, "End"},  {45, "Insert"}, {46, "Delete"},
+        {37, "Left"},  {39, "Right"}, {38, "Up"},   {40, "Down"},
     };
     for (int i = 0; i < 10; ++i)
         expected.push_back({48 + i, std::to_string(i)});
@@ -68,8 +68,9 @@ TEST(KeyNameTable, HoldsTheEightyTwoKeysInTheirShownOrder)
     for (int i = 0; i < 10; ++i)
         expected.push_back({96 + i, "Numpad " + std::to_string(i)});
     // The keypad operators are shown "+", "-", "*", "/", not in code order.
-    expected.insert(expected.end(), {{107, "+"}, {109, "-"}, {106, "*"}, {111, "/"},
-                                     {108, "Separator"}, {110, "Decimal"}});
+    expected.insert(
+        expected.end(),
+        {{107, "+"}, {109, "-"}, {106, "*"}, {111, "/"}, {108, "Separator"}, {110, "Decimal"}});
     for (int i = 1; i <= 12; ++i)
         expected.push_back({111 + i, "F" + std::to_string(i)});
     expected.insert(expected.end(),
@@ -142,18 +143,19 @@ TEST_F(ControlsDialogTest, ShowsTheCurrentBindingsAndMouseSpeed)
     store("MouseSpeed", 8);
     ShellApp app;
     app.runAllSteps({openDialog, [&] {
-        ControlsDialog *dialog = app.controlsDialog.get();
-        ASSERT_NE(dialog, nullptr);
-        for (const ListCase &entry : listCases) {
-            SCOPED_TRACE(entry.list);
-            EXPECT_EQ(dialog->controls().getCount(entry.list), KEY_NAME_COUNT);
-            EXPECT_STREQ(dialog->controls().getString(entry.list, 81), "Scroll Lock");
-            EXPECT_STREQ(selectedName(*dialog, entry.list), entry.defaultName);
-        }
-        EXPECT_EQ(dialog->controls().getRangeMin(IDC_MOUSESPEED), 1);
-        EXPECT_EQ(dialog->controls().getRangeMax(IDC_MOUSESPEED), 10);
-        EXPECT_EQ(dialog->controls().getPos(IDC_MOUSESPEED), 8);
-    }});
+                         ControlsDialog *dialog = app.controlsDialog.get();
+                         ASSERT_NE(dialog, nullptr);
+                         for (const ListCase &entry : listCases) {
+                             SCOPED_TRACE(entry.list);
+                             EXPECT_EQ(dialog->controls().getCount(entry.list), KEY_NAME_COUNT);
+                             EXPECT_STREQ(dialog->controls().getString(entry.list, 81),
+                                          "Scroll Lock");
+                             EXPECT_STREQ(selectedName(*dialog, entry.list), entry.defaultName);
+                         }
+                         EXPECT_EQ(dialog->controls().getRangeMin(IDC_MOUSESPEED), 1);
+                         EXPECT_EQ(dialog->controls().getRangeMax(IDC_MOUSESPEED), 10);
+                         EXPECT_EQ(dialog->controls().getPos(IDC_MOUSESPEED), 8);
+                     }});
 }
 
 TEST_F(ControlsDialogTest, DefaultMouseSpeedShowsFive)
@@ -161,9 +163,9 @@ TEST_F(ControlsDialogTest, DefaultMouseSpeedShowsFive)
     ShellApp app;
     int position = 0;
     app.runAllSteps({openDialog, [&] {
-        ASSERT_NE(app.controlsDialog, nullptr);
-        position = app.controlsDialog->controls().getPos(IDC_MOUSESPEED);
-    }});
+                         ASSERT_NE(app.controlsDialog, nullptr);
+                         position = app.controlsDialog->controls().getPos(IDC_MOUSESPEED);
+                     }});
     EXPECT_EQ(position, 5);
 }
 
@@ -280,12 +282,12 @@ TEST_F(ControlsDialogTest, ACodeOutsideTheTableShowsNoRowAndSurvivesOk)
     ShellApp app;
     int selection = 0;
     app.runAllSteps({openDialog, [&] {
-        ControlsDialog *dialog = app.controlsDialog.get();
-        ASSERT_NE(dialog, nullptr);
-        selection = dialog->controls().getCurSel(IDC_FORWARDS);
-        dialog->controls().setCurSel(IDC_BACKWARDS, findKeyName('S'));
-        dialog->onOK();
-    }});
+                         ControlsDialog *dialog = app.controlsDialog.get();
+                         ASSERT_NE(dialog, nullptr);
+                         selection = dialog->controls().getCurSel(IDC_FORWARDS);
+                         dialog->controls().setCurSel(IDC_BACKWARDS, findKeyName('S'));
+                         dialog->onOK();
+                     }});
     EXPECT_EQ(selection, -1);
     EXPECT_EQ(app.forwardsKey, platform::KEY_ESCAPE);
     EXPECT_EQ(app.backwardsKey, 'S');

@@ -80,12 +80,19 @@ std::ostream &operator<<(std::ostream &out, const Mode &m)
 
 TEST_F(DisplayModesTest, SortsByPixelCountKeepingEnumerationOrderOfEqualCounts)
 {
-    offer({{1024, 768, 32, 60}, {640, 480, 32, 60}, {1280, 1024, 32, 60}, {768, 1024, 32, 75},
-           {800, 600, 32, 60}, {1024, 768, 16, 60}});
+    offer({{1024, 768, 32, 60},
+           {640, 480, 32, 60},
+           {1280, 1024, 32, 60},
+           {768, 1024, 32, 75},
+           {800, 600, 32, 60},
+           {1024, 768, 16, 60}});
     DisplayModeList list(enumerate, change, restore);
-    EXPECT_EQ(listed(list), (std::vector<Mode>{{640, 480, 32, 60}, {800, 600, 32, 60},
-                                              {1024, 768, 32, 60}, {768, 1024, 32, 75},
-                                              {1024, 768, 16, 60}, {1280, 1024, 32, 60}}));
+    EXPECT_EQ(listed(list), (std::vector<Mode>{{640, 480, 32, 60},
+                                               {800, 600, 32, 60},
+                                               {1024, 768, 32, 60},
+                                               {768, 1024, 32, 75},
+                                               {1024, 768, 16, 60},
+                                               {1280, 1024, 32, 60}}));
     // Every mode keeps the platform record it came from.
     for (unsigned i = 0; i < list.getModeCount(); ++i) {
         const DisplayMode &mode = list.getMode(i);
@@ -151,25 +158,36 @@ TEST_F(DisplayModesTest, SetModeChoosesByTheWeightedDistance)
     };
     const Case cases[] = {
         {"width and height differences add up",
-         {{640, 480, 32, 60}, {1024, 768, 32, 60}}, {800, 600, 32, 85}, 0},
+         {{640, 480, 32, 60}, {1024, 768, 32, 60}},
+         {800, 600, 32, 85},
+         0},
         {"a 16-bit request still gets the closest 32-bit mode",
-         {{1024, 768, 32, 60}, {640, 480, 32, 60}}, {640, 480, 16, 60}, 1},
+         {{1024, 768, 32, 60}, {640, 480, 32, 60}},
+         {640, 480, 16, 60},
+         1},
         {"a depth difference outweighs the size",
-         {{640, 480, 16, 60}, {1600, 1200, 32, 60}}, {640, 480, 32, 60}, 1},
+         {{640, 480, 16, 60}, {1600, 1200, 32, 60}},
+         {640, 480, 32, 60},
+         1},
         {"the refresh rate decides between equal sizes",
-         {{1024, 768, 32, 60}, {1024, 768, 32, 85}}, {1024, 768, 32, 80}, 1},
+         {{1024, 768, 32, 60}, {1024, 768, 32, 85}},
+         {1024, 768, 32, 80},
+         1},
         {"an equal distance chooses the first in the list",
-         {{1024, 768, 32, 70}, {1024, 768, 32, 100}}, {1024, 768, 32, 85}, 0},
+         {{1024, 768, 32, 70}, {1024, 768, 32, 100}},
+         {1024, 768, 32, 85},
+         0},
         {"no modes", {}, {1024, 768, 32, 85}, -1},
     };
     for (const Case &c : cases) {
         offer(c.offered);
         switchedTo.clear();
         DisplayModeList list(enumerate, change, restore);
-        const bool ok = list.setMode(c.request.width, c.request.height, c.request.bits, c.request.rate);
+        const bool ok =
+            list.setMode(c.request.width, c.request.height, c.request.bits, c.request.rate);
         EXPECT_EQ(ok, c.expectedIndex >= 0) << c.name;
-        EXPECT_EQ(switchedTo, c.expectedIndex >= 0 ? std::vector<int>{c.expectedIndex}
-                                                   : std::vector<int>{})
+        EXPECT_EQ(switchedTo,
+                  c.expectedIndex >= 0 ? std::vector<int>{c.expectedIndex} : std::vector<int>{})
             << c.name;
     }
 }

@@ -18,16 +18,20 @@ TEST(VirtualKeys, SdlKeysMapToTheSystemsCodes)
         unsigned code;
     };
     const Case cases[] = {
-        {SDLK_LEFT, 37},   {SDLK_UP, 38},        {SDLK_RIGHT, 39},     {SDLK_DOWN, 40},
-        {SDLK_LCTRL, 17},  {SDLK_RCTRL, 17},     {SDLK_LSHIFT, 16},    {SDLK_RSHIFT, 16},
-        {SDLK_RETURN, 13}, {SDLK_KP_ENTER, 13},  {SDLK_ESCAPE, 27},    {SDLK_TAB, 9},
-        {SDLK_SPACE, 32},  {SDLK_F1, 112},       {SDLK_F9, 120},       {SDLK_F12, 123},
-        {SDLK_0, 48},      {SDLK_9, 57},         {SDLK_a, 65},         {SDLK_z, 90},
-        {SDLK_KP_0, 96},   {SDLK_KP_5, 101},     {SDLK_KP_9, 105},     {SDLK_KP_MULTIPLY, 106},
-        {SDLK_KP_PLUS, 107}, {SDLK_KP_MINUS, 109}, {SDLK_KP_PERIOD, 110}, {SDLK_KP_DIVIDE, 111},
-        {SDLK_HOME, 36},   {SDLK_END, 35},       {SDLK_INSERT, 45},    {SDLK_DELETE, 46},
-        {SDLK_BACKSPACE, 8}, {SDLK_PAUSE, 19},   {SDLK_CAPSLOCK, 20},  {SDLK_NUMLOCKCLEAR, 144},
-        {SDLK_SCROLLLOCK, 145}, {SDLK_LALT, 18}, {SDLK_F13, 0},        {SDLK_AUDIOPLAY, 0},
+        {SDLK_LEFT, 37},        {SDLK_UP, 38},        {SDLK_RIGHT, 39},
+        {SDLK_DOWN, 40},        {SDLK_LCTRL, 17},     {SDLK_RCTRL, 17},
+        {SDLK_LSHIFT, 16},      {SDLK_RSHIFT, 16},    {SDLK_RETURN, 13},
+        {SDLK_KP_ENTER, 13},    {SDLK_ESCAPE, 27},    {SDLK_TAB, 9},
+        {SDLK_SPACE, 32},       {SDLK_F1, 112},       {SDLK_F9, 120},
+        {SDLK_F12, 123},        {SDLK_0, 48},         {SDLK_9, 57},
+        {SDLK_a, 65},           {SDLK_z, 90},         {SDLK_KP_0, 96},
+        {SDLK_KP_5, 101},       {SDLK_KP_9, 105},     {SDLK_KP_MULTIPLY, 106},
+        {SDLK_KP_PLUS, 107},    {SDLK_KP_MINUS, 109}, {SDLK_KP_PERIOD, 110},
+        {SDLK_KP_DIVIDE, 111},  {SDLK_HOME, 36},      {SDLK_END, 35},
+        {SDLK_INSERT, 45},      {SDLK_DELETE, 46},    {SDLK_BACKSPACE, 8},
+        {SDLK_PAUSE, 19},       {SDLK_CAPSLOCK, 20},  {SDLK_NUMLOCKCLEAR, 144},
+        {SDLK_SCROLLLOCK, 145}, {SDLK_LALT, 18},      {SDLK_F13, 0},
+        {SDLK_AUDIOPLAY, 0},
     };
     for (const Case &c : cases)
         EXPECT_EQ(platform::virtualKeyFromSdlKey(c.sdl), c.code) << SDL_GetKeyName(c.sdl);

@@ -61,14 +61,16 @@ TEST_F(ShellTest, AltEnterSwitchesOncePerPressAndBack)
         [&] {
             modes.push_back(app.mainFrame()->fullscreen);
             // Repeats and Enter without Alt change nothing.
-            postKey(MSG_SYSKEYDOWN, platform::KEY_RETURN, KEYDATA_ALT_DOWN | KEYDATA_PREVIOUSLY_DOWN);
+            postKey(MSG_SYSKEYDOWN, platform::KEY_RETURN,
+                    KEYDATA_ALT_DOWN | KEYDATA_PREVIOUSLY_DOWN);
             postKey(MSG_SYSKEYDOWN, platform::KEY_RETURN);
             postKey(MSG_KEYUP, platform::KEY_RETURN);
         },
         [&] {
             modes.push_back(app.mainFrame()->fullscreen);
             postKey(MSG_SYSKEYDOWN, platform::KEY_RETURN, KEYDATA_ALT_DOWN);
-            postKey(MSG_SYSKEYDOWN, platform::KEY_RETURN, KEYDATA_ALT_DOWN | KEYDATA_PREVIOUSLY_DOWN);
+            postKey(MSG_SYSKEYDOWN, platform::KEY_RETURN,
+                    KEYDATA_ALT_DOWN | KEYDATA_PREVIOUSLY_DOWN);
         },
         [&] {
             modes.push_back(app.mainFrame()->fullscreen);
@@ -222,11 +224,11 @@ TEST_F(FreeFlightTest, MovesAtMoveSpeedInEveryDirectionIncludingDiagonals)
     };
     const float h = std::sqrt(0.5f);
     const Case cases[] = {
-        {{38}, Vec3(0, 0, 1)},           {{40}, Vec3(0, 0, -1)},
-        {{37}, Vec3(-1, 0, 0)},          {{39}, Vec3(1, 0, 0)},
-        {{17}, Vec3(0, 1, 0)},           {{16}, Vec3(0, -1, 0)},
-        {{38, 39}, Vec3(h, 0, h)},       {{37, 39, 38}, Vec3(0, 0, 1)},
-        {{37, 39}, Vec3(0, 0, 0)},       {{38, 40, 17, 16}, Vec3(0, 0, 0)},
+        {{38}, Vec3(0, 0, 1)},     {{40}, Vec3(0, 0, -1)},
+        {{37}, Vec3(-1, 0, 0)},    {{39}, Vec3(1, 0, 0)},
+        {{17}, Vec3(0, 1, 0)},     {{16}, Vec3(0, -1, 0)},
+        {{38, 39}, Vec3(h, 0, h)}, {{37, 39, 38}, Vec3(0, 0, 1)},
+        {{37, 39}, Vec3(0, 0, 0)}, {{38, 40, 17, 16}, Vec3(0, 0, 0)},
     };
     for (const Case &c : cases) {
         const Vec3 p = flyWith(c.keys);

@@ -16,9 +16,9 @@
 namespace {
 
 const char *const exitSettings[] = {
-    "WindowedLeft", "WindowedRight", "WindowedTop", "WindowedBottom", "FullScreen", "MouseSpeed",
-    "LeftKey",      "RightKey",      "UpKey",      "DownKey",        "ForwardsKey", "BackwardsKey",
-    "ResetKey",     "ScreenshotKey", "ShowFpsKey", "ConsoleKey",
+    "WindowedLeft", "WindowedRight", "WindowedTop", "WindowedBottom", "FullScreen",  "MouseSpeed",
+    "LeftKey",      "RightKey",      "UpKey",       "DownKey",        "ForwardsKey", "BackwardsKey",
+    "ResetKey",     "ScreenshotKey", "ShowFpsKey",  "ConsoleKey",
 };
 
 } // namespace
@@ -46,43 +46,44 @@ TEST_F(ShellTest, FirstStartOpensAnUncheckedCentredWindowWithItsMenu)
     ASSERT_TRUE(platform::primaryScreenSize(screenWidth, screenHeight));
     ShellApp app;
     app.runAllSteps({skipFrames(2), [&] {
-        MainFrame *frame3 = app.mainFrame();
-        ASSERT_NE(frame3, nullptr);
-        const platform::Rect rect = frame3->getWindowRect();
-        EXPECT_EQ(rect.left, std::max(0, (screenWidth - 800) / 2));
-        EXPECT_EQ(rect.top, std::max(0, (screenHeight - 600) / 2));
-        EXPECT_EQ(rect.width(), 800);
-        EXPECT_EQ(rect.height(), 600);
-        EXPECT_FALSE(frame3->fullscreen);
-        EXPECT_FALSE(frame3->mouseCaptured);
+                         MainFrame *frame3 = app.mainFrame();
+                         ASSERT_NE(frame3, nullptr);
+                         const platform::Rect rect = frame3->getWindowRect();
+                         EXPECT_EQ(rect.left, std::max(0, (screenWidth - 800) / 2));
+                         EXPECT_EQ(rect.top, std::max(0, (screenHeight - 600) / 2));
+                         EXPECT_EQ(rect.width(), 800);
+                         EXPECT_EQ(rect.height(), 600);
+                         EXPECT_FALSE(frame3->fullscreen);
+                         EXPECT_FALSE(frame3->mouseCaptured);
 
-        // The 3-D view is the client area below the menu bar.
-        EXPECT_EQ(app.viewportWidth, 800);
-        EXPECT_EQ(app.viewportHeight, 600 - frame3->menuBarHeight());
-        EXPECT_GT(frame3->menuBarHeight(), 0);
+                         // The 3-D view is the client area below the menu bar.
+                         EXPECT_EQ(app.viewportWidth, 800);
+                         EXPECT_EQ(app.viewportHeight, 600 - frame3->menuBarHeight());
+                         EXPECT_GT(frame3->menuBarHeight(), 0);
 
-        const platform::Menu *menu = frame3->getMenu();
-        ASSERT_NE(menu, nullptr);
-        std::vector<int> marked;
-        for (int id = 100; id <= 400; ++id)
-            if (menu->isChecked(id))
-                marked.push_back(id);
-        // One resolution is marked: 1024 x 768 where the display has it,
-        // else the mode fullscreen switches to (Xvfb has only its screen's).
-        int inUse = frame3->displayModes->findClosestMode(1024, 768, 32, 85);
-        for (unsigned i = 0; i < frame3->displayModes->getModeCount(); ++i) {
-            const DisplayMode &mode = frame3->displayModes->getMode(i);
-            if (mode.width == 1024 && mode.height == 768)
-                inUse = int(i);
-        }
-        ASSERT_GE(inUse, 0);
-        EXPECT_EQ(marked, (std::vector<int>{ID_FIRST_MODE + inUse, ID_FSAA_DISABLED,
-                                            ID_ANISOTROPY_AUTOMATIC}));
-        EXPECT_EQ(frame3->currentModeItem, ID_FIRST_MODE + inUse);
-        EXPECT_FALSE(frame3->consoleInput.visible);
-        EXPECT_FALSE(frame3->consoleOutput.visible);
-        EXPECT_TRUE(frame3->consoleInput.created);
-    }});
+                         const platform::Menu *menu = frame3->getMenu();
+                         ASSERT_NE(menu, nullptr);
+                         std::vector<int> marked;
+                         for (int id = 100; id <= 400; ++id)
+                             if (menu->isChecked(id))
+                                 marked.push_back(id);
+                         // One resolution is marked: 1024 x 768 where the display has it,
+                         // else the mode fullscreen switches to (Xvfb has only its screen's).
+                         int inUse = frame3->displayModes->findClosestMode(1024, 768, 32, 85);
+                         for (unsigned i = 0; i < frame3->displayModes->getModeCount(); ++i) {
+                             const DisplayMode &mode = frame3->displayModes->getMode(i);
+                             if (mode.width == 1024 && mode.height == 768)
+                                 inUse = int(i);
+                         }
+                         ASSERT_GE(inUse, 0);
+                         EXPECT_EQ(marked,
+                                   (std::vector<int>{ID_FIRST_MODE + inUse, ID_FSAA_DISABLED,
+                                                     ID_ANISOTROPY_AUTOMATIC}));
+                         EXPECT_EQ(frame3->currentModeItem, ID_FIRST_MODE + inUse);
+                         EXPECT_FALSE(frame3->consoleInput.visible);
+                         EXPECT_FALSE(frame3->consoleOutput.visible);
+                         EXPECT_TRUE(frame3->consoleInput.created);
+                     }});
 }
 
 TEST_F(ShellTest, MenuHasTheSystemsItemsInOrder)
@@ -109,7 +110,8 @@ TEST_F(ShellTest, MenuHasTheSystemsItemsInOrder)
         const auto &modes = menu->items()[1].submenu->items();
         ASSERT_EQ(modes.size(), 2 + app.mainFrame()->displayModes->getModeCount());
         const DisplayMode &first = app.mainFrame()->displayModes->getMode(0);
-        EXPECT_EQ(modes[2].text, std::to_string(first.width) + " x " + std::to_string(first.height));
+        EXPECT_EQ(modes[2].text,
+                  std::to_string(first.width) + " x " + std::to_string(first.height));
         const auto &preferences = menu->items()[2].submenu->items();
         ASSERT_EQ(preferences.size(), 9u);
         EXPECT_EQ(preferences[0].text, "Configure controls ...");
@@ -188,7 +190,7 @@ TEST_F(ShellTest, ResolutionCommandStoresTheModeAndMovesTheMark)
             snprintf(name, sizeof name, "RefreshRate_%dx%d", mode.width, mode.height);
             store(name, 72);
             post(ID_FIRST_MODE);
-            post(ID_FIRST_MODE); // choosing the marked item again keeps the mark
+            post(ID_FIRST_MODE);      // choosing the marked item again keeps the mark
             post(ID_FIRST_MODE + 98); // no such mode: nothing happens
         },
         [&] {
@@ -453,14 +455,23 @@ TEST_F(ShellTest, WindowKeepsItsRectangleThroughEveryRoundTrip)
             std::vector<Step> steps = {skipFrames(3), placed("start")};
             if (start == 0) {
                 const std::vector<Step> trips = {
-                    [] { post(ID_RESTART_GRAPHICS); }, skipFrames(3), placed("restart"),
-                    [] { post(ID_FSAA_2X); },          skipFrames(3), placed("multisample"),
-                    [] { postKey(platform::MSG_SYSKEYDOWN, platform::KEY_RETURN,
-                                 platform::KEYDATA_ALT_DOWN); },
+                    [] { post(ID_RESTART_GRAPHICS); },
                     skipFrames(3),
-                    [] { postKey(platform::MSG_SYSKEYDOWN, platform::KEY_RETURN,
-                                 platform::KEYDATA_ALT_DOWN); },
-                    skipFrames(3), placed("Alt+Enter twice"),
+                    placed("restart"),
+                    [] { post(ID_FSAA_2X); },
+                    skipFrames(3),
+                    placed("multisample"),
+                    [] {
+                        postKey(platform::MSG_SYSKEYDOWN, platform::KEY_RETURN,
+                                platform::KEYDATA_ALT_DOWN);
+                    },
+                    skipFrames(3),
+                    [] {
+                        postKey(platform::MSG_SYSKEYDOWN, platform::KEY_RETURN,
+                                platform::KEYDATA_ALT_DOWN);
+                    },
+                    skipFrames(3),
+                    placed("Alt+Enter twice"),
                 };
                 steps.insert(steps.end(), trips.begin(), trips.end());
             }

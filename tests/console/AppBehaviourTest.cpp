@@ -114,8 +114,8 @@ TEST_F(AppBehaviourTest, ToggleKeyPausesPlaybackIntoFreeFlightAndResumesWhereItS
     // Frame 1 flew freely; 2 and 3 played records 1 and 2; 4 to 6 stayed
     // where playback left the camera; 7 on resumed with record 3.
     EXPECT_EQ(xs, (std::vector<float>{0, 10, 20, 20, 20, 20, 30, 40, 50, 60}));
-    EXPECT_EQ(playing, (std::vector<bool>{false, true, true, false, false, false, true, true,
-                                          true, true}));
+    EXPECT_EQ(playing,
+              (std::vector<bool>{false, true, true, false, false, false, true, true, true, true}));
     EXPECT_EQ(readFile(folder + "/demo.log"),
               "[Beginning of demo]\r\n0.250000\r\n0.250000\r\n0.250000\r\n0.250000\r\n"
               "0.250000\r\n0.250000\r\n");
@@ -164,7 +164,7 @@ TEST_F(AppBehaviourTest, DebugInfoShowsThatItIsOnAndThenTheErrors)
     };
     app.run(3);
     EXPECT_EQ(app.texts, (std::vector<std::string>{"Errors: none", "Errors:\nGL_INVALID_ENUM",
-                                                    "Errors: none"}));
+                                                   "Errors: none"}));
 }
 
 TEST_F(AppBehaviourTest, AboutShowsTheVersion)

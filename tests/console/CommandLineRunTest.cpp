@@ -53,7 +53,8 @@ protected:
             ASSERT_EQ(system(("cp " + shellQuoted(demo) + " " + shellQuoted(binDir)).c_str()), 0);
         }
         for (const char *data : {"map.t3d", "flight.dem", "Phong.fsh", "Distance.fsh"})
-            ASSERT_EQ(symlink((buildDir + "/bin/" + data).c_str(), (binDir + "/" + data).c_str()), 0);
+            ASSERT_EQ(symlink((buildDir + "/bin/" + data).c_str(), (binDir + "/" + data).c_str()),
+                      0);
         ASSERT_EQ(symlink((buildDir + "/Textures").c_str(), (runDir + "/Textures").c_str()), 0);
         settings = runDir + "/settings";
     }
@@ -76,13 +77,14 @@ protected:
     // Runs the demo with --batch and this test's settings; returns its exit status.
     int run(const std::vector<std::string> &arguments, std::string &out, std::string &err)
     {
-        return runProgram(binDir + "/lighting-demo",
-                          [&] {
-                              std::vector<std::string> all = {"--batch", "--settings", settings};
-                              all.insert(all.end(), arguments.begin(), arguments.end());
-                              return all;
-                          }(),
-                          out, err);
+        return runProgram(
+            binDir + "/lighting-demo",
+            [&] {
+                std::vector<std::string> all = {"--batch", "--settings", settings};
+                all.insert(all.end(), arguments.begin(), arguments.end());
+                return all;
+            }(),
+            out, err);
     }
     int runProgram(const std::string &program, const std::vector<std::string> &arguments,
                    std::string &out, std::string &err, const std::string &start = "")
@@ -139,16 +141,17 @@ TEST_F(CommandLineRun, ExecRunsEachLineAsTypedAndPrintsTheHistoryItAdds)
 {
     std::string out, err;
     const int status = run({"--windowed", "--frames", "3", "--exec", "setpos 1,2,3", "--exec",
-                            "pos", "--exec", "", "--exec", "set Name \"hi there\"", "--exec",
-                            "LS", "--exec", "bogus", "--exec", "help"},
+                            "pos", "--exec", "", "--exec", "set Name \"hi there\"", "--exec", "LS",
+                            "--exec", "bogus", "--exec", "help"},
                            out, err);
     ASSERT_EQ(status, 0) << err;
-    const std::string expected = "\n> setpos 1,2,3\nCommand OK"
-                                 "\n> pos\n(1.000000, 2.000000, 3.000000)"
-                                 "\n> set Name \"hi there\"\nCommand OK"
-                                 "\n> LS\nName \"hi there\""
-                                 "\n> bogus\nInvalid command. Type help for a list of valid commands."
-                                 "\n> help\nclear           - clear the output screen\n";
+    const std::string expected =
+        "\n> setpos 1,2,3\nCommand OK"
+        "\n> pos\n(1.000000, 2.000000, 3.000000)"
+        "\n> set Name \"hi there\"\nCommand OK"
+        "\n> LS\nName \"hi there\""
+        "\n> bogus\nInvalid command. Type help for a list of valid commands."
+        "\n> help\nclear           - clear the output screen\n";
     EXPECT_EQ(out.compare(0, expected.size(), expected), 0) << out;
     EXPECT_EQ(lines(out).back(), "map file        - show the level of the T3D map file");
     EXPECT_EQ(out.back(), '\n');
@@ -369,13 +372,15 @@ TEST_F(CommandLineRun, OptionFileNamesResolveAgainstTheStartingFolderConsoleLine
     EXPECT_NE(readFile(start + "/my.settings").find("\"LeftKey\""), std::string::npos);
     Image shot;
     EXPECT_TRUE(shot.loadPNG((start + "/shot.png").c_str(), true, false)) << Image::getLastError();
-    EXPECT_NE(readFile(binDir + "/rec.dem"), "(missing)") << "console lines keep the program's folder";
+    EXPECT_NE(readFile(binDir + "/rec.dem"), "(missing)")
+        << "console lines keep the program's folder";
     EXPECT_EQ(readFile(start + "/rec.dem"), "(missing)");
     EXPECT_EQ(readFile(binDir + "/my.settings"), "(missing)");
     EXPECT_EQ(readFile(binDir + "/shot.png"), "(missing)");
 
-    ASSERT_EQ(runFrom(start, {"--windowed", "--settings=my.settings", "--benchmark", "myflight.dem"},
-                      out, err),
+    ASSERT_EQ(runFrom(start,
+                      {"--windowed", "--settings=my.settings", "--benchmark", "myflight.dem"}, out,
+                      err),
               0)
         << err;
     EXPECT_NE(out.find("frames: 3\n"), std::string::npos) << out;
@@ -417,18 +422,19 @@ TEST_F(CommandLineRun, UnusableFilesAreNamedWithTheReason)
     EXPECT_EQ(run({"--windowed", "--benchmark", runDir}, out, err), 1);
     EXPECT_NE(err.find(runDir + ": Is a directory"), std::string::npos) << err;
 
-    EXPECT_EQ(runProgram(binDir + "/lighting-demo", {"--batch", "--settings", runDir}, out, err), 2);
+    EXPECT_EQ(runProgram(binDir + "/lighting-demo", {"--batch", "--settings", runDir}, out, err),
+              2);
     EXPECT_NE(err.find(runDir + "': is a directory"), std::string::npos) << err;
 
     // A settings folder that is a file: nothing can be stored, the demo runs
     // and says once at exit that the settings were lost.
     const std::string blocked = runDir + "/blocked";
     ASSERT_TRUE(writeFile(blocked, "a file, not a folder"));
-    EXPECT_EQ(runProgram(binDir + "/lighting-demo",
-                         {"--batch", "--windowed", "--frames", "2", "--settings",
-                          blocked + "/settings"},
-                         out, err),
-              0)
+    EXPECT_EQ(
+        runProgram(binDir + "/lighting-demo",
+                   {"--batch", "--windowed", "--frames", "2", "--settings", blocked + "/settings"},
+                   out, err),
+        0)
         << err;
     const std::string said = "The settings were not saved: ";
     const size_t at = err.find(said);
@@ -445,8 +451,8 @@ TEST_F(CommandLineRun, MissingOrDamagedTexturesAreNamedAndTheDemoGoesOn)
     ASSERT_EQ(unlink(textures.c_str()), 0);
     ASSERT_EQ(mkdir(textures.c_str(), 0700), 0);
     for (const char *kept : {"OxidatedBump.png", "OxidatedGloss.png"})
-        ASSERT_EQ(symlink((buildDir + "/Textures/" + kept).c_str(), (textures + "/" + kept).c_str()),
-                  0);
+        ASSERT_EQ(
+            symlink((buildDir + "/Textures/" + kept).c_str(), (textures + "/" + kept).c_str()), 0);
     ASSERT_TRUE(writeFile(textures + "/font2.dds", "")); // Oxidated.jpg is missing
     std::string out, err;
     EXPECT_EQ(run({"--windowed", "--frames", "2", "--fixed-step", "0.01"}, out, err), 0) << err;

@@ -239,8 +239,8 @@ TEST_F(ConsoleTest, MalformedQuotedNamesAreInvalidCommands)
 {
     const char *invalid = "Invalid command. Type help for a list of valid commands.";
     run("set keep 1");
-    for (const char *line : {"set \"\" 3", "set \"weird name 3", "set \"", "SET \"\"",
-                             "rm \"keep", "del \"\"", "rm \""})
+    for (const char *line : {"set \"\" 3", "set \"weird name 3", "set \"", "SET \"\"", "rm \"keep",
+                             "del \"\"", "rm \""})
         EXPECT_EQ(run(line), invalid) << line;
     EXPECT_EQ(run("ls"), "keep 1\r\n");
     EXPECT_TRUE(host.hookLines.empty());

@@ -61,8 +61,8 @@ protected:
         ASSERT_NE(getcwd(buffer, sizeof buffer), nullptr);
         previousFolder = buffer;
         const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder = ::testing::TempDir() + "veltra-demo-" + info->name() + "-" +
-                 std::to_string(getpid());
+        folder =
+            ::testing::TempDir() + "veltra-demo-" + info->name() + "-" + std::to_string(getpid());
         mkdir(folder.c_str(), 0700);
         ASSERT_EQ(chdir(folder.c_str()), 0);
         lastRecord = DemoRecord{0, 0, 0, 0, 0};

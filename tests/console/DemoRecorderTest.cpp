@@ -122,10 +122,7 @@ TEST(DemoRecorder, LoadsWholeRecordsOnlyAndRefusesFilesWithoutOne)
     };
     const Case cases[] = {
         {encoded(a) + encoded(b) + "12345", 2}, // 45 bytes: the last 5 are ignored
-        {encoded(a) + encoded(b), 2},
-        {encoded(a), 1},
-        {std::string(19, 'x'), 0},
-        {"", 0},
+        {encoded(a) + encoded(b), 2},           {encoded(a), 1}, {std::string(19, 'x'), 0}, {"", 0},
     };
     for (const Case &c : cases) {
         writeFile(path, c.bytes);
@@ -161,7 +158,8 @@ TEST(DemoRecorder, LoadsWholeRecordsOnlyAndRefusesFilesWithoutOne)
     const std::string fifo = tempPath("fifo.dem");
     ASSERT_TRUE(makeFifo(fifo));
     DemoRecord *records = nullptr;
-    EXPECT_TRUE(returnsWithoutAWriter(fifo, [&] { records = readDemoFile(fifo.c_str(), count, error); }));
+    EXPECT_TRUE(
+        returnsWithoutAWriter(fifo, [&] { records = readDemoFile(fifo.c_str(), count, error); }));
     EXPECT_EQ(records, nullptr);
     EXPECT_EQ(error, fifo + ": not a regular file");
     remove(fifo.c_str());

@@ -109,8 +109,8 @@ struct Huge {
 TEST(ArrayGrowthDeathTest, ImpossibleGrowthStopsWithAMessage)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    void *storage = mmap(nullptr, sizeof(Huge), PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
-                         -1, 0);
+    void *storage =
+        mmap(nullptr, sizeof(Huge), PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     ASSERT_NE(MAP_FAILED, storage);
     const Huge *element = new (storage) Huge;
 

@@ -26,9 +26,18 @@ M3 multiply(const M3 &a, const M3 &b)
     return p;
 }
 
-M3 rotationX(float t) { return {{{1, 0, 0}, {0, std::cos(t), -std::sin(t)}, {0, std::sin(t), std::cos(t)}}}; }
-M3 rotationY(float t) { return {{{std::cos(t), 0, std::sin(t)}, {0, 1, 0}, {-std::sin(t), 0, std::cos(t)}}}; }
-M3 rotationZ(float t) { return {{{std::cos(t), -std::sin(t), 0}, {std::sin(t), std::cos(t), 0}, {0, 0, 1}}}; }
+M3 rotationX(float t)
+{
+    return {{{1, 0, 0}, {0, std::cos(t), -std::sin(t)}, {0, std::sin(t), std::cos(t)}}};
+}
+M3 rotationY(float t)
+{
+    return {{{std::cos(t), 0, std::sin(t)}, {0, 1, 0}, {-std::sin(t), 0, std::cos(t)}}};
+}
+M3 rotationZ(float t)
+{
+    return {{{std::cos(t), -std::sin(t), 0}, {std::sin(t), std::cos(t), 0}, {0, 0, 1}}};
+}
 
 // M * (p, 1) as a four-component column.
 Vec4 transform(const Mat4 &m, const Vec3 &p)
@@ -65,7 +74,8 @@ TEST(Mat4Rotation, MatchesRzRxRyOfTheNegatedYaw)
         M3 expected = multiply(rotationZ(t.c), multiply(rotationX(t.a), rotationY(-t.b)));
         for (int r = 0; r < 3; ++r)
             for (int c = 0; c < 3; ++c)
-                EXPECT_NEAR(m.m[4 * c + r], expected.e[r][c], 1e-6f) << "row " << r << " column " << c;
+                EXPECT_NEAR(m.m[4 * c + r], expected.e[r][c], 1e-6f)
+                    << "row " << r << " column " << c;
         for (int i : {3, 7, 11, 12, 13, 14})
             EXPECT_EQ(m.m[i], 0.0f);
         EXPECT_EQ(m.m[15], 1.0f);
@@ -113,7 +123,7 @@ TEST(Mat4CubeFace, RowsAreTheEyeAxes)
         int face;
         Vec3 right, up, view;
     } cases[] = {
-        {0, {0, 0, 1}, {0, 1, 0}, {-1, 0, 0}},  {1, {0, 0, -1}, {0, 1, 0}, {1, 0, 0}},
+        {0, {0, 0, 1}, {0, 1, 0}, {-1, 0, 0}},   {1, {0, 0, -1}, {0, 1, 0}, {1, 0, 0}},
         {2, {-1, 0, 0}, {0, 0, -1}, {0, -1, 0}}, {3, {-1, 0, 0}, {0, 0, 1}, {0, 1, 0}},
         {4, {-1, 0, 0}, {0, 1, 0}, {0, 0, -1}},  {5, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
     };
@@ -124,7 +134,8 @@ TEST(Mat4CubeFace, RowsAreTheEyeAxes)
         const Vec3 rows[3] = {c.right, c.up, c.view};
         for (int r = 0; r < 3; ++r)
             for (int column = 0; column < 3; ++column)
-                EXPECT_EQ(m.m[4 * column + r], rows[r][column]) << "row " << r << " column " << column;
+                EXPECT_EQ(m.m[4 * column + r], rows[r][column])
+                    << "row " << r << " column " << column;
         for (int i : {3, 7, 11, 12, 13, 14})
             EXPECT_EQ(m.m[i], 0.0f);
         EXPECT_EQ(m.m[15], 1.0f);
@@ -222,8 +233,9 @@ TEST(Vec3, InequalityCountsNaNAsUnequal)
         Vec3 a, b;
         bool unequal;
     } cases[] = {
-        {{1, 2, 3}, {1, 2, 3}, false},   {{1, 2, 3}, {1, 2, 3.0001f}, true}, {{0, 2, 3}, {-0.0f, 2, 3}, false},
-        {{nan, 2, 3}, {nan, 2, 3}, true}, {{1, 2, 3}, {1, nan, 3}, true},
+        {{1, 2, 3}, {1, 2, 3}, false},     {{1, 2, 3}, {1, 2, 3.0001f}, true},
+        {{0, 2, 3}, {-0.0f, 2, 3}, false}, {{nan, 2, 3}, {nan, 2, 3}, true},
+        {{1, 2, 3}, {1, nan, 3}, true},
     };
     for (const Case &c : cases)
         EXPECT_EQ(c.a != c.b, c.unequal) << c.a.x << " " << c.a.y << " " << c.a.z;

@@ -21,8 +21,7 @@ TEST(StringGrowth, CapacityFollowsTheDoublingRule)
         {"assign", 31, 64},  // 32 bytes would fill the last byte
         {"assign", 63, 64},  // doubling stops once the 64 bytes fit
         {"assign", 64, 128}, // doubles twice
-        {"append", 31, 64},
-        {"append", 100, 128},
+        {"append", 31, 64},  {"append", 100, 128},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.operation) + " " + std::to_string(c.characters));
@@ -85,7 +84,8 @@ TEST(StringAliasing, OwnTextAsArgument)
     EXPECT_STREQ(s.data, "456789");
 
     s.assign("abcabc");
-    EXPECT_EQ(s.replace(s.data + 3, s.data), 2u); // pattern "abc" and replacement "abcabc" are its own
+    EXPECT_EQ(s.replace(s.data + 3, s.data),
+              2u); // pattern "abc" and replacement "abcabc" are its own
     EXPECT_STREQ(s.data, "abcabcabcabc");
 }
 
@@ -121,7 +121,8 @@ TEST(StringFormat, Conversions)
         {"floats", [](String &s) { s.appendFormat("(%f, %f, %f)", 1.0, 2.5, -3.0); },
          "(1.000000, 2.500000, -3.000000)"},
         {"percent", [](String &s) { s.appendFormat("%d%%", 5); }, "5%"},
-        {"width dropped, no argument consumed", [](String &s) { s.appendFormat("%5d|%d", 7); }, "d|7"},
+        {"width dropped, no argument consumed", [](String &s) { s.appendFormat("%5d|%d", 7); },
+         "d|7"},
         {"unknown conversion", [](String &s) { s.appendFormat("a%qb%s", "c"); }, "abc"},
         {"hex", [](String &s) { s.appendFormat("%x %X %x", 255, 0xBEEF, -1); }, "ff BEEF ffffffff"},
         {"negative int", [](String &s) { s.appendFormat("%d", -2147483647 - 1); }, "-2147483648"},
@@ -159,13 +160,13 @@ TEST(StringReplace, CountsAndResults)
         unsigned count;
         const char *expected;
     } cases[] = {
-        {"aaaa", "aa", "b", 2, "bb"},                     // non-overlapping, left to right
+        {"aaaa", "aa", "b", 2, "bb"}, // non-overlapping, left to right
         {"aaa", "aa", "b", 1, "ba"},
-        {"a b ", " ", "\r\n", 2, "a\r\nb\r\n"},           // the last character too
+        {"a b ", " ", "\r\n", 2, "a\r\nb\r\n"}, // the last character too
         {"x.y.z", ".", "", 2, "xyz"},
         {"same", "am", "AM", 1, "sAMe"},
-        {"abc", "abcd", "x", 0, "abc"},                   // longer than the text
-        {"abc", "", "x", 0, "abc"},                       // an empty pattern occurs nowhere
+        {"abc", "abcd", "x", 0, "abc"}, // longer than the text
+        {"abc", "", "x", 0, "abc"},     // an empty pattern occurs nowhere
         {"", "a", "b", 0, ""},
         {"hello", "z", "y", 0, "hello"},
         {"%s and %s", "%s", "<text>", 2, "<text> and <text>"},

@@ -37,7 +37,8 @@ TEST(TokenizerNext, TokenRules)
     } cases[] = {
         {"  set x 5", isIdentifierChar, {"set", "x", "5"}},
         {"-064.5,", isIdentifierChar, {"-", "064.5", ","}},
-        {"Location=(X=1.5,Y=-2)", isIdentifierChar,
+        {"Location=(X=1.5,Y=-2)",
+         isIdentifierChar,
          {"Location", "=", "(", "X", "=", "1.5", ",", "Y", "=", "-", "2", ")"}},
         {"Demwall.Old-2", isTextureNameChar, {"Demwall.Old-2"}},
         {"Demwall.Old-2", isIdentifierChar, {"Demwall", ".", "Old", "-", "2"}},
@@ -120,7 +121,8 @@ TEST_F(TokenizerFile, ReadsTheWholeFileAsItIs)
 
     Tokenizer tokenizer;
     ASSERT_TRUE(tokenizer.loadFile(file.c_str()));
-    EXPECT_EQ(tokensOf(tokenizer, isIdentifierChar), (std::vector<std::string>{"Begin", "Map", "End", "Map"}));
+    EXPECT_EQ(tokensOf(tokenizer, isIdentifierChar),
+              (std::vector<std::string>{"Begin", "Map", "End", "Map"}));
     tokenizer.rewind();
     char all[Tokenizer::bufferSize];
     ASSERT_TRUE(tokenizer.next(nullptr, isIdentifierChar));

@@ -39,7 +39,8 @@ TEST(BadInput, EveryTruncationLoadsOrFailsCleanly)
 {
     for (const char *ext : {".dds", ".tga", ".bmp", ".pcx", ".png", ".jpg"}) {
         for (int format : {FORMAT_I8, FORMAT_RGB8, FORMAT_RGBA8}) {
-            if ((format == FORMAT_I8 && !std::strcmp(ext, ".dds")) || (format == FORMAT_RGBA8 && !std::strcmp(ext, ".jpg")))
+            if ((format == FORMAT_I8 && !std::strcmp(ext, ".dds")) ||
+                (format == FORMAT_RGBA8 && !std::strcmp(ext, ".jpg")))
                 continue;
             Bytes whole = readFile(validFile(ext, format));
             for (size_t n = 0; n < whole.size(); n += (n < 200 ? 1 : 17)) {
@@ -61,8 +62,11 @@ TEST(BadInput, EveryTruncationLoadsOrFailsCleanly)
 TEST(BadInput, TruncatedPixelsAreZero)
 {
     // Keep the header and the first stored row only.
-    struct { const char *ext; size_t header; size_t row; } cases[] = {
-        {".tga", 18, 9 * 3}, {".bmp", 54, 28}, {".dds", 128, 9 * 3}};
+    struct {
+        const char *ext;
+        size_t header;
+        size_t row;
+    } cases[] = {{".tga", 18, 9 * 3}, {".bmp", 54, 28}, {".dds", 128, 9 * 3}};
     for (auto &c : cases) {
         Bytes whole = readFile(validFile(c.ext));
         Bytes cut(whole.begin(), whole.begin() + long(c.header + c.row));
@@ -108,7 +112,11 @@ TEST(BadInput, TruncatedPaletteAndPlanePicturesAreZero)
 TEST(BadInput, TheWindowSizeNeverChangesThePicture)
 {
     using imagedetail::StreamCursor;
-    struct Case { const char *ext; int format; bool (*decode)(Image &, StreamCursor &, const char *, bool, bool); };
+    struct Case {
+        const char *ext;
+        int format;
+        bool (*decode)(Image &, StreamCursor &, const char *, bool, bool);
+    };
     const Case cases[] = {
         {".dds", FORMAT_RGB8, imagedetail::decodeDDS},  {".dds", FORMAT_RGBA8, imagedetail::decodeDDS},
         {".tga", FORMAT_I8, imagedetail::decodeTGA},    {".tga", FORMAT_RGB8, imagedetail::decodeTGA},
@@ -148,14 +156,27 @@ TEST(BadInput, SizesAreCheckedBeforeAllocating)
     Bytes bmp = readFile(validFile(".bmp"));
     Bytes tga = readFile(validFile(".tga"));
     Bytes pcx = readFile(validFile(".pcx"));
-    struct { const char *ext; Bytes bytes; size_t at; uint32_t value; bool u16; } cases[] = {
-        {".dds", dds, 16, 16385, false},     {".dds", dds, 12, 0, false},
-        {".dds", dds, 16, 0xFFFFFFFF, false}, {".dds", dds, 12, 0x80000000u, false},
-        {".bmp", bmp, 18, 0, false},          {".bmp", bmp, 18, uint32_t(-9), false},
-        {".bmp", bmp, 22, 0x80000000u, false}, {".bmp", bmp, 18, 3000000, false},
-        {".bmp", bmp, 10, 999999, false},     {".bmp", bmp, 10, 20, false},
-        {".tga", tga, 12, 0, true},           {".tga", tga, 14, 20000, true},
-        {".pcx", pcx, 8, 20000, true},        {".pcx", pcx, 4, 100, true},
+    struct {
+        const char *ext;
+        Bytes bytes;
+        size_t at;
+        uint32_t value;
+        bool u16;
+    } cases[] = {
+        {".dds", dds, 16, 16385, false},
+        {".dds", dds, 12, 0, false},
+        {".dds", dds, 16, 0xFFFFFFFF, false},
+        {".dds", dds, 12, 0x80000000u, false},
+        {".bmp", bmp, 18, 0, false},
+        {".bmp", bmp, 18, uint32_t(-9), false},
+        {".bmp", bmp, 22, 0x80000000u, false},
+        {".bmp", bmp, 18, 3000000, false},
+        {".bmp", bmp, 10, 999999, false},
+        {".bmp", bmp, 10, 20, false},
+        {".tga", tga, 12, 0, true},
+        {".tga", tga, 14, 20000, true},
+        {".pcx", pcx, 8, 20000, true},
+        {".pcx", pcx, 4, 100, true},
     };
     for (auto &c : cases) {
         Bytes b = c.bytes;
@@ -232,15 +253,18 @@ TEST(BadInput, OutsideTheSubsetsFailsCleanly)
     Bytes tga = readFile(validFile(".tga"));
     Bytes bmp = readFile(validFile(".bmp"));
     Bytes dds = readFile(validFile(".dds"));
-    struct { const char *ext; Bytes bytes; size_t at; unsigned value; int width; } cases[] = {
-        {".pcx", pcx, 3, 2, 1},     {".pcx", pcx, 65, 4, 1},  {".pcx", pcx, 66, 3, 2},
-        {".tga", tga, 2, 3, 1},     {".tga", tga, 2, 11, 1},  {".tga", tga, 2, 0, 1},
-        {".tga", tga, 16, 15, 1},   {".tga", tga, 16, 8, 1},
-        {".bmp", bmp, 28, 64, 2},   {".bmp", bmp, 28, 5, 2},  {".bmp", bmp, 30, 1, 4},
-        {".bmp", bmp, 30, 4, 4},    {".bmp", bmp, 30, 5, 4},
-        {".bmp", bmp, 14, 12, 4},   {".bmp", bmp, 0, 'A', 1},
-        {".dds", dds, 88, 8, 4},    {".dds", dds, 84, 'A', 1}, {".dds", dds, 92, 0x7C01, 4},
-        {".dds", dds, 80, 0x20, 4}, {".dds", dds, 0, 'X', 1},
+    struct {
+        const char *ext;
+        Bytes bytes;
+        size_t at;
+        unsigned value;
+        int width;
+    } cases[] = {
+        {".pcx", pcx, 3, 2, 1},    {".pcx", pcx, 65, 4, 1},      {".pcx", pcx, 66, 3, 2},    {".tga", tga, 2, 3, 1},
+        {".tga", tga, 2, 11, 1},   {".tga", tga, 2, 0, 1},       {".tga", tga, 16, 15, 1},   {".tga", tga, 16, 8, 1},
+        {".bmp", bmp, 28, 64, 2},  {".bmp", bmp, 28, 5, 2},      {".bmp", bmp, 30, 1, 4},    {".bmp", bmp, 30, 4, 4},
+        {".bmp", bmp, 30, 5, 4},   {".bmp", bmp, 14, 12, 4},     {".bmp", bmp, 0, 'A', 1},   {".dds", dds, 88, 8, 4},
+        {".dds", dds, 84, 'A', 1}, {".dds", dds, 92, 0x7C01, 4}, {".dds", dds, 80, 0x20, 4}, {".dds", dds, 0, 'X', 1},
     };
     for (auto &c : cases) {
         Bytes b = c.bytes;
@@ -256,12 +280,25 @@ TEST(BadInput, LibraryErrorsComeBackAsFailures)
 {
     Bytes png = readFile(validFile(".png"));
     Bytes jpg = readFile(validFile(".jpg"));
-    struct { const char *ext; Bytes bytes; } cases[] = {
-        {".png", [&] { Bytes b = png; b[45] ^= 0x55; return b; }()},   // CRC error in IDAT
-        {".png", Bytes(png.begin(), png.begin() + 8)},                   // signature only
-        {".png", Bytes(png.begin(), png.begin() + 30)},                  // cut in IHDR
-        {".jpg", Bytes(jpg.begin(), jpg.begin() + 2)},                   // SOI only
-        {".jpg", [&] { Bytes b = jpg; std::memset(b.data() + 2, 0xFF, 40); return b; }()},
+    struct {
+        const char *ext;
+        Bytes bytes;
+    } cases[] = {
+        {".png",
+         [&] {
+             Bytes b = png;
+             b[45] ^= 0x55;
+             return b;
+         }()},                                          // CRC error in IDAT
+        {".png", Bytes(png.begin(), png.begin() + 8)},  // signature only
+        {".png", Bytes(png.begin(), png.begin() + 30)}, // cut in IHDR
+        {".jpg", Bytes(jpg.begin(), jpg.begin() + 2)},  // SOI only
+        {".jpg",
+         [&] {
+             Bytes b = jpg;
+             std::memset(b.data() + 2, 0xFF, 40);
+             return b;
+         }()},
         {".jpg", Bytes{0x12, 0x34, 0x56}},
     };
     for (auto &c : cases) {
@@ -358,7 +395,10 @@ TEST(BadInput, TinyFilesDeclaringHugePicturesAreRefused)
     crc = ~crc;
     png[29] = (unsigned char)(crc >> 24), png[30] = (unsigned char)(crc >> 16), png[31] = (unsigned char)(crc >> 8),
     png[32] = (unsigned char)crc;
-    struct { const char *ext; Bytes bytes; } cases[] = {
+    struct {
+        const char *ext;
+        Bytes bytes;
+    } cases[] = {
         {".tga", tga},
         {".tga", rle},
         {".bmp", withSize(readFile(validFile(".bmp")), 18, 22, false, 16384, 16384)},

@@ -20,8 +20,11 @@ void makeBytes(Image &image, int w, int h, int format, const Bytes &bytes)
 
 TEST(BoxFilter, EightBitRounding)
 {
-    struct { Bytes in; int out; } cases[] = {{{1, 2, 2, 2}, 2}, {{0, 0, 0, 1}, 0}, {{0, 0, 1, 1}, 1},
-                                             {{255, 255, 255, 255}, 255}, {{0, 1, 1, 1}, 1}};
+    struct {
+        Bytes in;
+        int out;
+    } cases[] = {
+        {{1, 2, 2, 2}, 2}, {{0, 0, 0, 1}, 0}, {{0, 0, 1, 1}, 1}, {{255, 255, 255, 255}, 255}, {{0, 1, 1, 1}, 1}};
     for (auto &c : cases) {
         Image image;
         makeBytes(image, 2, 2, FORMAT_I8, c.in);
@@ -246,7 +249,11 @@ Bytes dxt1Block(unsigned c0, unsigned c1, uint32_t indices)
 
 TEST(Decompress, Dxt1Colours)
 {
-    struct { unsigned c0, c1; uint32_t indices; Bytes pixel0; } cases[] = {
+    struct {
+        unsigned c0, c1;
+        uint32_t indices;
+        Bytes pixel0;
+    } cases[] = {
         {0xF800, 0x001F, 0xAAAAAAAA, {165, 0, 83}},  // four colours, index 2
         {0xF800, 0x001F, 0xFFFFFFFF, {83, 0, 165}},  // index 3
         {0x001F, 0xF800, 0xAAAAAAAA, {124, 0, 124}}, // three colours, midpoint
@@ -327,7 +334,10 @@ TEST(ColorMipMaps, TintsEveryLevelButTheFirst)
     ASSERT_TRUE(image.createMipMaps());
     ASSERT_EQ(image.mipCount, 8);
     ASSERT_TRUE(image.colorMipMaps());
-    auto first = [&](int level) { const unsigned char *p = image.getPixels(level); return Bytes(p, p + 4); };
+    auto first = [&](int level) {
+        const unsigned char *p = image.getPixels(level);
+        return Bytes(p, p + 4);
+    };
     EXPECT_EQ(first(0), (Bytes{255, 255, 255, 255}));
     EXPECT_EQ(first(1), (Bytes{255, 0, 0, 255}));
     EXPECT_EQ(first(2), (Bytes{0, 255, 0, 255}));

@@ -17,8 +17,8 @@ namespace {
 
 const char *formatName(int format)
 {
-    static const char *names[] = {"none", "I8", "RGB8", "RGBA8", "I32F", "RGB32F",
-                                  "RGBA32F", "RGB565", "DXT1", "DXT3", "DXT5"};
+    static const char *names[] = {"none",    "I8",     "RGB8", "RGBA8", "I32F", "RGB32F",
+                                  "RGBA32F", "RGB565", "DXT1", "DXT3",  "DXT5"};
     return format >= 0 && format <= FORMAT_DXT5 ? names[format] : "?";
 }
 
@@ -26,8 +26,8 @@ bool isPicture(const std::filesystem::path &path)
 {
     std::string ext = path.extension().string();
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return ext == ".dds" || ext == ".png" || ext == ".jpg" || ext == ".jpeg" || ext == ".tga" ||
-           ext == ".bmp" || ext == ".pcx";
+    return ext == ".dds" || ext == ".png" || ext == ".jpg" || ext == ".jpeg" || ext == ".tga" || ext == ".bmp" ||
+           ext == ".pcx";
 }
 
 std::vector<std::string> corpusFiles()

@@ -16,8 +16,8 @@ namespace {
 
 struct RoundTrip {
     const char *extension;
-    int format;     // written
-    int loaded;     // read back
+    int format; // written
+    int loaded; // read back
     bool rgbOrder;
 };
 
@@ -63,32 +63,23 @@ TEST_P(FileRoundTrip, ReadsBackWhatWasWritten)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Lossless, FileRoundTrip, ::testing::Values(
-    RoundTrip{".png", FORMAT_I8, FORMAT_I8, true},
-    RoundTrip{".png", FORMAT_RGB8, FORMAT_RGB8, true},
-    RoundTrip{".png", FORMAT_RGB8, FORMAT_RGB8, false},
-    RoundTrip{".png", FORMAT_RGBA8, FORMAT_RGBA8, true},
-    RoundTrip{".png", FORMAT_RGBA8, FORMAT_RGBA8, false},
-    RoundTrip{".tga", FORMAT_I8, FORMAT_RGB8, true},
-    RoundTrip{".tga", FORMAT_RGB8, FORMAT_RGB8, true},
-    RoundTrip{".tga", FORMAT_RGB8, FORMAT_RGB8, false},
-    RoundTrip{".tga", FORMAT_RGBA8, FORMAT_RGBA8, true},
-    RoundTrip{".tga", FORMAT_RGBA8, FORMAT_RGBA8, false},
-    RoundTrip{".bmp", FORMAT_I8, FORMAT_RGB8, true},
-    RoundTrip{".bmp", FORMAT_RGB8, FORMAT_RGB8, true},
-    RoundTrip{".bmp", FORMAT_RGB8, FORMAT_RGB8, false},
-    RoundTrip{".bmp", FORMAT_RGBA8, FORMAT_RGBA8, true},
-    RoundTrip{".bmp", FORMAT_RGBA8, FORMAT_RGBA8, false},
-    RoundTrip{".pcx", FORMAT_I8, FORMAT_RGB8, true},
-    RoundTrip{".pcx", FORMAT_RGB8, FORMAT_RGB8, true},
-    RoundTrip{".pcx", FORMAT_RGB8, FORMAT_RGB8, false},
-    RoundTrip{".pcx", FORMAT_RGBA8, FORMAT_RGB8, true},
-    RoundTrip{".dds", FORMAT_RGB8, FORMAT_RGB8, true},
-    RoundTrip{".dds", FORMAT_RGB8, FORMAT_RGB8, false},
-    RoundTrip{".dds", FORMAT_RGBA8, FORMAT_RGBA8, true},
-    RoundTrip{".dds", FORMAT_RGBA8, FORMAT_RGBA8, false},
-    RoundTrip{".dds", FORMAT_RGB565, FORMAT_RGB565, true},
-    RoundTrip{".dds", FORMAT_RGB565, FORMAT_RGB565, false}), name);
+INSTANTIATE_TEST_SUITE_P(
+    Lossless, FileRoundTrip,
+    ::testing::Values(
+        RoundTrip{".png", FORMAT_I8, FORMAT_I8, true}, RoundTrip{".png", FORMAT_RGB8, FORMAT_RGB8, true},
+        RoundTrip{".png", FORMAT_RGB8, FORMAT_RGB8, false}, RoundTrip{".png", FORMAT_RGBA8, FORMAT_RGBA8, true},
+        RoundTrip{".png", FORMAT_RGBA8, FORMAT_RGBA8, false}, RoundTrip{".tga", FORMAT_I8, FORMAT_RGB8, true},
+        RoundTrip{".tga", FORMAT_RGB8, FORMAT_RGB8, true}, RoundTrip{".tga", FORMAT_RGB8, FORMAT_RGB8, false},
+        RoundTrip{".tga", FORMAT_RGBA8, FORMAT_RGBA8, true}, RoundTrip{".tga", FORMAT_RGBA8, FORMAT_RGBA8, false},
+        RoundTrip{".bmp", FORMAT_I8, FORMAT_RGB8, true}, RoundTrip{".bmp", FORMAT_RGB8, FORMAT_RGB8, true},
+        RoundTrip{".bmp", FORMAT_RGB8, FORMAT_RGB8, false}, RoundTrip{".bmp", FORMAT_RGBA8, FORMAT_RGBA8, true},
+        RoundTrip{".bmp", FORMAT_RGBA8, FORMAT_RGBA8, false}, RoundTrip{".pcx", FORMAT_I8, FORMAT_RGB8, true},
+        RoundTrip{".pcx", FORMAT_RGB8, FORMAT_RGB8, true}, RoundTrip{".pcx", FORMAT_RGB8, FORMAT_RGB8, false},
+        RoundTrip{".pcx", FORMAT_RGBA8, FORMAT_RGB8, true}, RoundTrip{".dds", FORMAT_RGB8, FORMAT_RGB8, true},
+        RoundTrip{".dds", FORMAT_RGB8, FORMAT_RGB8, false}, RoundTrip{".dds", FORMAT_RGBA8, FORMAT_RGBA8, true},
+        RoundTrip{".dds", FORMAT_RGBA8, FORMAT_RGBA8, false}, RoundTrip{".dds", FORMAT_RGB565, FORMAT_RGB565, true},
+        RoundTrip{".dds", FORMAT_RGB565, FORMAT_RGB565, false}),
+    name);
 
 // A smooth picture, so that JPEG's losses stay small.
 void makeGradient(Image &image, int w, int h, int format)
@@ -296,11 +287,14 @@ Bytes twoByTwo(int type, int descriptor)
 TEST(TgaFiles, OriginBitsChooseTheStorageOrder)
 {
     // Output red first, so pixel (b, g, r) of the file reads (r, g, b).
-    struct { int descriptor; Bytes expected; } cases[] = {
-        {0x00, {9, 8, 7, 12, 11, 10, 3, 2, 1, 6, 5, 4}},  // bottom-left
-        {0x20, {3, 2, 1, 6, 5, 4, 9, 8, 7, 12, 11, 10}},  // top-left
-        {0x10, {12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1}},  // bottom-right
-        {0x30, {6, 5, 4, 3, 2, 1, 12, 11, 10, 9, 8, 7}},  // top-right
+    struct {
+        int descriptor;
+        Bytes expected;
+    } cases[] = {
+        {0x00, {9, 8, 7, 12, 11, 10, 3, 2, 1, 6, 5, 4}}, // bottom-left
+        {0x20, {3, 2, 1, 6, 5, 4, 9, 8, 7, 12, 11, 10}}, // top-left
+        {0x10, {12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1}}, // bottom-right
+        {0x30, {6, 5, 4, 3, 2, 1, 12, 11, 10, 9, 8, 7}}, // top-right
     };
     for (int type : {2, 10}) {
         for (auto &c : cases) {
@@ -317,7 +311,10 @@ TEST(TgaFiles, ColourMapsOfAnySizeAndDepth)
 {
     // A 2 x 1 picture with indices 5 and 6 through maps starting at entry 5,
     // after an id field of 3 bytes.
-    struct { int bits; Bytes entries; } cases[] = {
+    struct {
+        int bits;
+        Bytes entries;
+    } cases[] = {
         {24, {10, 20, 30, 40, 50, 60}},
         {32, {10, 20, 30, 99, 40, 50, 60, 99}},
         {16, {0x1F, 0x00, 0x00, 0x7C}}, // blue 31, red 31
@@ -383,7 +380,7 @@ Bytes withV5Header(const Bytes &bmp)
     putU32(out, 14, 124);
     out.resize(14 + 124, 0);
     out.insert(out.end(), bmp.begin() + 54, bmp.begin() + 54 + 1024); // palette
-    out.insert(out.end(), 16, 0xAB);                                   // gap
+    out.insert(out.end(), 16, 0xAB);                                  // gap
     uint32_t offset = uint32_t(out.size());
     out.insert(out.end(), bmp.begin() + 1078, bmp.end());
     putU32(out, 10, offset);
@@ -453,7 +450,11 @@ TEST(BmpFiles, SameAsTgaOfTheSamePicture)
 
 TEST(PcxFiles, RunLengthEncoding)
 {
-    struct { int width; unsigned char value; Bytes encoded; } cases[] = {
+    struct {
+        int width;
+        unsigned char value;
+        Bytes encoded;
+    } cases[] = {
         {70, 0x20, {0xFF, 0x20, 0xC7, 0x20}},
         {64, 0x20, {0xFF, 0x20, 0xC1, 0x20}},
         {1, 0xC5, {0xC1, 0xC5}},
@@ -637,12 +638,10 @@ TEST(ImageFiles, AFailedWriteKeepsThePictureItWasToReplace)
         std::signal(SIGXFSZ, previous);
 
         EXPECT_FALSE(written);
-        EXPECT_NE(std::string(Image::getLastError()).find(path), std::string::npos)
-            << Image::getLastError();
+        EXPECT_NE(std::string(Image::getLastError()).find(path), std::string::npos) << Image::getLastError();
         EXPECT_EQ(readFile(path), before);
         unsigned files = 0;
-        for (const auto &entry :
-             std::filesystem::directory_iterator(std::filesystem::path(path).parent_path()))
+        for (const auto &entry : std::filesystem::directory_iterator(std::filesystem::path(path).parent_path()))
             files += entry.path().filename().string().rfind("shot" + std::string(extension), 0) == 0;
         EXPECT_EQ(files, 1u) << "the temporary file is removed";
     }
@@ -665,25 +664,24 @@ TEST(ImageFiles, DeclaredSizesComeFromTheHeaderAlone)
         EXPECT_EQ(height, 19);
     }
 
-    Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
-                 0, 0, 0x40, 0, 0, 0, 0x40, 0, 1, 0, 0, 0, 0};
+    Bytes png = {0x89, 'P', 'N', 'G',  '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D',
+                 'R',  0,   0,   0x40, 0,    0,    0,    0x40, 0, 1, 0, 0,  0,   0};
     writeFile(testFile("huge.png"), png);
     int width = 0, height = 0;
     EXPECT_TRUE(Image::readDeclaredSize(testFile("huge.png").c_str(), width, height));
     EXPECT_EQ(width, 16384);
     EXPECT_EQ(height, 16384);
 
-    Bytes jpeg = {0xFF, 0xD8, 0xFF, 0xE0, 0, 4, 'J', 'F', 0xFF, 0xFF, 0xC2, 0, 11, 8,
-                  0x01, 0x00, 0x02, 0x80, 1, 1, 0x11, 0};
+    Bytes jpeg = {0xFF, 0xD8, 0xFF, 0xE0, 0,    4,    'J',  'F', 0xFF, 0xFF, 0xC2,
+                  0,    11,   8,    0x01, 0x00, 0x02, 0x80, 1,   1,    0x11, 0};
     writeFile(testFile("progressive.jpg"), jpeg);
     EXPECT_TRUE(Image::readDeclaredSize(testFile("progressive.jpg").c_str(), width, height));
     EXPECT_EQ(width, 640) << "the frame header after an APP0 segment and fill bytes";
     EXPECT_EQ(height, 256);
 
-    for (const auto &bad : {std::make_pair("short.png", Bytes{0x89, 'P', 'N', 'G'}),
-                            std::make_pair("zero.dds", Bytes(128, 0)),
-                            std::make_pair("noframe.jpg", Bytes{0xFF, 0xD8, 0xFF, 0xDA, 0, 2}),
-                            std::make_pair("empty.tga", Bytes{})}) {
+    for (const auto &bad :
+         {std::make_pair("short.png", Bytes{0x89, 'P', 'N', 'G'}), std::make_pair("zero.dds", Bytes(128, 0)),
+          std::make_pair("noframe.jpg", Bytes{0xFF, 0xD8, 0xFF, 0xDA, 0, 2}), std::make_pair("empty.tga", Bytes{})}) {
         SCOPED_TRACE(bad.first);
         writeFile(testFile(bad.first), bad.second);
         EXPECT_FALSE(Image::readDeclaredSize(testFile(bad.first).c_str(), width, height));

@@ -21,29 +21,25 @@ TEST_P(MipMappedSize, MatchesTheLevelArithmetic)
     EXPECT_EQ(image.getMipMappedSize(c.firstLevel, c.nLevels), c.bytes);
 }
 
-INSTANTIATE_TEST_SUITE_P(Chains, MipMappedSize, ::testing::Values(
-    SizeCase{256, 256, FORMAT_RGB8, 0, 0x7FFFFFFF, 262143},
-    SizeCase{256, 256, FORMAT_RGB8, 0, 1, 196608},
-    SizeCase{64, 64, FORMAT_DXT1, 0, 0x7FFFFFFF, 2744},
-    SizeCase{64, 64, FORMAT_DXT5, 0, 0x7FFFFFFF, 5488},
-    SizeCase{64, 64, FORMAT_DXT5 + 1, 0, 0x7FFFFFFF, 5488},
-    SizeCase{256, 64, FORMAT_RGBA8, 0, 0x7FFFFFFF, 87388},
-    SizeCase{5, 3, FORMAT_I8, 0, 0x7FFFFFFF, 18},
-    SizeCase{256, 256, FORMAT_RGB8, 0, 0, 0},
-    SizeCase{256, 256, FORMAT_RGB8, 8, 1, 3},
-    SizeCase{256, 256, FORMAT_RGB8, 8, 5, 3},
-    SizeCase{256, 256, FORMAT_RGB8, 40, 1, 3},
-    SizeCase{4, 4, FORMAT_DXT3, 1, 1, 16},
-    SizeCase{16, 16, FORMAT_RGBA32F, 0, 1, 4096},
-    SizeCase{8, 8, FORMAT_RGB565, 0, 0x7FFFFFFF, 170},
-    SizeCase{1, 1, FORMAT_RGBA8, 0, 0x7FFFFFFF, 4},
-    SizeCase{0, 0, FORMAT_RGB8, 0, 0x7FFFFFFF, 0},
-    SizeCase{16, 16, FORMAT_NONE, 0, 1, 0},
-    SizeCase{16, 16, -3, 0, 1, 0}));
+INSTANTIATE_TEST_SUITE_P(
+    Chains, MipMappedSize,
+    ::testing::Values(SizeCase{256, 256, FORMAT_RGB8, 0, 0x7FFFFFFF, 262143},
+                      SizeCase{256, 256, FORMAT_RGB8, 0, 1, 196608}, SizeCase{64, 64, FORMAT_DXT1, 0, 0x7FFFFFFF, 2744},
+                      SizeCase{64, 64, FORMAT_DXT5, 0, 0x7FFFFFFF, 5488},
+                      SizeCase{64, 64, FORMAT_DXT5 + 1, 0, 0x7FFFFFFF, 5488},
+                      SizeCase{256, 64, FORMAT_RGBA8, 0, 0x7FFFFFFF, 87388},
+                      SizeCase{5, 3, FORMAT_I8, 0, 0x7FFFFFFF, 18}, SizeCase{256, 256, FORMAT_RGB8, 0, 0, 0},
+                      SizeCase{256, 256, FORMAT_RGB8, 8, 1, 3}, SizeCase{256, 256, FORMAT_RGB8, 8, 5, 3},
+                      SizeCase{256, 256, FORMAT_RGB8, 40, 1, 3}, SizeCase{4, 4, FORMAT_DXT3, 1, 1, 16},
+                      SizeCase{16, 16, FORMAT_RGBA32F, 0, 1, 4096}, SizeCase{8, 8, FORMAT_RGB565, 0, 0x7FFFFFFF, 170},
+                      SizeCase{1, 1, FORMAT_RGBA8, 0, 0x7FFFFFFF, 4}, SizeCase{0, 0, FORMAT_RGB8, 0, 0x7FFFFFFF, 0},
+                      SizeCase{16, 16, FORMAT_NONE, 0, 1, 0}, SizeCase{16, 16, -3, 0, 1, 0}));
 
 TEST(ImageLevels, CountsAndSizes)
 {
-    struct { int w, h, levels; } cases[] = {{256, 64, 9}, {1, 1, 1}, {0, 0, 0}, {200, 100, 8}, {5, 3, 3}};
+    struct {
+        int w, h, levels;
+    } cases[] = {{256, 64, 9}, {1, 1, 1}, {0, 0, 0}, {200, 100, 8}, {5, 3, 3}};
     for (auto &c : cases) {
         Image image;
         image.width = c.w;
@@ -102,9 +98,11 @@ TEST(ImageFormats, SwapRedBlueWithStride)
 
 TEST(ImageFormats, NearestPowerOfTwo)
 {
-    struct { unsigned n; int p; } cases[] = {{1, 1},     {2, 2},     {3, 4},     {5, 4},     {6, 8},
-                                             {12, 16},   {96, 128},  {100, 128}, {80, 64},   {384, 512},
-                                             {640, 512}, {480, 512}, {768, 1024}, {800, 1024}, {16384, 16384}};
+    struct {
+        unsigned n;
+        int p;
+    } cases[] = {{1, 1},   {2, 2},     {3, 4},     {5, 4},     {6, 8},      {12, 16},    {96, 128},     {100, 128},
+                 {80, 64}, {384, 512}, {640, 512}, {480, 512}, {768, 1024}, {800, 1024}, {16384, 16384}};
     for (auto &c : cases)
         EXPECT_EQ(nearestPowerOfTwo(c.n), c.p) << c.n;
 }

@@ -231,9 +231,9 @@ TEST_P(PcxReference, RandomStreamsDecodeAsPacketByPacket)
                 std::fclose(f);
                 ASSERT_TRUE(ok) << Image::getLastError();
                 ASSERT_EQ(image.format, format);
-                ASSERT_EQ(levelBytes(image), expected) << "round " << round << ", " << planes << " planes, " << w
-                                                       << " x " << h << ", bytes per line " << bytesPerLine
-                                                       << ", cut at " << cut << ", window " << window;
+                ASSERT_EQ(levelBytes(image), expected)
+                    << "round " << round << ", " << planes << " planes, " << w << " x " << h << ", bytes per line "
+                    << bytesPerLine << ", cut at " << cut << ", window " << window;
             }
         }
     }
@@ -313,7 +313,9 @@ std::array<int, 4> referenceDxtPixel(const unsigned char *block, int format, int
 {
     const unsigned char *colours = format == FORMAT_DXT1 ? block : block + 8;
     const unsigned c0 = colours[0] | colours[1] << 8, c1 = colours[2] | colours[3] << 8;
-    auto expand = [](unsigned c) { return std::array<int, 3>{int(c >> 11 & 31) << 3, int(c >> 5 & 63) << 2, int(c & 31) << 3}; };
+    auto expand = [](unsigned c) {
+        return std::array<int, 3>{int(c >> 11 & 31) << 3, int(c >> 5 & 63) << 2, int(c & 31) << 3};
+    };
     const std::array<int, 3> e0 = expand(c0), e1 = expand(c1);
     const bool four = format == FORMAT_DXT5 || c0 > c1;
     const int index = colours[4 + i / 4] >> (2 * (i % 4)) & 3;
@@ -382,7 +384,8 @@ TEST(DxtReference, RandomBlocksOfBothModesWholeAndCut)
             for (int y = 0; y < 4; y++)
                 for (int x = 0; x < stride; x++) {
                     const int c = x / d.bytes, channel = x % d.bytes;
-                    const int expected = y < rows && c < cols ? referenceDxtPixel(block, d.format, 4 * y + c)[channel] : 0xA5;
+                    const int expected =
+                        y < rows && c < cols ? referenceDxtPixel(block, d.format, 4 * y + c)[channel] : 0xA5;
                     ASSERT_EQ(out[size_t(y) * stride + x], expected)
                         << d.name << ", endpoints " << std::hex << c0 << " " << c1 << std::dec << ", " << cols << " x "
                         << rows << ", row " << y << " byte " << x;

@@ -111,8 +111,8 @@ inline unsigned getU16(const Bytes &b, size_t at)
 }
 
 // An 18-byte TGA header.
-inline Bytes tgaHeader(int idLength, int mapType, int type, int mapFirst, int mapLength, int mapBits, int w,
-                       int h, int depth, int descriptor)
+inline Bytes tgaHeader(int idLength, int mapType, int type, int mapFirst, int mapLength, int mapBits, int w, int h,
+                       int depth, int descriptor)
 {
     Bytes b(18, 0);
     b[0] = (unsigned char)idLength;

@@ -80,32 +80,49 @@ TEST(BmpVariants, PalettesRunLengthsAndBitFields)
         Bytes expected; // red first, top row first
     } cases[] = {
         // 3 x 2, 1 bit: rows bottom-up, most significant bit first, padded to 4 bytes.
-        {"1-bit", bmpFile(40, 3, 2, 1, 0, palette, {0xA0, 0, 0, 0, 0x40, 0, 0, 0}), FORMAT_RGB8,
+        {"1-bit",
+         bmpFile(40, 3, 2, 1, 0, palette, {0xA0, 0, 0, 0, 0x40, 0, 0, 0}),
+         FORMAT_RGB8,
          {10, 11, 12, 20, 21, 22, 10, 11, 12, 20, 21, 22, 10, 11, 12, 20, 21, 22}},
-        {"4-bit", bmpFile(40, 3, 1, 4, 0, palette, {0x32, 0x10, 0, 0}), FORMAT_RGB8,
+        {"4-bit",
+         bmpFile(40, 3, 1, 4, 0, palette, {0x32, 0x10, 0, 0}),
+         FORMAT_RGB8,
          {40, 41, 42, 30, 31, 32, 20, 21, 22}},
         // RLE8: a run of 2, an end of line, a delta of (1, 0), a literal of 1, the end.
-        {"RLE8", bmpFile(40, 3, 2, 8, 1, palette, {2, 3, 0, 0, 0, 2, 1, 0, 0, 3, 1, 2, 0, 0, 0, 1}), FORMAT_RGB8,
+        {"RLE8",
+         bmpFile(40, 3, 2, 8, 1, palette, {2, 3, 0, 0, 0, 2, 1, 0, 0, 3, 1, 2, 0, 0, 0, 1}),
+         FORMAT_RGB8,
          {0, 0, 0, 20, 21, 22, 30, 31, 32, 40, 41, 42, 40, 41, 42, 0, 0, 0}},
         // RLE4: a run of 3 alternating nibbles, then a literal of 3 (padded).
-        {"RLE4", bmpFile(40, 3, 2, 4, 2, palette, {3, 0x12, 0, 0, 0, 3, 0x30, 0x20, 0, 1}), FORMAT_RGB8,
+        {"RLE4",
+         bmpFile(40, 3, 2, 4, 2, palette, {3, 0x12, 0, 0, 0, 3, 0x30, 0x20, 0, 1}),
+         FORMAT_RGB8,
          {40, 41, 42, 10, 11, 12, 30, 31, 32, 20, 21, 22, 30, 31, 32, 20, 21, 22}},
         // 16-bit 5-5-5 by default: 31 is full scale.
-        {"16-bit 5-5-5", bmpFile(40, 2, 1, 16, 0, {}, {0x00, 0x7C, 0x1F, 0x00}), FORMAT_RGB8,
-         {255, 0, 0, 0, 0, 255}},
-        {"16-bit 5-6-5", bmpFile(40, 1, 1, 16, 3, masks({0xF800, 0x07E0, 0x001F}), {0xE0, 0x07, 0, 0}),
-         FORMAT_RGB8, {0, 255, 0}},
+        {"16-bit 5-5-5", bmpFile(40, 2, 1, 16, 0, {}, {0x00, 0x7C, 0x1F, 0x00}), FORMAT_RGB8, {255, 0, 0, 0, 0, 255}},
+        {"16-bit 5-6-5",
+         bmpFile(40, 1, 1, 16, 3, masks({0xF800, 0x07E0, 0x001F}), {0xE0, 0x07, 0, 0}),
+         FORMAT_RGB8,
+         {0, 255, 0}},
         {"16-bit 4-4-4-4", bmpFile(56, 1, 1, 16, 3, {}, {0x21, 0xF3, 0, 0}), FORMAT_RGBA8, {51, 34, 17, 255}},
-        {"32-bit other masks", bmpFile(40, 1, 1, 32, 3, masks({0xFF, 0xFF00, 0xFF0000}), {1, 2, 3, 4}), FORMAT_RGB8,
+        {"32-bit other masks",
+         bmpFile(40, 1, 1, 32, 3, masks({0xFF, 0xFF00, 0xFF0000}), {1, 2, 3, 4}),
+         FORMAT_RGB8,
          {1, 2, 3}},
         // No alpha declared and every fourth byte 0: opaque.
-        {"32-bit no alpha", bmpFile(40, 2, 1, 32, 0, {}, {1, 2, 3, 0, 4, 5, 6, 0}), FORMAT_RGBA8,
+        {"32-bit no alpha",
+         bmpFile(40, 2, 1, 32, 0, {}, {1, 2, 3, 0, 4, 5, 6, 0}),
+         FORMAT_RGBA8,
          {3, 2, 1, 255, 6, 5, 4, 255}},
         // Fourth bytes that carry values keep them.
-        {"32-bit fourth bytes", bmpFile(40, 2, 1, 32, 0, {}, {1, 2, 3, 0, 4, 5, 6, 9}), FORMAT_RGBA8,
+        {"32-bit fourth bytes",
+         bmpFile(40, 2, 1, 32, 0, {}, {1, 2, 3, 0, 4, 5, 6, 9}),
+         FORMAT_RGBA8,
          {3, 2, 1, 0, 6, 5, 4, 9}},
-        {"32-bit alpha mask", bmpFile(40, 1, 1, 32, 6, masks({0xFF0000, 0xFF00, 0xFF, 0xFF000000}), {1, 2, 3, 0}),
-         FORMAT_RGBA8, {3, 2, 1, 0}},
+        {"32-bit alpha mask",
+         bmpFile(40, 1, 1, 32, 6, masks({0xFF0000, 0xFF00, 0xFF, 0xFF000000}), {1, 2, 3, 0}),
+         FORMAT_RGBA8,
+         {3, 2, 1, 0}},
     };
     // The 4-4-4-4 file carries its masks in a 56-byte header.
     Bytes &v3 = cases[6].file;
@@ -274,19 +291,23 @@ TEST(DdsVariants, GreyAlphaSixteenBitAndDx10)
         {"L8", ddsFile(2, 1, 0x20000, 8, {0xFF}, {5, 250}), FORMAT_I8, {5, 250}},
         {"A8L8", ddsFile(1, 1, 0x20001, 16, {0xFF, 0, 0, 0xFF00}, {9, 77}), FORMAT_RGBA8, {9, 9, 9, 77}},
         {"A8", ddsFile(1, 1, 0x2, 8, {0, 0, 0, 0xFF}, {66}), FORMAT_RGBA8, {0, 0, 0, 66}},
-        {"A1R5G5B5", ddsFile(2, 1, 0x41, 16, {0x7C00, 0x03E0, 0x001F, 0x8000}, {0x00, 0xFC, 0x1F, 0x00}),
-         FORMAT_RGBA8, {255, 0, 0, 255, 0, 0, 255, 0}},
-        {"X1R5G5B5", ddsFile(1, 1, 0x40, 16, {0x7C00, 0x03E0, 0x001F, 0}, {0xE0, 0x83}), FORMAT_RGB8,
-         {0, 255, 0}},
-        {"A4R4G4B4", ddsFile(1, 1, 0x41, 16, {0x0F00, 0x00F0, 0x000F, 0xF000}, {0x21, 0x3F}), FORMAT_RGBA8,
+        {"A1R5G5B5",
+         ddsFile(2, 1, 0x41, 16, {0x7C00, 0x03E0, 0x001F, 0x8000}, {0x00, 0xFC, 0x1F, 0x00}),
+         FORMAT_RGBA8,
+         {255, 0, 0, 255, 0, 0, 255, 0}},
+        {"X1R5G5B5", ddsFile(1, 1, 0x40, 16, {0x7C00, 0x03E0, 0x001F, 0}, {0xE0, 0x83}), FORMAT_RGB8, {0, 255, 0}},
+        {"A4R4G4B4",
+         ddsFile(1, 1, 0x41, 16, {0x0F00, 0x00F0, 0x000F, 0xF000}, {0x21, 0x3F}),
+         FORMAT_RGBA8,
          {255, 34, 17, 51}},
-        {"X4R4G4B4", ddsFile(1, 1, 0x40, 16, {0x0F00, 0x00F0, 0x000F, 0}, {0x21, 0x3F}), FORMAT_RGB8,
-         {255, 34, 17}},
+        {"X4R4G4B4", ddsFile(1, 1, 0x40, 16, {0x0F00, 0x00F0, 0x000F, 0}, {0x21, 0x3F}), FORMAT_RGB8, {255, 34, 17}},
         // No alpha mask: the fourth byte is not alpha.
         {"X8R8G8B8", ddsFile(1, 1, 0x40, 32, {0xFF0000, 0xFF00, 0xFF, 0}, {1, 2, 3, 0}), FORMAT_RGB8, {3, 2, 1}},
         {"DX10 B8G8R8X8", ddsFile(1, 1, 0x4, 0, {}, {1, 2, 3, 0}, "DX10", 88), FORMAT_RGB8, {3, 2, 1}},
         {"DX10 R8G8B8A8", ddsFile(1, 1, 0x4, 0, {}, {1, 2, 3, 4}, "DX10", 28), FORMAT_RGBA8, {1, 2, 3, 4}},
-        {"DX10 BC1", ddsFile(4, 4, 0x4, 0, {}, {0, 0xF8, 0, 0xF8, 0, 0, 0, 0}, "DX10", 71), FORMAT_DXT1,
+        {"DX10 BC1",
+         ddsFile(4, 4, 0x4, 0, {}, {0, 0xF8, 0, 0xF8, 0, 0, 0, 0}, "DX10", 71),
+         FORMAT_DXT1,
          {0, 0xF8, 0, 0xF8, 0, 0, 0, 0}},
     };
     for (auto &c : cases) {
@@ -330,8 +351,8 @@ std::string writePng(const char *name, int format, int w, int h, const Bytes &pi
     if (!colormap.empty())
         png.colormap_entries = png_uint_32(colormap.size() / 4);
     std::string path = testFile(name);
-    EXPECT_TRUE(png_image_write_to_file(&png, path.c_str(), 0, pixels.data(), 0,
-                                        colormap.empty() ? nullptr : colormap.data()));
+    EXPECT_TRUE(
+        png_image_write_to_file(&png, path.c_str(), 0, pixels.data(), 0, colormap.empty() ? nullptr : colormap.data()));
     if (background) {
         // bKGD right after IHDR (8 + 25 bytes); its CRC computed here.
         Bytes file = readFile(path);
@@ -370,8 +391,8 @@ TEST(PngVariants, TransparencyIsKeptWithOrWithoutABackground)
         EXPECT_EQ(levelBytes(image), (Bytes{10, 10, 10, 0, 20, 20, 20, 128})) << "bKGD " << background;
 
         // A palette with transparent entries (tRNS).
-        std::string mapped = writePng("mapped.png", PNG_FORMAT_RGBA_COLORMAP, 2, 1, {0, 1}, background,
-                                      {9, 8, 7, 0, 1, 2, 3, 255});
+        std::string mapped =
+            writePng("mapped.png", PNG_FORMAT_RGBA_COLORMAP, 2, 1, {0, 1}, background, {9, 8, 7, 0, 1, 2, 3, 255});
         ASSERT_TRUE(image.loadImage(mapped.c_str(), true, MIPMAPS_NONE)) << Image::getLastError();
         EXPECT_EQ(image.format, FORMAT_RGBA8);
         EXPECT_EQ(levelBytes(image), (Bytes{9, 8, 7, 0, 1, 2, 3, 255})) << "bKGD " << background;

@@ -16,8 +16,8 @@ struct Result {
 Result imgconv(const std::string &arguments)
 {
     std::string out = testFile("stdout.txt"), err = testFile("stderr.txt");
-    std::string command = std::string("\"") + VELTRA_BINARY_DIR + "/bin/imgconv\" " + arguments + " >\"" + out +
-                          "\" 2>\"" + err + "\"";
+    std::string command =
+        std::string("\"") + VELTRA_BINARY_DIR + "/bin/imgconv\" " + arguments + " >\"" + out + "\" 2>\"" + err + "\"";
     int status = std::system(command.c_str());
     Bytes o = readFile(out), e = readFile(err);
     return Result{status, std::string(o.begin(), o.end()), std::string(e.begin(), e.end())};
@@ -150,10 +150,12 @@ TEST(Imgconv, FailuresNameTheFileAndLeaveNothing)
     std::string good = testFile("good.png"), bad = testFile("bad.tga"), out = testFile("out.jpg");
     ASSERT_TRUE(image.savePNG(good.c_str(), true));
     writeFile(bad, Bytes{1, 2, 3});
-    struct { std::string arguments, mention; } cases[] = {
+    struct {
+        std::string arguments, mention;
+    } cases[] = {
         {inQuotes(bad) + " " + inQuotes(testFile("x.png")), bad},
         {inQuotes(testFile("missing.png")) + " " + inQuotes(testFile("x.png")), "missing.png"},
-        {inQuotes(good) + " " + inQuotes(out), out},                    // RGBA cannot be a JPEG
+        {inQuotes(good) + " " + inQuotes(out), out}, // RGBA cannot be a JPEG
         {inQuotes(good) + " " + inQuotes(testFile("x.gif")), "x.gif"},
         {inQuotes(good) + " " + inQuotes(testFile("no/such/folder/x.png")), "x.png"},
         {"--resize 0x4 " + inQuotes(good) + " " + inQuotes(testFile("x.png")), "--resize"},

@@ -19,13 +19,8 @@ TEST(FilesystemTest, FolderOfPath)
     const struct {
         const char *path, *folder;
     } cases[] = {
-        {"/a/b/c", "/a/b"},
-        {"/a/b/", "/a/b"},
-        {"/demo", "/"},
-        {"/", "/"},
-        {"demo", ""},
-        {"", ""},
-        {"bin/demo", "bin"},
+        {"/a/b/c", "/a/b"}, {"/a/b/", "/a/b"}, {"/demo", "/"},      {"/", "/"},
+        {"demo", ""},       {"", ""},          {"bin/demo", "bin"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(platform::folderOfPath(c.path), c.folder) << c.path;

@@ -52,10 +52,7 @@ protected:
         fs::remove_all(folder, ignored);
     }
 
-    void writeFile(const std::string &text) const
-    {
-        std::ofstream(file, std::ios::binary) << text;
-    }
+    void writeFile(const std::string &text) const { std::ofstream(file, std::ios::binary) << text; }
 
     std::string readFile() const
     {
@@ -94,7 +91,8 @@ const std::string roundTripTexts[] = {
     "#not a comment",
     "tab\tnewline\ncarriage\rreturn",
     "\x01\x02\x1f\x7f",
-    "Gr\xc3\xbc\xc3\x9f" "e \xe2\x9c\x93 \xf0\x9d\x84\x9e",   // valid UTF-8
+    "Gr\xc3\xbc\xc3\x9f"
+    "e \xe2\x9c\x93 \xf0\x9d\x84\x9e",                         // valid UTF-8
     "\xff\xfe\x80 and \xc0\xaf \xed\xa0\x80 \xf4\x90\x80\x80", // invalid sequences
     "\xc2\x85 next line",                                      // a C1 control
     "truncated \xe2\x9c",
@@ -201,7 +199,8 @@ TEST_F(SettingsTest, HandWrittenLinesAreReadAndKeptAsWritten)
 
     ASSERT_TRUE(key.create());
     ASSERT_TRUE(key.writeDword(1, "E"));
-    EXPECT_EQ(readFile(), handWritten + "dword \"E\" 1\n") << "lines not written to stay as they were";
+    EXPECT_EQ(readFile(), handWritten + "dword \"E\" 1\n")
+        << "lines not written to stay as they were";
 }
 
 TEST_F(SettingsTest, MissingValuesAndOtherTypesLeaveTheDestination)
@@ -282,7 +281,8 @@ TEST_F(SettingsTest, ManyValuesAndCommentsKeepTheirLines)
     const unsigned count = 52000;
     std::string text, expected;
     for (unsigned i = 0; i < count; ++i) {
-        const std::string line = "dword \"Value" + std::to_string(i) + "\" " + std::to_string(i) + "\n";
+        const std::string line =
+            "dword \"Value" + std::to_string(i) + "\" " + std::to_string(i) + "\n";
         text += line;
         expected += i == 17 ? "dword \"Value17\" 99\n" : line;
         if (i % 1000 == 0) {
@@ -420,7 +420,8 @@ TEST_F(SettingsTest, DamagedLinesAreReportedSkippedAndKept)
     const std::string warnings = testing::internal::GetCapturedStderr();
     for (size_t i = 0; i < std::size(damaged); ++i)
         EXPECT_NE(warnings.find(file + ":" + std::to_string(i + 3) + ":"), std::string::npos)
-            << damaged[i] << "\n" << warnings;
+            << damaged[i] << "\n"
+            << warnings;
     EXPECT_NE(warnings.find(file + ":" + std::to_string(std::size(damaged) + 5) + ":"),
               std::string::npos)
         << "the repeated name is reported";
@@ -638,8 +639,8 @@ TEST_F(SettingsTest, ConcurrentWritersLoseNothing)
                 return false;
             for (int i = 0; i < writesEach; ++i) {
                 const std::string tag = std::to_string(w) + "_" + std::to_string(i);
-                if (!key.writeDword(uint32_t(i), ("Counter" + std::to_string(w)).c_str())
-                    || !key.writeString(("Text" + tag).c_str(), tag.c_str()))
+                if (!key.writeDword(uint32_t(i), ("Counter" + std::to_string(w)).c_str()) ||
+                    !key.writeString(("Text" + tag).c_str(), tag.c_str()))
                     return false;
             }
             return true;

@@ -60,8 +60,9 @@ protected:
 
 TEST_F(LoaderTest, FlagsFollowTheStringsAndEntryPointsTheirFlags)
 {
-    load("GL_ARB_multitexture GL_ARB_fragment_program GL_EXT_blend_minmax GL_SGIS_texture_edge_clamp",
-         "WGL_ARB_extensions_string WGL_ARB_pixel_format");
+    load(
+        "GL_ARB_multitexture GL_ARB_fragment_program GL_EXT_blend_minmax GL_SGIS_texture_edge_clamp",
+        "WGL_ARB_extensions_string WGL_ARB_pixel_format");
     EXPECT_TRUE(GL_ARB_multitexture);
     EXPECT_TRUE(GL_ARB_fragment_program);
     EXPECT_FALSE(GL_ARB_vertex_program);

@@ -84,8 +84,8 @@ TEST_F(StateTest, UnitsAreSelectedOnlyRightBeforeAChangeOnThem)
     ASSERT_EQ(3u, trace.size()) << describe(trace);
     EXPECT_TRUE(sameCall(trace[0], "glActiveTextureARB", GL_TEXTURE3_ARB));
     EXPECT_TRUE(sameCall(trace[1], "glEnable", GL_TEXTURE_2D));
-    EXPECT_TRUE(sameCall(trace[2], "glBindTexture", GL_TEXTURE_2D,
-                         renderer->textures[unsigned(t)].handle));
+    EXPECT_TRUE(
+        sameCall(trace[2], "glBindTexture", GL_TEXTURE_2D, renderer->textures[unsigned(t)].handle));
     EXPECT_EQ(3, renderer->activeUnit);
     EXPECT_EQ(3, activeUnitInGL());
     EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D)) << "the texture landed on unit 3";
@@ -171,7 +171,8 @@ TEST_F(StateTest, TextureChangesSwitchEnablesOnlyBetweenTargets)
     GLCallTrace &trace = startTrace();
     renderer->changeTexture(b);
     ASSERT_EQ(1u, trace.size()) << describe(trace);
-    EXPECT_TRUE(sameCall(trace[0], "glBindTexture", GL_TEXTURE_2D, renderer->textures[unsigned(b)].handle));
+    EXPECT_TRUE(
+        sameCall(trace[0], "glBindTexture", GL_TEXTURE_2D, renderer->textures[unsigned(b)].handle));
 
     trace.clear();
     renderer->changeTexture(cube);
@@ -291,7 +292,8 @@ TEST_P(CombineTableTest, ColourAndAlphaStagesHoldTheMode)
     if (dot3)
         return; // no alpha stage
     renderer->changeCombine(ENV_PASS, c.mode);
-    const GLenum alphaSources[3] = {GL_SOURCE0_ALPHA_ARB, GL_SOURCE1_ALPHA_ARB, GL_SOURCE2_ALPHA_ARB};
+    const GLenum alphaSources[3] = {GL_SOURCE0_ALPHA_ARB, GL_SOURCE1_ALPHA_ARB,
+                                    GL_SOURCE2_ALPHA_ARB};
     const GLenum alphaOperands[3] = {GL_OPERAND0_ALPHA_ARB, GL_OPERAND1_ALPHA_ARB,
                                      GL_OPERAND2_ALPHA_ARB};
     glGetTexEnviv(GL_TEXTURE_ENV, GL_COMBINE_ALPHA_ARB, &value);
@@ -313,12 +315,18 @@ INSTANTIATE_TEST_SUITE_P(
         StageCase{ENV_DOT3_UNITS, GL_DOT3_RGBA_ARB, {GL_TEXTURE1_ARB, GL_TEXTURE2_ARB, 0}, false},
         StageCase{ENV_ADD, GL_ADD, {GL_PREVIOUS_ARB, GL_TEXTURE, 0}, false},
         StageCase{ENV_REPLACE, GL_REPLACE, {GL_TEXTURE, 0, 0}, false},
-        StageCase{ENV_LERP_PRIMARY, GL_INTERPOLATE_ARB,
-                  {GL_TEXTURE, GL_PREVIOUS_ARB, GL_PRIMARY_COLOR_ARB}, false},
-        StageCase{ENV_LERP_TEXTURE, GL_INTERPOLATE_ARB,
-                  {GL_PRIMARY_COLOR_ARB, GL_PREVIOUS_ARB, GL_TEXTURE}, false},
-        StageCase{ENV_LERP_TEXTURE_ALPHA, GL_INTERPOLATE_ARB,
-                  {GL_PREVIOUS_ARB, GL_TEXTURE, GL_TEXTURE}, true}));
+        StageCase{ENV_LERP_PRIMARY,
+                  GL_INTERPOLATE_ARB,
+                  {GL_TEXTURE, GL_PREVIOUS_ARB, GL_PRIMARY_COLOR_ARB},
+                  false},
+        StageCase{ENV_LERP_TEXTURE,
+                  GL_INTERPOLATE_ARB,
+                  {GL_PRIMARY_COLOR_ARB, GL_PREVIOUS_ARB, GL_TEXTURE},
+                  false},
+        StageCase{ENV_LERP_TEXTURE_ALPHA,
+                  GL_INTERPOLATE_ARB,
+                  {GL_PREVIOUS_ARB, GL_TEXTURE, GL_TEXTURE},
+                  true}));
 
 TEST_F(StateTest, TexGenChangesIssueEnablesOnlyFromAndToNone)
 {
@@ -333,7 +341,8 @@ TEST_F(StateTest, TexGenChangesIssueEnablesOnlyFromAndToNone)
     ASSERT_EQ(4u, trace.size()) << describe(trace);
     const GLenum coordinates[4] = {GL_S, GL_T, GL_R, GL_Q};
     for (int i = 0; i < 4; i++)
-        EXPECT_TRUE(sameCall(trace[i], "glTexGeni", coordinates[i], GL_TEXTURE_GEN_MODE, GL_EYE_LINEAR));
+        EXPECT_TRUE(
+            sameCall(trace[i], "glTexGeni", coordinates[i], GL_TEXTURE_GEN_MODE, GL_EYE_LINEAR));
 
     trace.clear();
     renderer->changeTexGen(TEXGEN_NONE);
@@ -395,8 +404,8 @@ TEST_F(StateTest, ApplyIssuesUnitsThenProgramsThenBlending)
     std::vector<std::string> names;
     for (const GLCall &call : trace)
         names.push_back(call.function);
-    std::vector<std::string> expected = {"glEnable", "glBindTexture", "glEnable", "glEnable",
-                                         "glEnable", "glEnable", "glTexGeni", "glTexGeni",
+    std::vector<std::string> expected = {"glEnable",  "glBindTexture", "glEnable",  "glEnable",
+                                         "glEnable",  "glEnable",      "glTexGeni", "glTexGeni",
                                          "glTexGeni", "glTexGeni"};
     // Only unit 0 changes: no other unit is selected.
     for (const char *name : {"glEnable", "glBindProgramARB", "glEnable", "glBindProgramARB",

@@ -162,9 +162,9 @@ TEST_F(MemoryTest, RestartingGraphicsLeavesNoObjectsBehind)
     ASSERT_LT(largestName, 4096u) << "names beyond the probed range";
     EXPECT_TRUE(before == after) << "textures " << before.textures << " -> " << after.textures
                                  << ", framebuffers " << before.framebuffers << " -> "
-                                 << after.framebuffers << ", renderbuffers "
-                                 << before.renderbuffers << " -> " << after.renderbuffers
-                                 << ", programs " << before.programs << " -> " << after.programs;
+                                 << after.framebuffers << ", renderbuffers " << before.renderbuffers
+                                 << " -> " << after.renderbuffers << ", programs "
+                                 << before.programs << " -> " << after.programs;
     const long residentAtEnd = residentKilobytes();
     std::cout << "live GL objects before/after " << warmUp + restarts << " restarts: textures "
               << before.textures << "/" << after.textures << ", framebuffers "

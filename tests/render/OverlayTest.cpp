@@ -244,7 +244,8 @@ TEST_F(ScreenshotTest, NumberedFilesHoldTheWindowTopRowFirst)
     EXPECT_TRUE(fs::exists(home.path / "Desktop/ScreenShot01.png"));
 
     Image shot;
-    ASSERT_TRUE(shot.loadImage((home.path / "Desktop/ScreenShot01.png").c_str(), true, MIPMAPS_NONE))
+    ASSERT_TRUE(
+        shot.loadImage((home.path / "Desktop/ScreenShot01.png").c_str(), true, MIPMAPS_NONE))
         << Image::getLastError();
     ASSERT_EQ(301, shot.width);
     ASSERT_EQ(120, shot.height);

@@ -6,11 +6,10 @@
 
 namespace {
 
-const float faceColours[6][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1},
-                                 {1, 1, 0}, {0, 1, 1}, {1, 0, 1}};
+const float faceColours[6][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 0}, {0, 1, 1}, {1, 0, 1}};
 // A direction through the middle of each face: +X, -X, +Y, -Y, +Z, -Z.
-const float faceDirections[6][3] = {{1, 0.1f, 0.2f}, {-1, 0.2f, 0.1f}, {0.1f, 1, 0.2f},
-                                    {0.2f, -1, 0.1f}, {0.1f, 0.2f, 1}, {0.2f, 0.1f, -1}};
+const float faceDirections[6][3] = {{1, 0.1f, 0.2f},  {-1, 0.2f, 0.1f}, {0.1f, 1, 0.2f},
+                                    {0.2f, -1, 0.1f}, {0.1f, 0.2f, 1},  {0.2f, 0.1f, -1}};
 
 void readPixel(int x, int y, unsigned char rgb[3])
 {
@@ -256,8 +255,8 @@ TEST_F(RenderTargetTest, FormatsChooseTheColourDepth)
     const struct {
         int format;
         GLint internal; // 0: refused
-    } cases[] = {{0, GL_RGBA8},          {2, GL_RGBA16},         {5, GL_RGBA16F_ARB},
-                 {8, GL_RGBA32F_ARB},    {-1, 0},                {10, 0}};
+    } cases[] = {{0, GL_RGBA8},       {2, GL_RGBA16}, {5, GL_RGBA16F_ARB},
+                 {8, GL_RGBA32F_ARB}, {-1, 0},        {10, 0}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.format);
         const RenderTargetID target = renderer->addRenderTarget(8, 8, false, false, c.format);

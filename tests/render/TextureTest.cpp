@@ -56,7 +56,7 @@ TEST_F(TableTest, FreedEntriesAreReusedAndIndicesStayStable)
     EXPECT_EQ(handleOfC, renderer->textures[2].handle);
 
     renderer->removeTexture(1);
-    renderer->removeTexture(1); // already free: nothing
+    renderer->removeTexture(1);  // already free: nothing
     renderer->removeTexture(17); // no such entry: nothing
     renderer->releaseAll();
     EXPECT_EQ(-1, renderer->nextTexture(-1));
@@ -160,7 +160,8 @@ INSTANTIATE_TEST_SUITE_P(
         // With mipmaps, nearest changes magnification only.
         FlagCase{TEX_NEAREST, true, 0, GL_REPEAT, GL_REPEAT, GL_NEAREST, GL_LINEAR_MIPMAP_LINEAR,
                  GL_RGBA8},
-        FlagCase{TEX_CLAMP_S, false, 0, GL_CLAMP_TO_EDGE, GL_REPEAT, GL_LINEAR, GL_LINEAR, GL_RGBA8},
+        FlagCase{TEX_CLAMP_S, false, 0, GL_CLAMP_TO_EDGE, GL_REPEAT, GL_LINEAR, GL_LINEAR,
+                 GL_RGBA8},
         FlagCase{TEX_CLAMP_T, true, 0, GL_REPEAT, GL_CLAMP_TO_EDGE, GL_LINEAR,
                  GL_LINEAR_MIPMAP_LINEAR, GL_RGBA8},
         // 16-bit texels drop alpha, whatever the image holds.
@@ -171,7 +172,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(TableTest, MipmapAlphaFadeGivesAnAlphaRamp)
 {
-    const TextureID t = renderer->addTexture(makeImage(FORMAT_RGB8, 4, 4, true), TEX_MIPMAP_ALPHA_FADE);
+    const TextureID t =
+        renderer->addTexture(makeImage(FORMAT_RGB8, 4, 4, true), TEX_MIPMAP_ALPHA_FADE);
     ASSERT_NE(-1, t);
     const Image *image = renderer->textures[unsigned(t)].image(0);
     ASSERT_EQ(FORMAT_RGBA8, image->format);
@@ -287,7 +289,8 @@ TEST_F(UploadTest, FloatFormatsKeepTheirValues)
         int format;
         GLenum readFormat;
         int channels;
-    } cases[] = {{FORMAT_I32F, GL_LUMINANCE, 1}, {FORMAT_RGB32F, GL_RGB, 3}, {FORMAT_RGBA32F, GL_RGBA, 4}};
+    } cases[] = {
+        {FORMAT_I32F, GL_LUMINANCE, 1}, {FORMAT_RGB32F, GL_RGB, 3}, {FORMAT_RGBA32F, GL_RGBA, 4}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.format);
         const int count = 4 * 4 * c.channels;
@@ -334,7 +337,7 @@ Image *makeDXTImage(int format)
     if (format != FORMAT_DXT1)
         std::memset(data, 0xFF, 8); // DXT3: alpha 15 everywhere; DXT5: alpha0 = alpha1 = 255
     if (format == FORMAT_DXT5)
-        std::memset(data + 2, 0, 6); // indices 0: alpha0
+        std::memset(data + 2, 0, 6);    // indices 0: alpha0
     colour[0] = 0x00, colour[1] = 0xF8; // colour 0: red (0xF800)
     colour[2] = 0x1F, colour[3] = 0x00; // colour 1: blue; c0 > c1, so four-colour mode
     colour[4] = 0x00, colour[5] = 0x55, colour[6] = 0x00, colour[7] = 0x55; // rows 0,1,0,1
@@ -404,8 +407,9 @@ TEST_F(UploadTest, ColorMipMapsTintsTheUploadedLevels)
 {
     Image *plain = makeImage(FORMAT_RGB8, 8, 8, true);
     Image reference;
-    reference.setPixels(static_cast<unsigned char *>(std::malloc(size_t(plain->getMipMappedSize(0, 0x7FFFFFFF)))),
-                        8, 8, FORMAT_RGB8, true, true);
+    reference.setPixels(
+        static_cast<unsigned char *>(std::malloc(size_t(plain->getMipMappedSize(0, 0x7FFFFFFF)))),
+        8, 8, FORMAT_RGB8, true, true);
     std::memcpy(reference.pixels, plain->pixels, size_t(plain->getMipMappedSize(0, 0x7FFFFFFF)));
     ASSERT_TRUE(reference.colorMipMaps());
 

@@ -82,7 +82,8 @@ int runDemo(float t, const std::string &name, const std::string &picture)
     std::remove(picture.c_str());
     char step[32];
     std::snprintf(step, sizeof step, "%.9g", double(t / 2));
-    const std::string command = "'" + binDirectory + "/lighting-demo' --batch --windowed --settings '" +
+    const std::string command = "'" + binDirectory +
+                                "/lighting-demo' --batch --windowed --settings '" +
                                 writeSettings(name) + "' --frames 2 --fixed-step " + step +
                                 " --screenshot '" + picture + "'";
     const int status = std::system(command.c_str());
@@ -169,8 +170,15 @@ struct Moment {
 // at (220, 220), 60 wide and full height; the central column (44 wide, up to
 // y = 80) on its plinth. The camera sees pillar 1's face at x = -250 head on.
 const Moment moments[] = {
-    {1.0f, "t1", 1, {169, -150, 270.4f}, {169, -150, 180}, "pillar 3", true,
-     {-250, -100, 200}, {-250, 100, 240}},
+    {1.0f,
+     "t1",
+     1,
+     {169, -150, 270.4f},
+     {169, -150, 180},
+     "pillar 3",
+     true,
+     {-250, -100, 200},
+     {-250, 100, 240}},
     {3.0f, "t3", 0, {24, -150, -160}, {150, -150, -160}, "the column", false, {}, {}},
     {6.0f, "t6", 0, {-30, -150, -370}, {-60, -150, -150}, "pillar 0", false, {}, {}},
 };
@@ -239,8 +247,8 @@ TEST_P(DemoRun, PictureShowsThePasses)
         const Vec3 centre = picture.mean(int(x), int(y), 1);
         for (int c = 0; c < 3; c++) {
             if ((&colour.x)[c] > 0) {
-                EXPECT_GE(centre[c], 235) << "light " << k << " glow at (" << x << ", " << y
-                                          << "), channel " << c;
+                EXPECT_GE(centre[c], 235)
+                    << "light " << k << " glow at (" << x << ", " << y << "), channel " << c;
             }
         }
         // Around the glow, twice its size out, its own channel is dimmer.
@@ -333,7 +341,8 @@ TEST_P(DemoRun, PictureShowsThePasses)
         }
     const double meanDifference = double(difference) / (3.0 * compared);
     EXPECT_LT(meanDifference, 4.0) << "against " << reference << "; this run's picture: " << file;
-    EXPECT_LT(differing, compared / 100) << "against " << reference << "; this run's picture: " << file;
+    EXPECT_LT(differing, compared / 100)
+        << "against " << reference << "; this run's picture: " << file;
 }
 
 // A lighting program that does not assemble: one box titled "Error" naming
@@ -457,7 +466,8 @@ TEST(OwnLevelRun, EveryCorpusMapDrawsAPicture)
         const std::string name = entry.path().stem().string();
         const std::string picture = workDirectory + "/corpus-" + name + ".png";
         const std::string errors = workDirectory + "/corpus-" + name + ".stderr";
-        EXPECT_EQ(0, runOwnMap(entry.path().string(), "corpus", picture, errors)) << readText(errors);
+        EXPECT_EQ(0, runOwnMap(entry.path().string(), "corpus", picture, errors))
+            << readText(errors);
         // Only the list of textures the corpus does not carry.
         const std::string text = readText(errors);
         EXPECT_EQ(1, std::count(text.begin(), text.end(), '\n')) << text;
@@ -467,7 +477,8 @@ TEST(OwnLevelRun, EveryCorpusMapDrawsAPicture)
         std::vector<bool> seen(4096, false);
         int colours = 0;
         for (size_t i = 0; i + 2 < shot.rgb.size(); i += 3) {
-            const int key = (shot.rgb[i] >> 4) << 8 | (shot.rgb[i + 1] >> 4) << 4 | shot.rgb[i + 2] >> 4;
+            const int key =
+                (shot.rgb[i] >> 4) << 8 | (shot.rgb[i + 1] >> 4) << 4 | shot.rgb[i + 2] >> 4;
             colours += !seen[size_t(key)];
             seen[size_t(key)] = true;
         }
@@ -492,8 +503,9 @@ TEST(OwnLevelRun, AnEditorLevelIsSeenFromInsideItsRoom)
     const std::string picture = workDirectory + "/editor-level.png";
     const std::string errors = workDirectory + "/editor-level.stderr";
     // The map's Light at (1280, -512, 109.1), in scene coordinates.
-    ASSERT_EQ(0, runOwnMap(map, "editor-level", picture, errors,
-                           "string \"MissingTexture\" \"checker\"\n", "--exec 'setpos 1280,109,512'"))
+    ASSERT_EQ(0,
+              runOwnMap(map, "editor-level", picture, errors,
+                        "string \"MissingTexture\" \"checker\"\n", "--exec 'setpos 1280,109,512'"))
         << readText(errors);
     Picture shot;
     ASSERT_TRUE(shot.load(picture));

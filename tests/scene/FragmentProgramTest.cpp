@@ -18,7 +18,8 @@
 
 namespace {
 
-std::string readProgram(const char *name) {
+std::string readProgram(const char *name)
+{
     std::ifstream in(std::string(VELTRA_SOURCE_DIR) + "/data/" + name, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
@@ -26,7 +27,8 @@ std::string readProgram(const char *name) {
 }
 
 // The packing of the distance program, done here on the processor.
-void packDistance(float d, unsigned char rgb[3]) {
+void packDistance(float d, unsigned char rgb[3])
+{
     double coarse = std::floor(255.0 * d);
     double rest = 255.0 * d - coarse;
     double middle = std::floor(255.0 * rest);
@@ -35,13 +37,15 @@ void packDistance(float d, unsigned char rgb[3]) {
     rgb[2] = (unsigned char)std::lround(255.0 * (255.0 * rest - middle));
 }
 
-float unpackDistance(const unsigned char rgb[3]) {
+float unpackDistance(const unsigned char rgb[3])
+{
     return rgb[0] / 255.0f + rgb[1] / 65025.0f + rgb[2] / 16581375.0f;
 }
 
 class FragmentPrograms : public ::testing::Test {
-  protected:
-    void SetUp() override {
+protected:
+    void SetUp() override
+    {
         ASSERT_TRUE(context.create(16, 16)) << context.error();
         int major = 0;
         std::sscanf(reinterpret_cast<const char *>(glGetString(GL_VERSION)), "%d", &major);
@@ -54,7 +58,8 @@ class FragmentPrograms : public ::testing::Test {
     void TearDown() override { context.destroy(); }
 
     // Assembles and binds a program; returns the error position (-1: none).
-    int load(const char *name) {
+    int load(const char *name)
+    {
         std::string text = readProgram(name);
         EXPECT_FALSE(text.empty()) << name;
         GLuint id = 0;
@@ -69,7 +74,8 @@ class FragmentPrograms : public ::testing::Test {
     }
 
     // A quad over the whole window with the same coordinate sets everywhere.
-    void drawQuad(const float sets[4][3]) {
+    void drawQuad(const float sets[4][3])
+    {
         glBegin(GL_QUADS);
         const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
         for (const auto &corner : corners) {
@@ -80,14 +86,16 @@ class FragmentPrograms : public ::testing::Test {
         glEnd();
     }
 
-    void readCentre(unsigned char rgba[4]) {
+    void readCentre(unsigned char rgba[4])
+    {
         glReadPixels(8, 8, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
     }
 
     platform::GLTestContext context;
 };
 
-TEST_F(FragmentPrograms, AssembleWithinNativeLimits) {
+TEST_F(FragmentPrograms, AssembleWithinNativeLimits)
+{
     for (const char *name : {"Phong.fsh", "Distance.fsh"}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(load(name), -1) << glGetString(GL_PROGRAM_ERROR_STRING_ARB);
@@ -98,7 +106,8 @@ TEST_F(FragmentPrograms, AssembleWithinNativeLimits) {
     }
 }
 
-TEST_F(FragmentPrograms, DistanceSurvivesAnEightBitTarget) {
+TEST_F(FragmentPrograms, DistanceSurvivesAnEightBitTarget)
+{
     ASSERT_EQ(load("Distance.fsh"), -1);
     // Distances over the radius of 1800: each must come back within 0.05 units.
     for (float d : {0.0001f, 0.0123f, 0.25f, 0.333333f, 0.5f, 0.77777f, 0.99f, 1.5f}) {
@@ -115,8 +124,9 @@ TEST_F(FragmentPrograms, DistanceSurvivesAnEightBitTarget) {
 
 // A flat white surface lit from straight above, with a constant shadow map.
 class LightingProgram : public FragmentPrograms {
-  protected:
-    void SetUp() override {
+protected:
+    void SetUp() override
+    {
         FragmentPrograms::SetUp();
         ASSERT_EQ(load("Phong.fsh"), -1);
         // The base colour carries the gloss in its alpha: none here.
@@ -132,7 +142,8 @@ class LightingProgram : public FragmentPrograms {
         glProgramLocalParameter4fARB(GL_FRAGMENT_PROGRAM_ARB, 1, 1, 1, 0, 1);
     }
 
-    void texture2D(int unit, const unsigned char rgba[4]) {
+    void texture2D(int unit, const unsigned char rgba[4])
+    {
         glActiveTextureARB(GL_TEXTURE0_ARB + unit);
         GLuint id;
         glGenTextures(1, &id);
@@ -143,7 +154,8 @@ class LightingProgram : public FragmentPrograms {
     }
 
     // Every texel of the cube map holds the stored distance.
-    void storeDistance(float d) {
+    void storeDistance(float d)
+    {
         unsigned char texel[3];
         packDistance(d, texel);
         for (int face = 0; face < 6; face++)
@@ -153,7 +165,8 @@ class LightingProgram : public FragmentPrograms {
 
     // The fragment at distance d (over the radius) from the light, which
     // stands on the surface's normal; the eye looks from the same side.
-    void drawAt(float d) {
+    void drawAt(float d)
+    {
         float sets[4][3] = {{0.5f, 0.5f, 0}, {0, 0, d * 1800}, {0, 30, 500}, {0, d, 0}};
         drawQuad(sets);
     }
@@ -161,7 +174,8 @@ class LightingProgram : public FragmentPrograms {
     GLuint cube = 0;
 };
 
-TEST_F(LightingProgram, AmbientColourAttenuationAndShadow) {
+TEST_F(LightingProgram, AmbientColourAttenuationAndShadow)
+{
     struct Case {
         const char *name;
         float stored, d;
@@ -188,7 +202,8 @@ TEST_F(LightingProgram, AmbientColourAttenuationAndShadow) {
     }
 }
 
-TEST_F(LightingProgram, ShadowEdgeIsFilteredAcrossTexels) {
+TEST_F(LightingProgram, ShadowEdgeIsFilteredAcrossTexels)
+{
     // The +Y face, where the lookup vector (x, d, 0) points, split down the
     // middle: an occluder at 0.3 left of it, nothing nearer than 0.9 right.
     // The fragment is at d = 0.5 on the light's axis, lit 0.27 + 0.5625.
@@ -227,7 +242,8 @@ TEST_F(LightingProgram, ShadowEdgeIsFilteredAcrossTexels) {
     }
 }
 
-TEST_F(LightingProgram, GlossScalesTheHighlight) {
+TEST_F(LightingProgram, GlossScalesTheHighlight)
+{
     storeDistance(0.9f);
     // The eye on the reflected ray: the half vector lies along the normal.
     float sets[4][3] = {{0.5f, 0.5f, 0}, {0, 0, 900}, {0, 0, 900}, {0, 0.5f, 0}};

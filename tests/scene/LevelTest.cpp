@@ -18,7 +18,8 @@
 
 namespace {
 
-bool acceptAll(int) {
+bool acceptAll(int)
+{
     return true;
 }
 // The demo's own filter: bit 0, bit 8 and the sign bit reject a polygon.
@@ -27,8 +28,9 @@ const PolygonFlagFilter acceptDemo = LightingApp::acceptPolygonFlags;
 const std::string levelPath = std::string(VELTRA_BINARY_DIR) + "/bin/map.t3d";
 
 class Level : public ::testing::Test {
-  protected:
-    void SetUp() override {
+protected:
+    void SetUp() override
+    {
         std::ifstream in(levelPath, std::ios::binary);
         ASSERT_TRUE(in) << levelPath << " is made by the build (makelevel)";
         std::stringstream s;
@@ -40,7 +42,8 @@ class Level : public ::testing::Test {
         read(acceptDemo, polygons);
     }
 
-    void read(PolygonFlagFilter filter, std::vector<std::unique_ptr<Polygon>> &out) {
+    void read(PolygonFlagFilter filter, std::vector<std::unique_ptr<Polygon>> &out)
+    {
         Array<Polygon *> list;
         T3DReader reader;
         reader.read(levelPath.c_str(), list, materials, createMapPolygon, filter, Vec3(0, 0, 0));
@@ -56,7 +59,8 @@ class Level : public ::testing::Test {
 
 } // namespace
 
-TEST_F(Level, HoldsWhatTheDemoNeeds) {
+TEST_F(Level, HoldsWhatTheDemoNeeds)
+{
     ASSERT_GT(polygons.size(), 200u);
     for (const auto &p : polygons) {
         EXPECT_EQ(p->material, demwall);
@@ -81,7 +85,8 @@ TEST_F(Level, HoldsWhatTheDemoNeeds) {
     EXPECT_EQ(all.size(), polygons.size() + 3); // the three rejected sheets
 }
 
-TEST_F(Level, TheEditorGroupIsLeftOut) {
+TEST_F(Level, TheEditorGroupIsLeftOut)
+{
     // The group's box stands right in front of the camera, x -650 to -550.
     auto inBox = [](const Polygon &p) {
         for (int i = 0; i < p.count; i++) {
@@ -110,14 +115,16 @@ TEST_F(Level, TheEditorGroupIsLeftOut) {
     EXPECT_EQ(boxFaces, 6);
 }
 
-TEST_F(Level, HasATJunctionToRepair) {
+TEST_F(Level, HasATJunctionToRepair)
+{
     Array<Polygon *> list;
     for (const auto &p : polygons)
         list.add(p.get());
     EXPECT_TRUE(fixTJunction(list));
 }
 
-TEST_F(Level, StartCameraAndLightsAreInsideTheHall) {
+TEST_F(Level, StartCameraAndLightsAreInsideTheHall)
+{
     // Below the start camera and points of the light paths, the nearest
     // horizontal polygon faces up and lies well below: they float in the
     // hall, not inside or under any block.
@@ -149,7 +156,8 @@ TEST_F(Level, StartCameraAndLightsAreInsideTheHall) {
     }
 }
 
-TEST(LightingPass, PerVertexValues) {
+TEST(LightingPass, PerVertexValues)
+{
     // A floor polygon at height -150 facing up, texture axes x and -z, one
     // texel per unit on a 256-texel material, origin at (0, -150, 0).
     MapPolygon p(3);

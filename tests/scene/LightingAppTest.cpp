@@ -33,7 +33,6 @@
 #include <unistd.h>
 #include <vector>
 
-
 namespace {
 
 // The demo on the framework stays what it was: its name and window title,
@@ -91,7 +90,7 @@ TEST(LightingApp, FlagFilterRejectsBitZeroBitEightAndTheSignBit)
         {0x101, false},
         {0x200 | 0x400 | 0x800, true}, // bits 9 to 11 only
         {0x2 | 0x80 | 0x400000, true},
-        {-0x7FFFFFFF - 1, false},      // the sign bit alone
+        {-0x7FFFFFFF - 1, false}, // the sign bit alone
         {-2, false},
     };
     for (const auto &c : cases)
@@ -141,7 +140,8 @@ TEST(LightingApp, LightPathsAndColours)
         {0.0f, {600, 0, 80}, {330, 50, 330}},
         // cos(0.53 pi/2 / 0.53) = 0: light 0 crosses x = 0; light 1 is a
         // quarter turn on, at height 150 sin(0.42 t) cos(0.63 t) + 50.
-        {1.5707964f / 0.53f, {0, 0, 80},
+        {1.5707964f / 0.53f,
+         {0, 0, 80},
          {150 * std::sin(2.9637667f) + 330 * std::cos(2.9637667f),
           150 * std::sin(0.42f * 2.9637667f) * std::cos(0.63f * 2.9637667f) + 50,
           330 * std::cos(2.9637667f) - 50 * std::sin(2.9637667f)}},
@@ -234,8 +234,8 @@ TEST_F(LoadedDemo, LoadCreatesTheIdentifiersThePassesUse)
     EXPECT_TRUE(renderer->textures[unsigned(app.shadowMap)].isRenderTarget);
     EXPECT_EQ(LIGHTING_PROGRAM, app.lightingProgram);
     EXPECT_EQ(DISTANCE_PROGRAM, app.distanceProgram);
-    const TextureID textures[] = {app.baseTexture, app.bumpTexture,
-                                  app.lightSprite, app.fontTexture};
+    const TextureID textures[] = {app.baseTexture, app.bumpTexture, app.lightSprite,
+                                  app.fontTexture};
     for (TextureID texture : textures)
         EXPECT_NE(-1, texture);
     // Both programs assembled: load's error check found nothing and left nothing.
@@ -395,8 +395,8 @@ TEST_F(LoadedDemo, LightingPassSetsTheAmbientTermWhenItsRecordDiffers)
     const float sentinel = 0.5f;
     struct Case {
         bool lit;
-        float record;     // the caller's record before the pass; < -1 means none
-        float expected;   // the program's term after the pass
+        float record;   // the caller's record before the pass; < -1 means none
+        float expected; // the program's term after the pass
         const char *name;
     } cases[] = {
         {false, -1.0f, AMBIENT_LEVEL, "first pass, term unknown"},
@@ -408,7 +408,8 @@ TEST_F(LoadedDemo, LightingPassSetsTheAmbientTermWhenItsRecordDiffers)
     for (const Case &c : cases) {
         renderer->setShader(app.lightingProgram);
         renderer->apply();
-        glProgramLocalParameter4fARB(GL_FRAGMENT_PROGRAM_ARB, 0, sentinel, sentinel, sentinel, 0.0f);
+        glProgramLocalParameter4fARB(GL_FRAGMENT_PROGRAM_ARB, 0, sentinel, sentinel, sentinel,
+                                     0.0f);
         polygon.lit = c.lit;
         float record = c.record;
         polygon.drawLighting(*renderer, app.position, light, LIGHT_RADIUS, SHADOW_CUBE_MAP,
@@ -631,20 +632,22 @@ TEST_F(OwnLevel, TexturesBeyondTheBudgetAreRefusedBeforeDecoding)
     const std::string settings = folder + "/settings";
     // A 1-bit PNG's header declaring 16384 x 16384 and nothing after it: a
     // decode would fail, so only the budget can name its size.
-    const unsigned char huge[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13,
-                                  'I',  'H', 'D', 'R', 0, 0, 0x40, 0, 0, 0, 0x40, 0, 1, 0, 0, 0, 0};
+    const unsigned char huge[] = {0x89, 'P', 'N',  'G', '\r', '\n', 0x1a, '\n', 0,    0,
+                                  0,    13,  'I',  'H', 'D',  'R',  0,    0,    0x40, 0,
+                                  0,    0,   0x40, 0,   1,    0,    0,    0,    0};
     const struct {
         const char *name;
-        bool hugeStone;    // Stone.png declares 16384 x 16384
-        int largestSide;   // the driver's, as the test says
-        int stoneWidth;    // else Stone.png is this wide, half as high
+        bool hugeStone;  // Stone.png declares 16384 x 16384
+        int largestSide; // the driver's, as the test says
+        int stoneWidth;  // else Stone.png is this wide, half as high
         const char *setting;
         const char *said;
     } cases[] = {
         {"huge declared size", true, 1 << 16, 0, "",
          ": 16384x16384 would take 1366 MB of texture memory, more than the "},
-        {"beyond the driver", false, 32, 64, "", ": 64x32 is larger than the largest texture the "
-                                                 "driver takes (32), not loaded"},
+        {"beyond the driver", false, 32, 64, "",
+         ": 64x32 is larger than the largest texture the "
+         "driver takes (32), not loaded"},
         {"beyond the setting", false, 1 << 16, 1024, "dword \"TextureMemory\" 1\n",
          ": 1024x512 would take 3 MB of texture memory, more than the 1 MB left of the level's "
          "1 MB (the TextureMemory setting), not loaded"},
@@ -661,7 +664,8 @@ TEST_F(OwnLevel, TexturesBeyondTheBudgetAreRefusedBeforeDecoding)
         else
             ASSERT_TRUE(tinylevel::writePicture(stone, c.stoneWidth, c.stoneWidth / 2, 0, 255, 0));
         // The checker is one texture for every missing name.
-        std::ofstream(settings, std::ios::trunc) << "string \"MissingTexture\" \"checker\"\n" << c.setting;
+        std::ofstream(settings, std::ios::trunc) << "string \"MissingTexture\" \"checker\"\n"
+                                                 << c.setting;
         chmod(folder.c_str(), 0700);
         platform::setSettingsPath(settings);
         renderer->maxTextureSize = c.largestSide;

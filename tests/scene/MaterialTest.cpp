@@ -46,7 +46,8 @@ Image *rampRGB(int size)
 
 Image *rampGrey(int size)
 {
-    return picture(size, FORMAT_I8, [](int i, unsigned char *t) { t[0] = (unsigned char)(i * 13); });
+    return picture(size, FORMAT_I8,
+                   [](int i, unsigned char *t) { t[0] = (unsigned char)(i * 13); });
 }
 
 TEST(GlossInAlpha, MatchingChainsKeepEveryTexelOfBoth)
@@ -132,7 +133,8 @@ TEST(GlossInAlpha, DxtBaseIsDecodedFirst)
 TEST(GlossInAlpha, AGlossMapOfAnotherSizeIsBroughtToTheBase)
 {
     // A uniform gloss stays uniform however it is resized and filtered.
-    Image *gloss = picture(2, FORMAT_RGB8, [](int, unsigned char *t) { t[0] = 200, t[1] = t[2] = 0; });
+    Image *gloss =
+        picture(2, FORMAT_RGB8, [](int, unsigned char *t) { t[0] = 200, t[1] = t[2] = 0; });
     std::string error;
     std::unique_ptr<Image> glossy(withGlossInAlpha(rampRGB(16), gloss, error));
     ASSERT_TRUE(glossy) << error;
@@ -141,8 +143,8 @@ TEST(GlossInAlpha, AGlossMapOfAnotherSizeIsBroughtToTheBase)
         const int count = glossy->getWidth(level) * glossy->getHeight(level);
         const unsigned char *texel = glossy->getPixels(level);
         for (int i = 0; i < count; i++)
-            ASSERT_EQ(200, texel[4 * i + 3]) << "level " << level << ", texel " << i
-                                             << ": the gloss map's first channel";
+            ASSERT_EQ(200, texel[4 * i + 3])
+                << "level " << level << ", texel " << i << ": the gloss map's first channel";
     }
 }
 
@@ -174,8 +176,8 @@ namespace {
 // A folder of its own under the test temporary folder, emptied first.
 std::string freshFolder(const std::string &name)
 {
-    const std::string path = ::testing::TempDir() + "veltra-texfiles-" + name + "-" +
-                             std::to_string(getpid());
+    const std::string path =
+        ::testing::TempDir() + "veltra-texfiles-" + name + "-" + std::to_string(getpid());
     std::filesystem::remove_all(path);
     std::filesystem::create_directories(path);
     return path;
@@ -211,11 +213,11 @@ TEST(TextureFiles, NamesAreFoundAmongManyFiles)
     } cases[] = {
         {"tex0", first + "/Tex0.png"},
         {"Pkg.Group.TEX19999", first + "/Tex19999.png"},
-        {"STONE", first + "/stone.dds"},        // .dds before .png
-        {"wall", first + "/wall.JPG"},          // .jpg before .jpeg
-        {"Foo.B", first + "/b.tga"},            // the last part, "B", as "b.tga"
+        {"STONE", first + "/stone.dds"},                 // .dds before .png
+        {"wall", first + "/wall.JPG"},                   // .jpg before .jpeg
+        {"Foo.B", first + "/b.tga"},                     // the last part, "B", as "b.tga"
         {"Pkg.Group.Odd", first + "/Pkg.Group.Odd.pcx"}, // the whole name when "Odd" is not there
-        {"Brick", second + "/Brick.pcx"},       // the second folder when the first lacks it
+        {"Brick", second + "/Brick.pcx"}, // the second folder when the first lacks it
         {"other", second + "/Other.jpg"},
         {"Tex20000", ""},
         {"notes", ""},

@@ -74,15 +74,16 @@ struct Picture {
 // Picture coordinates (x right, y down) in a width x height picture of a
 // scene point seen through modelview and projection; false when its clip w
 // (its depth in front of the eye) is nearest or less.
-inline bool projectToPicture(const Mat4 &projection, const Mat4 &modelview, const Vec3 &p, int width, int height,
-                             float nearest, float &x, float &y)
+inline bool projectToPicture(const Mat4 &projection, const Mat4 &modelview, const Vec3 &p,
+                             int width, int height, float nearest, float &x, float &y)
 {
     float eye[4], clip[4];
     for (int r = 0; r < 4; r++)
-        eye[r] = modelview.m[r] * p.x + modelview.m[4 + r] * p.y + modelview.m[8 + r] * p.z + modelview.m[12 + r];
+        eye[r] = modelview.m[r] * p.x + modelview.m[4 + r] * p.y + modelview.m[8 + r] * p.z +
+                 modelview.m[12 + r];
     for (int r = 0; r < 4; r++)
-        clip[r] = projection.m[r] * eye[0] + projection.m[4 + r] * eye[1] + projection.m[8 + r] * eye[2] +
-                  projection.m[12 + r] * eye[3];
+        clip[r] = projection.m[r] * eye[0] + projection.m[4 + r] * eye[1] +
+                  projection.m[8 + r] * eye[2] + projection.m[12 + r] * eye[3];
     if (clip[3] <= nearest)
         return false;
     x = (clip[0] / clip[3] + 1) * 0.5f * float(width);

@@ -93,9 +93,9 @@ TEST_F(RestartTest, AHundredRestartsLeaveObjectsAndMemoryWhereTheyWere)
     EXPECT_EQ(3, first.programs);
     EXPECT_TRUE(first == tenth) << "after restart 1: " << first << "; after 10: " << tenth;
     EXPECT_TRUE(first == last) << "after restart 1: " << first << "; after 100: " << last;
-    std::cout << "live GL objects after restart 1, 10, 100: " << first << " / " << tenth
-              << " / " << last << "\nresident memory after restart 1, 10, 100: " << resident[0]
-              << " kB, " << resident[1] << " kB, " << resident[2] << " kB\n";
+    std::cout << "live GL objects after restart 1, 10, 100: " << first << " / " << tenth << " / "
+              << last << "\nresident memory after restart 1, 10, 100: " << resident[0] << " kB, "
+              << resident[1] << " kB, " << resident[2] << " kB\n";
 #ifndef VELTRA_ADDRESS_SANITIZER // the sanitizer holds freed memory back on purpose
     // A restart loads about 1.5 MB of images and the level: leaking them, or
     // a context, would show as well over a hundred megabytes by restart 100.

@@ -68,8 +68,9 @@ int runDemo(const Camera &camera, float t, const std::string &mapFile, const std
                   "--fixed-step %.9g",
                   double(camera.position.x), double(camera.position.y), double(camera.position.z),
                   double(camera.wx), double(camera.wy), double(t / 2));
-    const std::string command = "'" + binDirectory + "/lighting-demo' --batch --windowed --settings '" +
-                                settings + "' --map '" + mapFile + "' --lights map" + line +
+    const std::string command = "'" + binDirectory +
+                                "/lighting-demo' --batch --windowed --settings '" + settings +
+                                "' --map '" + mapFile + "' --lights map" + line +
                                 " --screenshot '" + picture + "' > /dev/null";
     const int status = std::system(command.c_str());
     return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -198,7 +199,8 @@ TEST(Seams, SplitFloorShowsNoDottedLine)
         Picture pictures[2];
         const SplitRoom *rooms[2] = {&whole, &split};
         for (int i = 0; i < 2; i++) {
-            const std::string file = workDirectory + "/seam-" + camera.name + (i ? "-split" : "-whole") + ".png";
+            const std::string file =
+                workDirectory + "/seam-" + camera.name + (i ? "-split" : "-whole") + ".png";
             ASSERT_EQ(0, runDemo(camera, 1.0f, rooms[i]->file, file));
             ASSERT_TRUE(pictures[i].load(file)) << file;
         }
@@ -213,7 +215,8 @@ TEST(Seams, SplitFloorShowsNoDottedLine)
                          std::to_string(report.outliers[i].second) + ")";
             EXPECT_EQ(0u, report.outliers.size())
                 << report.outliers.size() << " of " << report.sampled
-                << " pixels on a split stand out:" << where << " in seam-" << camera.name << "-split.png";
+                << " pixels on a split stand out:" << where << " in seam-" << camera.name
+                << "-split.png";
         }
         EXPECT_GT(sampled, 300) << "the splits are out of view";
     }

@@ -19,7 +19,8 @@
 
 namespace {
 
-bool acceptAll(int) {
+bool acceptAll(int)
+{
     return true;
 }
 // The demo's own filter: bit 0, bit 8 and the sign bit reject a polygon.
@@ -33,8 +34,9 @@ struct Loaded {
 
 // A table with "Demwall" (256 x 256) first and "Other" (64 x 32, flags 0x80).
 class Materials {
-  public:
-    Materials() {
+public:
+    Materials()
+    {
         table.add("Demwall", 256, 256, demwall = new Material(), 0);
         table.add("Other", 64, 32, other = new Material(), 0x80);
     }
@@ -44,7 +46,8 @@ class Materials {
 };
 
 Loaded readText(const std::string &text, const MaterialTable &materials,
-                PolygonFlagFilter filter = acceptAll, Vec3 translation = Vec3(0, 0, 0)) {
+                PolygonFlagFilter filter = acceptAll, Vec3 translation = Vec3(0, 0, 0))
+{
     T3DReader reader;
     reader.setString(text.c_str());
     Array<Polygon *> list;
@@ -55,18 +58,21 @@ Loaded readText(const std::string &text, const MaterialTable &materials,
     return loaded;
 }
 
-Loaded readText(const std::string &text, PolygonFlagFilter filter = acceptAll) {
+Loaded readText(const std::string &text, PolygonFlagFilter filter = acceptAll)
+{
     Materials materials;
     return readText(text, materials.table, filter);
 }
 
 // A polygon block with three vertices; extra lines go before them.
-std::string poly(const std::string &extra = "") {
+std::string poly(const std::string &extra = "")
+{
     return "Begin Polygon\n" + extra +
            "Vertex +0,+0,+0\nVertex +100,+0,+0\nVertex +100,+100,+0\nEnd Polygon\n";
 }
 
-void expectVec(const Vec3 &actual, float x, float y, float z) {
+void expectVec(const Vec3 &actual, float x, float y, float z)
+{
     EXPECT_FLOAT_EQ(actual.x, x);
     EXPECT_FLOAT_EQ(actual.y, y);
     EXPECT_FLOAT_EQ(actual.z, z);
@@ -74,7 +80,8 @@ void expectVec(const Vec3 &actual, float x, float y, float z) {
 
 } // namespace
 
-TEST(T3DNumbers, VectorComponentsAreSignedSnappedAndConverted) {
+TEST(T3DNumbers, VectorComponentsAreSignedSnappedAndConverted)
+{
     struct Case {
         const char *vertex;
         float x, y, z; // scene coordinates: file (x, y, z) -> (x, z, -y)
@@ -95,14 +102,16 @@ TEST(T3DNumbers, VectorComponentsAreSignedSnappedAndConverted) {
     }
 }
 
-TEST(T3DNumbers, SnapToInteger) {
+TEST(T3DNumbers, SnapToInteger)
+{
     EXPECT_FLOAT_EQ(snapToInteger(127.995f, 0.01f), 128.0f);
     EXPECT_FLOAT_EQ(snapToInteger(127.985f, 0.01f), 127.985f);
     EXPECT_FLOAT_EQ(snapToInteger(-3.004f, 0.01f), -3.0f);
     EXPECT_FLOAT_EQ(snapToInteger(0.5f, 0.01f), 0.5f);
 }
 
-TEST(T3DStructure, WhichPolygonsAreTaken) {
+TEST(T3DStructure, WhichPolygonsAreTaken)
+{
     struct Case {
         const char *name;
         std::string text;
@@ -147,7 +156,8 @@ TEST(T3DStructure, WhichPolygonsAreTaken) {
     }
 }
 
-TEST(T3DStructure, LocationMovesTheVerticesThatFollowIt) {
+TEST(T3DStructure, LocationMovesTheVerticesThatFollowIt)
+{
     Loaded loaded = readText("Begin Actor\n" + poly() +
                              "Location=(X=10.5,Y=-20,Z=30)\nBegin Brush\nBegin PolyList\n" +
                              poly() + "End PolyList\nEnd Brush\nEnd Actor\n" + poly() +
@@ -162,7 +172,8 @@ TEST(T3DStructure, LocationMovesTheVerticesThatFollowIt) {
     expectVec(loaded[3].vertices[2], 0, 0, -7);
 }
 
-TEST(T3DPolygon, VerticesAreReversedAndThePlaneFacesTheirWinding) {
+TEST(T3DPolygon, VerticesAreReversedAndThePlaneFacesTheirWinding)
+{
     Loaded loaded = readText("Begin Polygon\nVertex +1,+0,+0\nVertex +2,+0,+0\nVertex "
                              "+2,+1,+0\nVertex +1,+1,+0\nEnd Polygon\n");
     ASSERT_EQ(loaded.size(), 1u);
@@ -178,7 +189,8 @@ TEST(T3DPolygon, VerticesAreReversedAndThePlaneFacesTheirWinding) {
     EXPECT_NEAR(p.plane.distance(Vec3(5, -3, 9)), 3.0f, 1e-6f);
 }
 
-TEST(T3DPolygon, TextureFrameFromPanVectorsAndMaterialSize) {
+TEST(T3DPolygon, TextureFrameFromPanVectorsAndMaterialSize)
+{
     Materials materials;
     Loaded loaded =
         readText("Begin Polygon Texture=Demwall\nOrigin +100,+200,+300\nTextureU +2,+0,+0\n"
@@ -199,7 +211,8 @@ TEST(T3DPolygon, TextureFrameFromPanVectorsAndMaterialSize) {
     EXPECT_FLOAT_EQ(p.textureS(p.origin + Vec3(128, 0, 0)), 1.0f);
 }
 
-TEST(T3DPolygon, TextureValuesCarryOverAndStartAtZeroAndTheFirstMaterial) {
+TEST(T3DPolygon, TextureValuesCarryOverAndStartAtZeroAndTheFirstMaterial)
+{
     Materials materials;
     Loaded loaded = readText(poly() +
                                  poly("Texture=OTHER\nOrigin +1,+2,+3\nTextureU +64,+0,+0\n"
@@ -226,7 +239,8 @@ TEST(T3DPolygon, TextureValuesCarryOverAndStartAtZeroAndTheFirstMaterial) {
     EXPECT_FLOAT_EQ(loaded[2].vScale, 1.0f);
 }
 
-TEST(T3DPolygon, UnknownTextureUsesTheFirstEntry) {
+TEST(T3DPolygon, UnknownTextureUsesTheFirstEntry)
+{
     Materials materials;
     Loaded loaded =
         readText(poly("Texture=Other\n") + poly("Texture=Pkg.Group.Missing-2\n"), materials.table);
@@ -235,7 +249,8 @@ TEST(T3DPolygon, UnknownTextureUsesTheFirstEntry) {
     EXPECT_EQ(loaded[1].material, materials.demwall);
 }
 
-TEST(T3DPolygon, FlagBitsAndFilter) {
+TEST(T3DPolygon, FlagBitsAndFilter)
+{
     struct Case {
         const char *flags;
         bool taken; // by the demo's filter
@@ -260,7 +275,8 @@ TEST(T3DPolygon, FlagBitsAndFilter) {
     EXPECT_EQ(all[0].flags, 1u);
 }
 
-TEST(T3DPolygon, KeywordsBeforeRejectedFlagsStillCount) {
+TEST(T3DPolygon, KeywordsBeforeRejectedFlagsStillCount)
+{
     Materials materials;
     // TextureU comes before Flags=1, so it was read with flags 0 and carries over;
     // the Origin after it is ignored.
@@ -271,7 +287,8 @@ TEST(T3DPolygon, KeywordsBeforeRejectedFlagsStillCount) {
     expectVec(loaded[0].origin, 0, 0, 0);
 }
 
-TEST(T3DReaderFile, MissingFileLeavesThePolygonsAndReturnsTrue) {
+TEST(T3DReaderFile, MissingFileLeavesThePolygonsAndReturnsTrue)
+{
     Materials materials;
     Array<Polygon *> list;
     Polygon kept(3);
@@ -283,7 +300,8 @@ TEST(T3DReaderFile, MissingFileLeavesThePolygonsAndReturnsTrue) {
     EXPECT_EQ(list[0], &kept);
 }
 
-TEST(T3DReaderFile, FactoryMakesThePolygons) {
+TEST(T3DReaderFile, FactoryMakesThePolygons)
+{
     static int made;
     made = 0;
     struct Counted : Polygon {
@@ -307,7 +325,8 @@ TEST(T3DReaderFile, FactoryMakesThePolygons) {
 }
 
 // Cut, repeated and random texts must end cleanly; nothing else is checked.
-TEST(T3DHostile, TruncatedDeepAndRandomTextsDoNotCrash) {
+TEST(T3DHostile, TruncatedDeepAndRandomTextsDoNotCrash)
+{
     std::string good = "Begin Map\nBegin Actor\nLocation=(X=1,Y=2,Z=3)\nBegin Brush\n" +
                        poly("Texture=Demwall\nPan U=1 V=2\nFlags=4\nTextureU +1,+0,+0\n") +
                        "End Brush\nEnd Actor\nEnd Map\n";
@@ -354,7 +373,8 @@ namespace {
 // the tokenizer: a block is taken when it has at least three Vertex lines, its
 // Flags value passes the demo's filter, and no Group line stood in the actor's
 // own block before it (the effect lasts until the next actor).
-size_t countAcceptedPolygons(const std::string &path) {
+size_t countAcceptedPolygons(const std::string &path)
+{
     std::ifstream in(path, std::ios::binary);
     std::string line;
     std::vector<std::string> blocks;
@@ -408,7 +428,8 @@ size_t countAcceptedPolygons(const std::string &path) {
     return accepted;
 }
 
-std::vector<std::string> corpusMaps() {
+std::vector<std::string> corpusMaps()
+{
     std::vector<std::string> maps;
     std::string folder = std::string(VELTRA_CORPUS_DIR) + "/t3d";
     if (std::string(VELTRA_CORPUS_DIR).empty())
@@ -426,7 +447,8 @@ std::vector<std::string> corpusMaps() {
 
 } // namespace
 
-TEST(T3DCorpus, EveryMapGivesItsAcceptedPolygonBlocks) {
+TEST(T3DCorpus, EveryMapGivesItsAcceptedPolygonBlocks)
+{
     std::vector<std::string> maps = corpusMaps();
     if (maps.empty())
         GTEST_SKIP() << "no T3D corpus beside the checkout";
@@ -451,12 +473,13 @@ namespace {
 
 // Reads text collecting the actors; source (may be null) is asked for names.
 Loaded readActors(const std::string &text, MapActors &actors, MaterialTable &table,
-                  MaterialSource *source = nullptr) {
+                  MaterialSource *source = nullptr)
+{
     T3DReader reader;
     reader.setString(text.c_str());
     Array<Polygon *> list;
-    EXPECT_TRUE(reader.readText(list, table, nullptr, acceptAll, Vec3(10, 20, 30), &actors,
-                                source));
+    EXPECT_TRUE(
+        reader.readText(list, table, nullptr, acceptAll, Vec3(10, 20, 30), &actors, source));
     Loaded loaded;
     for (unsigned i = 0; i < list.getCount(); i++)
         loaded.polygons.emplace_back(list[i]);
@@ -466,7 +489,8 @@ Loaded readActors(const std::string &text, MapActors &actors, MaterialTable &tab
 // Adds every name it is asked for as a 32 x 16 material, counting the calls.
 struct CountingSource : MaterialSource {
     explicit CountingSource(MaterialTable &table) : table(table) {}
-    bool addMaterial(const char *name) override {
+    bool addMaterial(const char *name) override
+    {
         asked.push_back(name);
         table.add(name, 32, 16, new Material(), 0);
         return true;
@@ -477,18 +501,18 @@ struct CountingSource : MaterialSource {
 
 } // namespace
 
-TEST(T3DActors, FirstPlayerStartWithItsRotationConverted) {
-    const std::string text =
-        "Begin Map\n"
-        "Begin Actor Class=PlayerStart Name=PlayerStart0\n"
-        "  OldLocation=(X=999,Y=999,Z=999)\n"
-        "  Location=(X=100,Y=-200,Z=50.5)\n"
-        "  Rotation=(Pitch=-8192,Yaw=16384,Roll=300)\n"
-        "End Actor\n"
-        "Begin Actor Class=PlayerStart Name=PlayerStart1\n"
-        "  Location=(X=1,Y=2,Z=3)\n"
-        "End Actor\n"
-        "End Map\n";
+TEST(T3DActors, FirstPlayerStartWithItsRotationConverted)
+{
+    const std::string text = "Begin Map\n"
+                             "Begin Actor Class=PlayerStart Name=PlayerStart0\n"
+                             "  OldLocation=(X=999,Y=999,Z=999)\n"
+                             "  Location=(X=100,Y=-200,Z=50.5)\n"
+                             "  Rotation=(Pitch=-8192,Yaw=16384,Roll=300)\n"
+                             "End Actor\n"
+                             "Begin Actor Class=PlayerStart Name=PlayerStart1\n"
+                             "  Location=(X=1,Y=2,Z=3)\n"
+                             "End Actor\n"
+                             "End Map\n";
     Materials materials;
     MapActors actors;
     readActors(text, actors, materials.table);
@@ -500,26 +524,26 @@ TEST(T3DActors, FirstPlayerStartWithItsRotationConverted) {
     EXPECT_EQ(actors.lights.getCount(), 0u);
 }
 
-TEST(T3DActors, LightsWithTheirValuesOrTheDefaults) {
-    const std::string text =
-        "Begin Map\n"
-        "Begin Actor Class=Light Name=Light0\n"
-        "  Location=(X=1,Y=2,Z=3)\n"
-        "  LightBrightness=200.000000\n"
-        "  LightHue=25\n"
-        "  LightSaturation=100\n"
-        "End Actor\n"
-        "Begin Actor Class=Brush Name=Brush0\n"
-        "  LightBrightness=7\n"
-        "  Begin Brush Name=Model0\n"
-        "    Begin PolyList\n" +
-        poly() +
-        "    End PolyList\n"
-        "  End Brush\n"
-        "End Actor\n"
-        // A light whose block is never ended is kept all the same.
-        "Begin Actor Class=light Name=Light1\n"
-        "  Location=(X=-5,Y=0,Z=0)\n";
+TEST(T3DActors, LightsWithTheirValuesOrTheDefaults)
+{
+    const std::string text = "Begin Map\n"
+                             "Begin Actor Class=Light Name=Light0\n"
+                             "  Location=(X=1,Y=2,Z=3)\n"
+                             "  LightBrightness=200.000000\n"
+                             "  LightHue=25\n"
+                             "  LightSaturation=100\n"
+                             "End Actor\n"
+                             "Begin Actor Class=Brush Name=Brush0\n"
+                             "  LightBrightness=7\n"
+                             "  Begin Brush Name=Model0\n"
+                             "    Begin PolyList\n" +
+                             poly() +
+                             "    End PolyList\n"
+                             "  End Brush\n"
+                             "End Actor\n"
+                             // A light whose block is never ended is kept all the same.
+                             "Begin Actor Class=light Name=Light1\n"
+                             "  Location=(X=-5,Y=0,Z=0)\n";
     Materials materials;
     MapActors actors;
     Loaded loaded = readActors(text, actors, materials.table);
@@ -564,7 +588,8 @@ TEST(T3DActors, LightClassesRadiusAndType)
     }
 }
 
-TEST(T3DActors, SourceIsAskedOncePerUnknownNameAndItsSizeScalesTheTexture) {
+TEST(T3DActors, SourceIsAskedOncePerUnknownNameAndItsSizeScalesTheTexture)
+{
     const std::string text = poly("Texture=Pkg.Grp.Stone\nTextureU +1,+0,+0\nTextureV +0,+1,+0\n") +
                              poly("Texture=pkg.grp.STONE\n") + poly("Texture=Demwall\n") +
                              poly("Texture=Other.Name\n");
@@ -584,7 +609,8 @@ TEST(T3DActors, SourceIsAskedOncePerUnknownNameAndItsSizeScalesTheTexture) {
     EXPECT_NE(loaded[3].material, loaded[0].material);
 }
 
-TEST(T3DActors, NonFiniteValuesAreRefusedWithAWarningNamingTheActor) {
+TEST(T3DActors, NonFiniteValuesAreRefusedWithAWarningNamingTheActor)
+{
     // Each hostile line in a Light (or PlayerStart) otherwise holding the
     // values 10; the value it targets falls back to its default.
     struct Case {

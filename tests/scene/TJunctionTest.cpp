@@ -18,7 +18,8 @@ struct Level {
     Array<Polygon *> list;
     std::vector<std::unique_ptr<Polygon>> owned;
 
-    Polygon &add(std::vector<Vec3> points) {
+    Polygon &add(std::vector<Vec3> points)
+    {
         owned.emplace_back(new Polygon(int(points.size())));
         Polygon &p = *owned.back();
         for (size_t i = 0; i < points.size(); i++)
@@ -30,13 +31,15 @@ struct Level {
 
 // A square A with its edge 2 from (10, 0, 0) to (10, 10, 0), and a triangle B
 // whose first vertex is (10 + offset, 10 t, 0).
-void squareAndTriangle(Level &level, float t, float offset) {
+void squareAndTriangle(Level &level, float t, float offset)
+{
     level.add({Vec3(0, 0, 0), Vec3(10, 0, 0), Vec3(10, 10, 0), Vec3(0, 10, 0)});
     level.add({Vec3(10 + offset, 10 * t, 0), Vec3(20, 0, 0), Vec3(20, 10, 0)});
 }
 
 // The walk over every pair, as plainly as it can be written.
-bool naiveFirstMatch(const Array<Polygon *> &polygons, unsigned &a, int &edge, Vec3 &vertex) {
+bool naiveFirstMatch(const Array<Polygon *> &polygons, unsigned &a, int &edge, Vec3 &vertex)
+{
     unsigned n = polygons.getCount();
     for (a = 0; a < n; a++) {
         const Polygon &pa = *polygons[a];
@@ -71,7 +74,8 @@ bool naiveFirstMatch(const Array<Polygon *> &polygons, unsigned &a, int &edge, V
 
 } // namespace
 
-TEST(TJunction, ThresholdsAlongAndAcrossTheEdge) {
+TEST(TJunction, ThresholdsAlongAndAcrossTheEdge)
+{
     struct Case {
         float t, offset;
         bool inserted;
@@ -101,7 +105,8 @@ TEST(TJunction, ThresholdsAlongAndAcrossTheEdge) {
     }
 }
 
-TEST(TJunction, ClosingEdgeInsertsAtTheFront) {
+TEST(TJunction, ClosingEdgeInsertsAtTheFront)
+{
     Level level;
     // Edge 0 of A runs from its last vertex (0, 10, 0) to vertex 0 (0, 0, 0).
     level.add({Vec3(0, 0, 0), Vec3(10, 0, 0), Vec3(10, 10, 0), Vec3(0, 10, 0)});
@@ -114,7 +119,8 @@ TEST(TJunction, ClosingEdgeInsertsAtTheFront) {
     EXPECT_FLOAT_EQ(a.vertices[1].y, 0.0f);
 }
 
-TEST(TJunction, OneInsertionPerCallInOrder) {
+TEST(TJunction, OneInsertionPerCallInOrder)
+{
     Level level;
     // Two T-junctions: B's vertex (10, 5) inside A's edge 2 and C's vertex
     // (20, 5) inside B's edge 1. A comes first in the list, so the first call
@@ -132,7 +138,8 @@ TEST(TJunction, OneInsertionPerCallInOrder) {
     EXPECT_FALSE(fixTJunction(level.list));
 }
 
-TEST(TJunction, EmptyPolygonsAndZeroLengthEdgesMatchNothing) {
+TEST(TJunction, EmptyPolygonsAndZeroLengthEdgesMatchNothing)
+{
     Level level;
     level.add({});
     level.add({Vec3(5, 5, 0)});
@@ -148,7 +155,8 @@ TEST(TJunction, EmptyPolygonsAndZeroLengthEdgesMatchNothing) {
 // of insertions as the plain walk. The last rounds spread hundreds of
 // polygons over a wider grid, so the search goes through many grid cells
 // rather than testing every position.
-TEST(TJunction, SameFirstMatchAsThePlainWalk) {
+TEST(TJunction, SameFirstMatchAsThePlainWalk)
+{
     std::mt19937 random(2024);
     std::uniform_int_distribution<int> small(0, 6), wide(0, 80);
     int insertions = 0;
@@ -202,7 +210,8 @@ TEST(TJunction, SameFirstMatchAsThePlainWalk) {
 // direction across it) among hundreds of scattered triangles, so the search
 // goes through the grid: wherever the cell boundaries fall between the edge
 // and the vertex, the match is the plain walk's.
-TEST(TJunction, VertexJustOffAnEdgeIsFoundWhereverTheCellsFall) {
+TEST(TJunction, VertexJustOffAnEdgeIsFoundWhereverTheCellsFall)
+{
     std::mt19937 random(77);
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
     auto point = [&](float size) {
@@ -260,7 +269,8 @@ TEST(TJunction, VertexJustOffAnEdgeIsFoundWhereverTheCellsFall) {
 
 // The complete repair: every other polygon's corner inside an edge goes into
 // it, in order along it, wherever along it; nothing else changes.
-TEST(TJunctions, EveryCornerInsideAnEdgeGoesIntoItInOrder) {
+TEST(TJunctions, EveryCornerInsideAnEdgeGoesIntoItInOrder)
+{
     struct Case {
         const char *name;
         std::vector<std::vector<Vec3>> others; // polygons beside the square A
@@ -312,7 +322,8 @@ TEST(TJunctions, EveryCornerInsideAnEdgeGoesIntoItInOrder) {
 // corner inside any other polygon's edge (the plain walk finds none, even
 // with the single repair's thresholds), and every polygon keeps its own
 // corners in their order.
-TEST(TJunctions, OnePassLeavesNothingForThePlainWalk) {
+TEST(TJunctions, OnePassLeavesNothingForThePlainWalk)
+{
     std::mt19937 random(7);
     std::uniform_int_distribution<int> grid(0, 12);
     for (int round = 0; round < 20; round++) {
@@ -331,8 +342,8 @@ TEST(TJunctions, OnePassLeavesNothingForThePlainWalk) {
         int edge = 0;
         Vec3 vertex;
         EXPECT_FALSE(naiveFirstMatch(level.list, a, edge, vertex))
-            << "round " << round << ": polygon " << a << " edge " << edge << " holds ("
-            << vertex.x << ", " << vertex.y << ") inside";
+            << "round " << round << ": polygon " << a << " edge " << edge << " holds (" << vertex.x
+            << ", " << vertex.y << ") inside";
         for (int i = 0; i < n; i++) {
             const Polygon &p = *level.list[unsigned(i)];
             size_t next = 0;
@@ -349,7 +360,8 @@ TEST(TJunctions, OnePassLeavesNothingForThePlainWalk) {
 // and long slivers across it, some tiny corners planted on a sliver's long
 // edge anywhere along it (also far beyond the index's outermost cells): every
 // planted corner goes into its sliver, and the plain walk finds nothing left.
-TEST(TJunctions, LongSliversAmongTinyTrianglesGetTheCornersAlongThem) {
+TEST(TJunctions, LongSliversAmongTinyTrianglesGetTheCornersAlongThem)
+{
     std::mt19937 random(11);
     std::uniform_real_distribution<float> across(-30000.0f, 30000.0f), along(0.05f, 0.95f);
     Level level;

@@ -44,10 +44,11 @@ inline bool writePicture(const std::string &file, int width, int height, unsigne
 
 // One face of the room: centre c, inward normal n = a x b, half sizes ha, hb.
 // The reader reverses the vertices, so they are written clockwise round n.
-inline std::string face(const char *texture, const float c[3], const float a[3],
-                        const float b[3], float ha, float hb)
+inline std::string face(const char *texture, const float c[3], const float a[3], const float b[3],
+                        float ha, float hb)
 {
-    std::string text = std::string("Begin Polygon Texture=") + texture + "\n"
+    std::string text = std::string("Begin Polygon Texture=") + texture +
+                       "\n"
                        "Origin +00000.000000,+00000.000000,+00000.000000\n";
     char line[160];
     std::snprintf(line, sizeof line, "TextureU %+f,%+f,%+f\nTextureV %+f,%+f,%+f\n", a[0], a[1],

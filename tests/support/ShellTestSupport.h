@@ -37,10 +37,11 @@ inline int runForFrames(FrameworkApp &app, long frames)
 class Step {
 public:
     template <class F, class = std::enable_if_t<std::is_void_v<std::invoke_result_t<F &>>>>
-    Step(F step) : run([step]() mutable {
-                       step();
-                       return true;
-                   })
+    Step(F step)
+        : run([step]() mutable {
+              step();
+              return true;
+          })
     {
     }
     friend Step until(std::function<bool()> done);

@@ -23,7 +23,7 @@ const char description[] =
 
 const char *formatName(int format)
 {
-    static const char *names[] = {"none", "I8",     "RGB8", "RGBA8", "I32F", "RGB32F",
+    static const char *names[] = {"none",    "I8",     "RGB8", "RGBA8", "I32F", "RGB32F",
                                   "RGBA32F", "RGB565", "DXT1", "DXT3",  "DXT5"};
     return format >= 0 && format <= FORMAT_DXT5 ? names[format] : "unknown";
 }
@@ -117,20 +117,25 @@ int convert(const Options &o)
             return failWith(o.input, "cannot decompress this picture");
         // Decoded blocks are red first; the rest of the run works blue first.
         if (!o.rgbOrder)
-            swapRedBlue(image.pixels, image.getPixelCount(0, image.mipCount), getBytesPerPixel(image.format));
+            swapRedBlue(image.pixels, image.getPixelCount(0, image.mipCount),
+                        getBytesPerPixel(image.format));
     }
     if (o.resize && !image.resize(o.resizeWidth, o.resizeHeight, o.filter)) {
-        std::string why = std::string("--resize needs a grey, RGB or RGBA picture, not ") + formatName(image.format);
-        return failWith(o.input, image.format <= FORMAT_RGBA8 ? Image::getLastError() : why.c_str());
+        std::string why = std::string("--resize needs a grey, RGB or RGBA picture, not ") +
+                          formatName(image.format);
+        return failWith(o.input,
+                        image.format <= FORMAT_RGBA8 ? Image::getLastError() : why.c_str());
     }
     if (o.grey && image.format != FORMAT_I8 && !image.toGreyscale(o.rgbOrder, true)) {
-        std::string why = std::string("--grey needs an RGB or RGBA picture, not ") + formatName(image.format);
+        std::string why =
+            std::string("--grey needs an RGB or RGBA picture, not ") + formatName(image.format);
         return failWith(o.input, why.c_str());
     }
     if (o.normalMap) {
         if (image.format != FORMAT_I8 && !image.toGreyscale(o.rgbOrder, false)) {
-            std::string why = std::string("--normal-map needs a grey, RGB or RGBA height map, not ") +
-                              formatName(image.format);
+            std::string why =
+                std::string("--normal-map needs a grey, RGB or RGBA height map, not ") +
+                formatName(image.format);
             return failWith(o.input, why.c_str());
         }
         if (!image.toNormalMap(o.rgbOrder))
@@ -185,7 +190,10 @@ struct ImgconvOption {
 
 const ImgconvOption optionTable[] = {
     {{"--decompress", nullptr, "decode DXT1/DXT3/DXT5 data to RGB or RGBA"},
-     [](Options &o, const char *) -> const char * { o.decompress = true; return nullptr; }},
+     [](Options &o, const char *) -> const char * {
+         o.decompress = true;
+         return nullptr;
+     }},
     {{"--resize", "WxH", "resample to W x H pixels (1..16384 each)"},
      [](Options &o, const char *v) -> const char * {
          if (!parseSize(v, o.resizeWidth, o.resizeHeight))
@@ -198,7 +206,8 @@ const ImgconvOption optionTable[] = {
          const struct {
              const char *name;
              int filter;
-         } filters[] = {{"nearest", RESIZE_NEAREST}, {"bilinear", RESIZE_BILINEAR},
+         } filters[] = {{"nearest", RESIZE_NEAREST},
+                        {"bilinear", RESIZE_BILINEAR},
                         {"bicubic", RESIZE_BICUBIC}};
          for (const auto &filter : filters)
              if (!std::strcmp(v, filter.name)) {
@@ -208,19 +217,34 @@ const ImgconvOption optionTable[] = {
          return "wants nearest, bilinear or bicubic";
      }},
     {{"--grey", nullptr, "convert to 8-bit grey"},
-     [](Options &o, const char *) -> const char * { o.grey = true; return nullptr; }},
+     [](Options &o, const char *) -> const char * {
+         o.grey = true;
+         return nullptr;
+     }},
     {{"--normal-map", nullptr, "turn a height map into a normal map, as the renderer does"},
-     [](Options &o, const char *) -> const char * { o.normalMap = true; return nullptr; }},
+     [](Options &o, const char *) -> const char * {
+         o.normalMap = true;
+         return nullptr;
+     }},
     {{"--mipmaps", nullptr, "generate the mipmap chain (DDS output keeps every level)"},
-     [](Options &o, const char *) -> const char * { o.mipmaps = true; return nullptr; }},
+     [](Options &o, const char *) -> const char * {
+         o.mipmaps = true;
+         return nullptr;
+     }},
     {{"--color-mipmaps", nullptr, "tint each mipmap level in its own colour (implies --mipmaps)"},
-     [](Options &o, const char *) -> const char * { o.colorMipMaps = true; return nullptr; }},
+     [](Options &o, const char *) -> const char * {
+         o.colorMipMaps = true;
+         return nullptr;
+     }},
     {{"--quality", "N", "JPEG quality, 1..100 (default 75)"},
      [](Options &o, const char *v) -> const char * {
          return parseInt(v, 1, 100, o.quality) ? nullptr : "wants a number from 1 to 100";
      }},
     {{"--bgr", nullptr, "work with blue-first pixels (rgbOrder false)"},
-     [](Options &o, const char *) -> const char * { o.rgbOrder = false; return nullptr; }},
+     [](Options &o, const char *) -> const char * {
+         o.rgbOrder = false;
+         return nullptr;
+     }},
     {{"--info", "FILE", "print the format, size and level count of FILE"},
      [](Options &o, const char *v) -> const char * {
          o.info = v;

@@ -17,30 +17,38 @@ namespace {
 struct V3 {
     double x, y, z;
 };
-V3 operator+(V3 a, V3 b) {
+V3 operator+(V3 a, V3 b)
+{
     return {a.x + b.x, a.y + b.y, a.z + b.z};
 }
-V3 operator-(V3 a, V3 b) {
+V3 operator-(V3 a, V3 b)
+{
     return {a.x - b.x, a.y - b.y, a.z - b.z};
 }
-V3 operator*(double s, V3 a) {
+V3 operator*(double s, V3 a)
+{
     return {s * a.x, s * a.y, s * a.z};
 }
-double dot(V3 a, V3 b) {
+double dot(V3 a, V3 b)
+{
     return a.x * b.x + a.y * b.y + a.z * b.z;
 }
-V3 cross(V3 a, V3 b) {
+V3 cross(V3 a, V3 b)
+{
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
-double component(V3 v, int axis) {
+double component(V3 v, int axis)
+{
     return axis == 0 ? v.x : axis == 1 ? v.y : v.z;
 }
-void setComponent(V3 &v, int axis, double value) {
+void setComponent(V3 &v, int axis, double value)
+{
     (axis == 0 ? v.x : axis == 1 ? v.y : v.z) = value;
 }
 
 // Scene (x, y, z) is T3D (x, -z, y): the inverse of the reader's conversion.
-V3 toFile(V3 p) {
+V3 toFile(V3 p)
+{
     return {p.x, -p.z, p.y};
 }
 
@@ -70,7 +78,8 @@ struct Brush {
     std::vector<Quad> quads;
 };
 
-Quad makeQuad(V3 a, V3 b, V3 c, V3 d, V3 wantedNormal, int flags, bool hasFlags) {
+Quad makeQuad(V3 a, V3 b, V3 c, V3 d, V3 wantedNormal, int flags, bool hasFlags)
+{
     Quad q{{a, b, c, d}, wantedNormal, flags, hasFlags, 0, 0};
     if (dot(cross(b - a, c - a), wantedNormal) < 0) {
         q.corners[1] = d;
@@ -83,7 +92,8 @@ Quad makeQuad(V3 a, V3 b, V3 c, V3 d, V3 wantedNormal, int flags, bool hasFlags)
 // A face is cut into rectangles around its openings, which are taken as
 // disjoint along the face's first axis.
 void addBoxFaces(Brush &brush, const Box &box, bool inward, const std::vector<Opening> &openings,
-                 const int faceFlags[6]) {
+                 const int faceFlags[6])
+{
     for (int axis = 0; axis < 3; axis++) {
         for (int side = 0; side < 2; side++) {
             int ua = axis == 0 ? 1 : 0; // first in-plane axis
@@ -135,7 +145,8 @@ const int plainFaces[6] = {0, 0, 0, 0, 0, 0};
 const int roomFaces[6] = {0xE00, 0xE00, 0x400000, 0x4000000, 0, 0};
 const int blockFaces[6] = {4, 4, 0, 4, 4, 4};
 
-Brush room(const std::string &name, Box box, std::vector<Opening> openings) {
+Brush room(const std::string &name, Box box, std::vector<Opening> openings)
+{
     Brush b{name, "", {0, 0, 0}, {}};
     addBoxFaces(b, box, true, openings, roomFaces);
     return b;
@@ -143,7 +154,8 @@ Brush room(const std::string &name, Box box, std::vector<Opening> openings) {
 
 // A solid box; its quads are written relative to its centre, the Location.
 Brush block(const std::string &name, Box box, const int faces[6] = blockFaces, double panU = 0,
-            double panV = 0) {
+            double panV = 0)
+{
     V3 centre = 0.5 * (box.lo + box.hi);
     Box local{box.lo - centre, box.hi - centre};
     Brush b{name, "", centre, {}};
@@ -157,7 +169,8 @@ Brush block(const std::string &name, Box box, const int faces[6] = blockFaces, d
 
 // A single quad at x = const facing -x (towards the camera's side).
 Brush sheet(const std::string &name, double x, double y0, double z0, double y1, double z1,
-            int flags) {
+            int flags)
+{
     Brush b{name, "", {0, 0, 0}, {}};
     b.quads.push_back(
         makeQuad({x, y0, z0}, {x, y0, z1}, {x, y1, z1}, {x, y1, z0}, {-1, 0, 0}, flags, true));
@@ -168,7 +181,8 @@ Brush sheet(const std::string &name, double x, double y0, double z0, double y1, 
 // axis; light 1 circles the origin on an ellipse of radii 140 to 472 between
 // heights -100 and 200. Nothing stands in either path. The camera starts at
 // (-800, -40, 0) looking along +x, down the hall towards the stairs.
-std::vector<Brush> describeLevel() {
+std::vector<Brush> describeLevel()
+{
     std::vector<Brush> level;
     // The hall, with a doorway at the top of the stairs in its east wall.
     level.push_back(
@@ -232,13 +246,15 @@ std::vector<Brush> describeLevel() {
     return level;
 }
 
-void writeNumber(FILE *out, double value) {
+void writeNumber(FILE *out, double value)
+{
     if (std::fabs(value) < 5e-7)
         value = 0;
     std::fprintf(out, "%c%012.6f", value < 0 ? '-' : '+', std::fabs(value));
 }
 
-void writeVector(FILE *out, const char *keyword, V3 v) {
+void writeVector(FILE *out, const char *keyword, V3 v)
+{
     std::fprintf(out, "                %-8s ", keyword);
     writeNumber(out, v.x);
     std::fputc(',', out);
@@ -250,7 +266,8 @@ void writeVector(FILE *out, const char *keyword, V3 v) {
 
 // The texture frame of a face: one texel per unit, world-aligned so that the
 // pieces of a wall continue each other; u x v = normal, v running down walls.
-void textureAxes(V3 normal, V3 &u, V3 &v) {
+void textureAxes(V3 normal, V3 &u, V3 &v)
+{
     if (std::fabs(normal.y) > 0.5)
         u = {1, 0, 0};
     else
@@ -258,7 +275,8 @@ void textureAxes(V3 normal, V3 &u, V3 &v) {
     v = cross(normal, u);
 }
 
-bool writeLevel(const char *path, const std::vector<Brush> &level) {
+bool writeLevel(const char *path, const std::vector<Brush> &level)
+{
     FILE *out = std::fopen(path, "wb");
     if (!out) {
         std::fprintf(stderr, "makelevel: cannot create %s\n", path);
@@ -318,11 +336,13 @@ bool writeLevel(const char *path, const std::vector<Brush> &level) {
 
 } // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char **argv)
+{
     const char *usage = "Usage: makelevel OUTPUT.t3d\n";
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
         std::printf("%s\nWrites the lighting demo's level, a T3D map of the hall, its pillars,\n"
-                    "colonnades and stairs and the rooms beyond, to OUTPUT.t3d.\n", usage);
+                    "colonnades and stairs and the rooms beyond, to OUTPUT.t3d.\n",
+                    usage);
         return 0;
     }
     if (argc != 2 || argv[1][0] == '-') {

@@ -27,7 +27,8 @@ const int CELL = 32;  // texels on each side of a font cell
 
 // Value noise on a lattice that wraps every `period` cells, so that every
 // octave, and the sum of them, tiles.
-float latticeValue(int x, int y, int period, uint32_t seed) {
+float latticeValue(int x, int y, int period, uint32_t seed)
+{
     x = ((x % period) + period) % period;
     y = ((y % period) + period) % period;
     uint32_t h = uint32_t(x) * 374761393u + uint32_t(y) * 668265263u + seed * 2246822519u;
@@ -35,11 +36,13 @@ float latticeValue(int x, int y, int period, uint32_t seed) {
     return float((h ^ (h >> 16)) & 0xFFFF) / 65535.0f;
 }
 
-float smooth(float t) {
+float smooth(float t)
+{
     return t * t * (3 - 2 * t);
 }
 
-float valueNoise(float u, float v, int period, uint32_t seed) {
+float valueNoise(float u, float v, int period, uint32_t seed)
+{
     float x = u * period, y = v * period;
     int x0 = int(std::floor(x)), y0 = int(std::floor(y));
     float fx = smooth(x - x0), fy = smooth(y - y0);
@@ -50,7 +53,8 @@ float valueNoise(float u, float v, int period, uint32_t seed) {
 }
 
 // Fractal sum of octaves from `period` cells per tile upwards, 0..1.
-float fbm(float u, float v, int period, int octaves, uint32_t seed) {
+float fbm(float u, float v, int period, int octaves, uint32_t seed)
+{
     float sum = 0, weight = 0, amplitude = 1;
     for (int i = 0; i < octaves; i++) {
         sum += amplitude * valueNoise(u, v, period << i, seed + uint32_t(i));
@@ -60,7 +64,8 @@ float fbm(float u, float v, int period, int octaves, uint32_t seed) {
     return sum / weight;
 }
 
-float clamp01(float v) {
+float clamp01(float v)
+{
     return v < 0 ? 0 : v > 1 ? 1 : v;
 }
 
@@ -72,7 +77,8 @@ struct Surface {
 
 // The plates: bevelled squares with a rivet in each corner, pitted where the
 // oxidation has eaten into them. u and v in 0..1 cover one tile.
-Surface surfaceAt(float u, float v) {
+Surface surfaceAt(float u, float v)
+{
     float pu = u * PLATES, pv = v * PLATES;
     float lu = pu - std::floor(pu), lv = pv - std::floor(pv); // 0..1 inside a plate
     float edge = std::fmin(std::fmin(lu, 1 - lu), std::fmin(lv, 1 - lv)) * (SIZE / PLATES);
@@ -97,7 +103,8 @@ Surface surfaceAt(float u, float v) {
     return s;
 }
 
-bool writeMetal(const std::string &folder) {
+bool writeMetal(const std::string &folder)
+{
     std::vector<unsigned char> colour(SIZE * SIZE * 3), height(SIZE * SIZE), gloss(SIZE * SIZE);
     for (int y = 0; y < SIZE; y++) {
         for (int x = 0; x < SIZE; x++) {
@@ -145,7 +152,8 @@ const unsigned short windows1252[32] = {
     0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
-int codepointOf(int code) {
+int codepointOf(int code)
+{
     if (code < 32 || code == 127)
         return 0; // control characters stay empty
     if (code >= 128 && code < 160)
@@ -153,7 +161,8 @@ int codepointOf(int code) {
     return code;
 }
 
-bool readFile(const char *path, std::vector<unsigned char> &bytes) {
+bool readFile(const char *path, std::vector<unsigned char> &bytes)
+{
     FILE *file = std::fopen(path, "rb");
     if (!file)
         return false;
@@ -166,7 +175,8 @@ bool readFile(const char *path, std::vector<unsigned char> &bytes) {
     return ok && !bytes.empty();
 }
 
-bool writeFont(const std::string &folder, const char *fontPath) {
+bool writeFont(const std::string &folder, const char *fontPath)
+{
     std::vector<unsigned char> ttf;
     stbtt_fontinfo font;
     if (!readFile(fontPath, ttf) ||
@@ -242,13 +252,15 @@ bool writeFont(const std::string &folder, const char *fontPath) {
 
 } // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char **argv)
+{
     const char *usage = "Usage: maketextures OUTPUT_FOLDER FONT.ttf\n";
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
         std::printf("%s\nWrites the lighting demo's textures into OUTPUT_FOLDER: Oxidated.jpg\n"
                     "(base colour), OxidatedBump.png (height map), OxidatedGloss.png (gloss),\n"
                     "all tiling seamlessly, and the overlay font font2.dds, whose glyphs are\n"
-                    "rasterised from the TrueType font FONT.ttf.\n", usage);
+                    "rasterised from the TrueType font FONT.ttf.\n",
+                    usage);
         return 0;
     }
     if (argc != 3 || argv[1][0] == '-' || argv[2][0] == '-') {

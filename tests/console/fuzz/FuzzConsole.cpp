@@ -79,7 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     app.frameTime = 0.016f;
     FuzzConsole console(app);
 
-    const std::string input(reinterpret_cast<const char *>(data), size < MAX_INPUT_BYTES ? size : MAX_INPUT_BYTES);
+    const std::string input(reinterpret_cast<const char *>(data),
+                            size < MAX_INPUT_BYTES ? size : MAX_INPUT_BYTES);
     String history, result, added;
     size_t start = 0;
     for (int lines = 0; lines < MAX_LINES && start <= input.size(); lines++) {
@@ -93,7 +94,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         executeConsoleLine(line.c_str(), history, result, console);
         appendConsoleEcho(history, line.c_str(), result, added);
         if (added.length > history.length ||
-            std::memcmp(history.data + history.length - added.length, added.data, added.length) != 0)
+            std::memcmp(history.data + history.length - added.length, added.data, added.length) !=
+                0)
             abort(); // the echo is what the history gained
         countConsoleLines(history.data);
 

@@ -22,7 +22,10 @@ namespace {
 const int64_t DECODE_MAX_PIXELS = int64_t(1) << 14;
 const int64_t CONVERT_MAX_PIXELS = 4096;
 
-bool isReader(const char *name) { return !std::strcmp(VELTRA_FUZZ_READER, name); }
+bool isReader(const char *name)
+{
+    return !std::strcmp(VELTRA_FUZZ_READER, name);
+}
 
 uint32_t readBigEndian(const unsigned char *p, int bytes)
 {
@@ -58,8 +61,8 @@ bool declaresMoreThan(const unsigned char *data, size_t size, int64_t maxPixels)
         return size >= 24 && tooMany(readBigEndian(data + 16, 4), readBigEndian(data + 20, 4));
     for (size_t i = 0; i + 9 <= size; ++i) {
         const unsigned marker = data[i + 1];
-        if (data[i] == 0xFF && marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 &&
-            marker != 0xCC && tooMany(readBigEndian(data + i + 7, 2), readBigEndian(data + i + 5, 2)))
+        if (data[i] == 0xFF && marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC &&
+            tooMany(readBigEndian(data + i + 7, 2), readBigEndian(data + i + 5, 2)))
             return true;
     }
     return false;
@@ -97,8 +100,8 @@ bool decode(Image &image, const unsigned char *data, size_t size, bool rgbOrder)
                              : imagedetail::decodeJPEG(image, file, "fuzz.jpg", rgbOrder, true);
     } else {
         unsigned choice = data[size - 1] >> 1;
-        size_t window = choice == 127 ? imagedetail::StreamCursor::WINDOW_SIZE
-                                      : imagedetail::StreamCursor::MIN_WINDOW + choice;
+        size_t window =
+            choice == 127 ? imagedetail::StreamCursor::WINDOW_SIZE : imagedetail::StreamCursor::MIN_WINDOW + choice;
         // On the heap, where the sanitizer guards the window's edges.
         auto in = std::make_unique<imagedetail::StreamCursor>(file, size, window);
         bool (*decoder)(Image &, imagedetail::StreamCursor &, const char *, bool, bool) =

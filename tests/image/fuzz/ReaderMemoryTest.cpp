@@ -33,7 +33,10 @@ namespace {
 const size_t BYTES_PER_FILE_BYTE = 8192;
 const size_t FIXED_BYTES = size_t(16) << 20; // libraries' own tables and buffers
 
-size_t allowedBytes(size_t fileSize) { return BYTES_PER_FILE_BYTE * fileSize + FIXED_BYTES; }
+size_t allowedBytes(size_t fileSize)
+{
+    return BYTES_PER_FILE_BYTE * fileSize + FIXED_BYTES;
+}
 
 using Bytes = std::vector<unsigned char>;
 
@@ -69,8 +72,8 @@ Bytes readFile(const std::string &path)
 
 void writeFile(const std::string &path, const Bytes &bytes)
 {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()),
-                                                std::streamsize(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
 }
 
 // A small picture saved by our own writer in the format of extension.
@@ -214,9 +217,8 @@ TEST(ReaderMemory, SmallFilesDeclaringTheLargestPictureTakeLittle)
         const std::string path = scratchFolder() + "/hostile" + c.extension;
         writeFile(path, bytes);
         const size_t taken = bytesToLoad(path);
-        EXPECT_LE(taken, allowedBytes(bytes.size()))
-            << c.name << ": " << bytes.size() << " bytes declaring " << SIDE << " x " << SIDE
-            << " took " << taken << " bytes of heap";
+        EXPECT_LE(taken, allowedBytes(bytes.size())) << c.name << ": " << bytes.size() << " bytes declaring " << SIDE
+                                                     << " x " << SIDE << " took " << taken << " bytes of heap";
     }
     std::filesystem::remove_all(scratchFolder());
 }

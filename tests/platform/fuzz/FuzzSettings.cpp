@@ -58,8 +58,8 @@ bool same(const SettingValue &a, const SettingValue &b)
 }
 
 // The values of before other than name's, in order, must be after's others.
-void expectOthersKept(const std::vector<SettingValue> &before, const std::vector<SettingValue> &after,
-                      const std::string &name)
+void expectOthersKept(const std::vector<SettingValue> &before,
+                      const std::vector<SettingValue> &after, const std::string &name)
 {
     std::vector<const SettingValue *> kept, found;
     for (const SettingValue &value : before)
@@ -115,8 +115,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         std::string text;
         const bool read = value.type == SettingType::Dword ? key.readDword(dword, upper.c_str())
                                                            : key.readString(text, upper.c_str());
-        require(read && (value.type == SettingType::Dword ? dword == value.dword
-                                                          : text == value.text),
+        require(read &&
+                    (value.type == SettingType::Dword ? dword == value.dword : text == value.text),
                 "a value reads back under its name in another case");
     }
 

@@ -29,7 +29,10 @@ const size_t MAX_MAP_BYTES = 8 * 1024;
 // Rounds of the single-vertex repair after the complete one; each inserts one.
 const int MAX_REPAIRS = 4;
 
-bool acceptAll(int) { return true; }
+bool acceptAll(int)
+{
+    return true;
+}
 
 long vertexCount(const Array<Polygon *> &polygons)
 {
@@ -53,8 +56,8 @@ TextureFiles *textureFiles = nullptr;
 void removeScratch()
 {
     const std::string folder = scratch + "/Textures";
-    for (const char *name : {"Stone.png", "stone.DDS", "Wall.tga", "Wall_gloss.bmp", "wall_BUMP.jpg",
-                             "Pkg.Group.Door.pcx", "Alias.png", "Outside.png"})
+    for (const char *name : {"Stone.png", "stone.DDS", "Wall.tga", "Wall_gloss.bmp",
+                             "wall_BUMP.jpg", "Pkg.Group.Door.pcx", "Alias.png", "Outside.png"})
         unlink((folder + "/" + name).c_str());
     rmdir((folder + "/Folder.png").c_str());
     rmdir(folder.c_str());
@@ -64,7 +67,7 @@ void removeScratch()
 // Every name the table lacks, looked up with its bump and gloss maps as the
 // demo's library looks them up, then added with a size of its own.
 class FuzzMaterials : public MaterialSource {
-  public:
+public:
     explicit FuzzMaterials(MaterialTable &materials) : table(materials) {}
     bool addMaterial(const char *name) override
     {
@@ -79,7 +82,7 @@ class FuzzMaterials : public MaterialSource {
         return true;
     }
 
-  private:
+private:
     MaterialTable &table;
 };
 
@@ -98,8 +101,8 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     const std::string textures = scratch + "/Textures";
     mkdir(textures.c_str(), 0700);
     mkdir((textures + "/Folder.png").c_str(), 0700);
-    for (const char *name : {"Stone.png", "stone.DDS", "Wall.tga", "Wall_gloss.bmp", "wall_BUMP.jpg",
-                             "Pkg.Group.Door.pcx"})
+    for (const char *name : {"Stone.png", "stone.DDS", "Wall.tga", "Wall_gloss.bmp",
+                             "wall_BUMP.jpg", "Pkg.Group.Door.pcx"})
         if (FILE *file = fopen((textures + "/" + name).c_str(), "wb"))
             fclose(file);
     if (symlink("Stone.png", (textures + "/Alias.png").c_str()) != 0 ||
@@ -117,15 +120,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     materials.add("Demwall", 256, 256, new Material(), 0);
     materials.add("Other", 64, 32, new Material(), 0x80);
     FuzzMaterials source(materials);
-    const std::string text(reinterpret_cast<const char *>(data), size < MAX_MAP_BYTES ? size : MAX_MAP_BYTES);
+    const std::string text(reinterpret_cast<const char *>(data),
+                           size < MAX_MAP_BYTES ? size : MAX_MAP_BYTES);
 
     T3DReader reader;
     reader.setString(text.c_str());
     Array<Polygon *> polygons;
     MapActors actors;
     reader.readText(polygons, materials, createMapPolygon,
-                    size % 2 ? LightingApp::acceptPolygonFlags : acceptAll, Vec3(16.0f, -8.0f, 4.0f),
-                    &actors, &source);
+                    size % 2 ? LightingApp::acceptPolygonFlags : acceptAll,
+                    Vec3(16.0f, -8.0f, 4.0f), &actors, &source);
     // Refused values were replaced: what reaches the lighting is finite.
     if (actors.hasPlayerStart && (!finite(actors.playerStart) || !std::isfinite(actors.startYaw) ||
                                   !std::isfinite(actors.startPitch)))
