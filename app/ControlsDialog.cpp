@@ -81,7 +81,8 @@ bool ControlsDialog::onInitDialog()
     for (int row = 0; row < KEY_NAME_COUNT; ++row) {
         const KeyName &key = KeyNameTable[row];
         for (const ListBinding &entry : listBindings) {
-            window.addString(entry.list, key.name);
+            // The row's value is its code: an open list takes the key pressed.
+            window.setItemData(entry.list, window.addString(entry.list, key.name), key.code);
             if (app->*entry.binding == key.code)
                 window.setCurSel(entry.list, row);
         }

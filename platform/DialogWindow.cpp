@@ -11,8 +11,10 @@
 #include "platform/FrameWindow.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <string>
 
 namespace platform {
@@ -21,13 +23,46 @@ namespace {
 
 const char *const letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
 
-bool rowText(void *data, int index, const char **text)
+// A drop-down list: its closed box shows the selected row; the open list
+// shows visibleRows rows at a time and takes a click on a row, or a key
+// pressed into the dialog whose code is a row's value.
+void drawList(const std::vector<std::string> &names, const std::vector<int> &data, int &selection,
+              bool &opening, int visibleRows)
 {
-    const std::vector<std::string> &rows = *static_cast<const std::vector<std::string> *>(data);
-    if (index < 0 || static_cast<size_t>(index) >= rows.size())
-        return false;
-    *text = rows[static_cast<size_t>(index)].c_str();
-    return true;
+    const int rows = static_cast<int>(names.size());
+    const bool selected = selection >= 0 && selection < rows;
+    const char *preview = selected ? names[static_cast<size_t>(selection)].c_str() : "";
+    if (opening) {
+        opening = false;
+        ImGui::OpenPopupEx(ImHashStr("##ComboPopup", 0, ImGui::GetID("##list")));
+    }
+    const ImGuiStyle &style = ImGui::GetStyle();
+    const float height = (ImGui::GetFontSize() + style.ItemSpacing.y) * static_cast<float>(visibleRows) -
+                         style.ItemSpacing.y + style.WindowPadding.y * 2;
+    ImGui::SetNextWindowSizeConstraints(ImVec2(0, 0), ImVec2(FLT_MAX, height));
+    if (!ImGui::BeginCombo("##list", preview, ImGuiComboFlags_None))
+        return;
+    for (int row = 0; row < rows; ++row) {
+        ImGui::PushID(row);
+        const bool isSelected = row == selection;
+        if (ImGui::Selectable(names[static_cast<size_t>(row)].c_str(), isSelected))
+            selection = row;
+        if (isSelected && ImGui::IsWindowAppearing())
+            ImGui::SetItemDefaultFocus();
+        ImGui::PopID();
+    }
+    // A key pressed while the list is open chooses its own row, whatever a
+    // navigation key did to the rows above.
+    if (const unsigned key = FrameWindow::keyPressedInGui()) {
+        for (int row = 0; row < rows; ++row) {
+            if (data[static_cast<size_t>(row)] == static_cast<int>(key)) {
+                selection = row;
+                ImGui::CloseCurrentPopup();
+                break;
+            }
+        }
+    }
+    ImGui::EndCombo();
 }
 
 // The frame of a group box, broken where its text sits in the top edge.
@@ -141,7 +176,31 @@ int DialogWindow::addString(int id, const char *text)
     if (!list)
         return -1;
     list->rows.push_back(text ? text : "");
+    list->data.push_back(0);
     return static_cast<int>(list->rows.size()) - 1;
+}
+
+bool DialogWindow::setItemData(int id, int index, int value)
+{
+    ControlState *list = state(id, DIALOG_DROPDOWN_LIST);
+    if (!list || index < 0 || static_cast<size_t>(index) >= list->data.size())
+        return false;
+    list->data[static_cast<size_t>(index)] = value;
+    return true;
+}
+
+int DialogWindow::getItemData(int id, int index) const
+{
+    const ControlState *list = state(id, DIALOG_DROPDOWN_LIST);
+    if (!list || index < 0 || static_cast<size_t>(index) >= list->data.size())
+        return 0;
+    return list->data[static_cast<size_t>(index)];
+}
+
+void DialogWindow::openList(int id)
+{
+    if (ControlState *list = state(id, DIALOG_DROPDOWN_LIST))
+        list->opening = true;
 }
 
 bool DialogWindow::setCurSel(int id, int index)
@@ -292,10 +351,8 @@ int DialogWindow::draw()
                     std::max(1, static_cast<int>((size.y - ImGui::GetFrameHeight()) / row));
                 ImGui::SetCursorPos(cursor);
                 ImGui::SetNextItemWidth(size.x);
-                int selection = controlState.selection;
-                if (ImGui::Combo("##list", &selection, rowText, &controlState.rows,
-                                 static_cast<int>(controlState.rows.size()), visibleRows))
-                    controlState.selection = selection;
+                drawList(controlState.rows, controlState.data, controlState.selection,
+                         controlState.opening, visibleRows);
                 break;
             }
             case DIALOG_TRACKBAR:

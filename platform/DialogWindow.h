@@ -72,6 +72,13 @@ public:
     int getCurSel(int id) const;
     int getCount(int id) const;
     const char *getString(int id, int index) const; // null outside the rows
+    // A value kept with a row (0 until set). While a list is open, a key
+    // pressed into the dialog selects the row whose value is the key's
+    // system code and closes the list, so a key is chosen by pressing it.
+    bool setItemData(int id, int index, int value);
+    int getItemData(int id, int index) const;
+    // The next draw() opens list id, as a click on it does.
+    void openList(int id);
 
     // Trackbars: the range is 0..100 until set; the position is kept inside it.
     void setRange(int id, int minimum, int maximum);
@@ -92,7 +99,9 @@ public:
 private:
     struct ControlState {
         std::vector<std::string> rows;
+        std::vector<int> data; // one per row
         int selection = -1;
+        bool opening = false;
         int rangeMin = 0, rangeMax = 100, position = 0;
     };
     ControlState *state(int id, DialogControlKind kind);

@@ -80,6 +80,10 @@ void applyPixelFormat(const PixelFormat &format)
 // 100 ms.
 // After a key that opens a text control the events wait, for at most three
 // GUI frames, until the control has the keyboard.
+// The last key pressed into ImGui controls, until the GUI frame that can
+// take it has ended.
+unsigned guiKeyPress = 0;
+
 struct GuiHold {
     ImGuiContext *gui = nullptr;
     int frame = -1;
@@ -735,6 +739,12 @@ void FrameWindow::renderGui()
         return;
     ImGui::Render();
     ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
+    guiKeyPress = 0;
+}
+
+unsigned FrameWindow::keyPressedInGui()
+{
+    return guiKeyPress;
 }
 
 // A window manager that puts a new window's frame, not its own area, at the
@@ -850,7 +860,8 @@ void FrameWindow::translateKey(const SDL_Event &event, const GuiWants &wants, Me
         message.id = keyboardControl;
         message.keyMessage = system ? MSG_SYSKEYDOWN : MSG_KEYDOWN;
     } else if (down && wants.keys) {
-        return; // typed into another ImGui control: not a key of the view
+        guiKeyPress = message.key; // typed into another ImGui control: not a key of the view
+        return;
     } else if (down) {
         message.type = system ? MSG_SYSKEYDOWN : MSG_KEYDOWN;
     } else {

@@ -110,6 +110,11 @@ public:
     // every frame: true in the frame after an Escape when that dialog was the
     // topmost one drawn.
     static bool dialogTakesEscape();
+    // The system's code of the last key pressed into the window's ImGui
+    // controls (a dialog that has the keyboard) since the last GUI frame
+    // ended, 0 for none. A drop-down list that is open binds it (see
+    // DialogWindow's item data).
+    static unsigned keyPressedInGui();
     const std::string &informationBoxText() const { return infoText; }
     // Whether a menu of the menu bar, or another GUI popup, is open.
     bool popupOpen() const;

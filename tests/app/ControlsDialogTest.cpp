@@ -406,3 +406,44 @@ INSTANTIATE_TEST_SUITE_P(EnterAndEscape, DialogKeyTest,
                          [](const ::testing::TestParamInfo<DialogKeyCase> &info) {
                              return std::string(info.param.name);
                          });
+
+// A key is chosen by pressing it: while a list is open, the key pressed
+// selects its own row and closes the list, and the view does not see it; a
+// key pressed after that chooses nothing; Enter then presses OK.
+TEST_F(ControlsDialogTest, AnOpenListTakesTheKeyPressedAsItsChoice)
+{
+    ShellApp app;
+    app.options.fixedStep = 0.01f;
+    int chosen = -1, afterwards = -1;
+    bool viewSawIt = true;
+    app.runAllSteps({
+        [] { post(ID_CONFIGURE_CONTROLS); },
+        [&] {
+            ASSERT_NE(app.controlsDialog, nullptr);
+            app.controlsDialog->controls().openList(IDC_FORWARDS);
+        },
+        skipFrames(1),
+        [&] { pushKey(app.mainFrame(), true, SDLK_KP_5); },
+        [&] {
+            viewSawIt = app.keys[101] != 0;
+            pushKey(app.mainFrame(), false, SDLK_KP_5);
+        },
+        [&] {
+            chosen = app.controlsDialog->controls().getCurSel(IDC_FORWARDS);
+            pushKey(app.mainFrame(), true, SDLK_a);
+        },
+        [&] { pushKey(app.mainFrame(), false, SDLK_a); },
+        [&] {
+            afterwards = app.controlsDialog->controls().getCurSel(IDC_FORWARDS);
+            pushKey(app.mainFrame(), true, SDLK_RETURN);
+        },
+        [&] { pushKey(app.mainFrame(), false, SDLK_RETURN); },
+        skipFrames(1),
+    });
+    EXPECT_EQ(chosen, findKeyName(101)) << "Numpad 5";
+    EXPECT_FALSE(viewSawIt);
+    EXPECT_EQ(afterwards, chosen) << "the list closed with its choice";
+    EXPECT_EQ(app.controlsDialog, nullptr);
+    EXPECT_EQ(app.forwardsKey, 101);
+    EXPECT_EQ(app.leftKey, 37) << "the other lists keep their bindings";
+}
