@@ -190,10 +190,10 @@ std::string sliverMap(int tiny, int slivers)
     return text;
 }
 
-// Read and repair a sliver map, as the demo loads it.
-void loadSlivers(benchmark::State &state, int tiny, int slivers)
+// Reads and repairs the map text in every iteration, as the demo loads a
+// file; the counters give the polygons and the text's size.
+void loadText(benchmark::State &state, const std::string &text)
 {
-    const std::string text = sliverMap(tiny, slivers);
     MaterialTable materials;
     materials.add("Demwall", 256, 256, new Material(), 0);
     unsigned polygons = 0;
@@ -211,25 +211,16 @@ void loadSlivers(benchmark::State &state, int tiny, int slivers)
     state.counters["MB"] = double(text.size()) / 1e6;
 }
 
+// Read and repair a sliver map, as the demo loads it.
+void loadSlivers(benchmark::State &state, int tiny, int slivers)
+{
+    loadText(state, sliverMap(tiny, slivers));
+}
+
 // Read and repair a made-up map held in memory, as the demo loads a file.
 void loadMadeUp(benchmark::State &state, bool coincident)
 {
-    const std::string text = madeUpMap(int(state.range(0)), coincident);
-    MaterialTable materials;
-    materials.add("Demwall", 256, 256, new Material(), 0);
-    unsigned polygons = 0;
-    for (auto _ : state) {
-        Array<Polygon *> list;
-        T3DReader reader;
-        reader.setString(text.c_str());
-        reader.readText(list, materials, createMapPolygon, acceptDemo, Vec3(0, 0, 0));
-        fixTJunctions(list);
-        polygons = list.getCount();
-        for (unsigned i = 0; i < list.getCount(); i++)
-            delete list[i];
-    }
-    state.counters["polygons"] = polygons;
-    state.counters["MB"] = double(text.size()) / 1e6;
+    loadText(state, madeUpMap(int(state.range(0)), coincident));
     state.SetComplexityN(state.range(0));
 }
 

@@ -95,6 +95,22 @@ void sampleCubeNearest(unsigned cubeTexture)
     glBindTexture(GL_TEXTURE_CUBE_MAP_ARB, GLuint(bound));
 }
 
+Mat4 beginCubeMap(Renderer &renderer, RenderTargetID target, float farPlane)
+{
+    renderer.changeRenderTarget(target);
+    Mat4 cubeProjection;
+    cubeProjection.setPerspective(HALF_PI, 1.0f, 1.0f, farPlane);
+    glMatrixMode(GL_PROJECTION);
+    glLoadMatrixf(cubeProjection.m);
+    glDepthFunc(GL_LEQUAL);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CW);
+    glMatrixMode(GL_MODELVIEW);
+    return cubeProjection;
+}
+
 LevelLights::~LevelLights()
 {
     // The cube maps go with the renderer; the buffer needs the context,
@@ -350,17 +366,7 @@ unsigned LevelLights::drawShadowMaps(Renderer &renderer, ShaderID distanceProgra
             continue;
         }
         sampleCubeNearest(renderer.textures[unsigned(light.shadowMap)].handle);
-        renderer.changeRenderTarget(light.shadowMap);
-        Mat4 cubeProjection;
-        cubeProjection.setPerspective(HALF_PI, 1.0f, 1.0f, light.range);
-        glMatrixMode(GL_PROJECTION);
-        glLoadMatrixf(cubeProjection.m);
-        glDepthFunc(GL_LEQUAL);
-        glEnable(GL_DEPTH_TEST);
-        glEnable(GL_CULL_FACE);
-        glCullFace(GL_BACK);
-        glFrontFace(GL_CW);
-        glMatrixMode(GL_MODELVIEW);
+        beginCubeMap(renderer, light.shadowMap, light.range);
         renderer.setShader(distanceProgram);
         renderer.apply();
         for (int face = 0; face < 6; face++) {

@@ -28,6 +28,13 @@ float levelLightRange(float lightRadius);
 // keeps every lookup an exact stored distance.
 void sampleCubeNearest(unsigned cubeTexture);
 
+// Makes the distance cube map target current for drawing its faces: its
+// projection (a quarter turn each way, out to farPlane, which it returns),
+// depth test and back faces culled, wound clockwise as the faces see them,
+// the model-view matrix selected. The target keeps the window's matrices,
+// viewport, front face and enables for the return.
+Mat4 beginCubeMap(Renderer &renderer, RenderTargetID target, float farPlane);
+
 // One light of the level as it is drawn: where it stands, its colour and
 // reach, its cube map and its triangles.
 struct LevelLight {

@@ -857,19 +857,7 @@ void LightingApp::drawGlows()
 
 void LightingApp::drawShadowMap(const Vec3 &light, RenderTargetID target)
 {
-    // The render target keeps the window's matrices, viewport, front face
-    // and enables for the return.
-    renderer->changeRenderTarget(target);
-    Mat4 cubeProjection;
-    cubeProjection.setPerspective(HALF_PI, 1.0f, 1.0f, 3000.0f * worldScale);
-    glMatrixMode(GL_PROJECTION);
-    glLoadMatrixf(cubeProjection.m);
-    glDepthFunc(GL_LEQUAL);
-    glEnable(GL_DEPTH_TEST);
-    glEnable(GL_CULL_FACE);
-    glCullFace(GL_BACK);
-    glFrontFace(GL_CW);
-    glMatrixMode(GL_MODELVIEW);
+    const Mat4 cubeProjection = beginCubeMap(*renderer, target, 3000.0f * worldScale);
     if (useStaticGeometry) {
         staticGeometry.setLight(light, lightRadius);
         staticGeometry.beginShadow();
