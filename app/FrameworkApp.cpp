@@ -5,6 +5,7 @@
 #include "app/ControlsDialog.h"
 #include "app/MainFrame.h"
 #include "console/CpuInfo.h"
+#include "console/SettingDefaults.h"
 #include "platform/Clock.h"
 #include "platform/DataPaths.h"
 #include "platform/Filesystem.h"
@@ -36,6 +37,16 @@ const BindingSetting bindingSettings[] = {
     {"ShowFpsKey", &FrameworkApp::showFpsKey, 32},        // Space
     {"ConsoleKey", &FrameworkApp::consoleKey, 9},         // Tab
 };
+
+// The bindings as settings with defaults, for the console's "ls".
+void registerBindingDefaults()
+{
+    const size_t count = sizeof bindingSettings / sizeof bindingSettings[0];
+    static SettingDefault rows[count];
+    for (size_t i = 0; i < count; ++i)
+        rows[i] = {bindingSettings[i].name, bindingSettings[i].defaultCode};
+    registerSettingDefaults(rows, count);
+}
 
 void setDefaultBindings(FrameworkApp &app)
 {
@@ -96,6 +107,7 @@ bool FrameworkApp::InitInstance()
     demoFrameCount = 0;
     demoFrameIndex = 0;
     setDefaultBindings(*this);
+    registerBindingDefaults();
 
     SettingsStore key;
     if (key.open()) {

@@ -4,6 +4,8 @@
 
 #include "app/ControlsDialog.h"
 #include "app/FrameworkApp.h"
+#include "console/SettingDefaults.h"
+#include "core/Ascii.h"
 #include "platform/Display.h"
 #include "platform/MessageBox.h"
 #include "platform/Settings.h"
@@ -23,6 +25,24 @@ int32_t readValue(const SettingsStore &key, const char *name, int32_t fallback)
     int32_t value = fallback;
     key.readDword(value, name);
     return value;
+}
+
+// The main window's settings with a fixed default, listed by "ls" (Width,
+// Height and RefreshRate default to the screen's mode, the window's
+// rectangle to a centred window).
+const SettingDefault frameSettings[] = {
+    {"FullScreen", 0},  {"VSync", 0},        {"Anisotropic", 0},   {"AnisotropyLevel", 0},
+    {"FSAALevel", 0},   {"InvertMouse", 0},  {"ColorMipMaps", 0},  {"ShowDebugInfo", 0},
+    {"MouseSpeed", 5},
+};
+
+// A setting of frameSettings, its default when it is not stored.
+int32_t readValue(const SettingsStore &key, const char *name)
+{
+    for (const SettingDefault &row : frameSettings)
+        if (equalsIgnoringCase(row.name, name))
+            return readValue(key, name, row.dword);
+    return readValue(key, name, 0);
 }
 
 // The four values in their stored order, each with the side it sets.
@@ -85,26 +105,26 @@ MainFrame::MainFrame(FrameworkApp *application, int restartMode)
 
     // --windowed and --fullscreen stand in for the stored FullScreen.
     const bool startOverride = restartMode == RestartFromSettings && app->options.fullscreen >= 0;
+    registerSettingDefaults(frameSettings, sizeof frameSettings / sizeof frameSettings[0]);
     SettingsStore key;
     if (key.open()) {
         if (restartMode == RestartFromSettings)
-            fullscreen = readValue(key, "FullScreen", 0) != 0;
+            fullscreen = readValue(key, "FullScreen") != 0;
         if (startOverride)
             fullscreen = app->options.fullscreen != 0;
-        vSync = readValue(key, "VSync", 0) != 0;
-        anisotropic = readValue(key, "Anisotropic", 0) != 0;
-        anisotropyLevel = readValue(key, "AnisotropyLevel", 0);
-        fsaaLevel = readValue(key, "FSAALevel", 0);
-        invertMouse = readValue(key, "InvertMouse", 0) != 0;
-        colorMipMaps = readValue(key, "ColorMipMaps", 0) != 0;
-        showDebugInfo = readValue(key, "ShowDebugInfo", 0) != 0;
+        vSync = readValue(key, "VSync") != 0;
+        anisotropic = readValue(key, "Anisotropic") != 0;
+        anisotropyLevel = readValue(key, "AnisotropyLevel");
+        fsaaLevel = readValue(key, "FSAALevel");
+        invertMouse = readValue(key, "InvertMouse") != 0;
+        colorMipMaps = readValue(key, "ColorMipMaps") != 0;
+        showDebugInfo = readValue(key, "ShowDebugInfo") != 0;
         modeWidth = readValue(key, "Width", modeWidth);
         modeHeight = readValue(key, "Height", modeHeight);
         modeRefreshRate = readValue(key, "RefreshRate", modeRefreshRate);
         if (!fullscreen)
             windowRect = storedWindowRect(key, defaultRect);
-        mouseSpeed = 5;
-        mouseSpeed = readValue(key, "MouseSpeed", mouseSpeed);
+        mouseSpeed = readValue(key, "MouseSpeed");
         key.close();
     } else if (startOverride) {
         fullscreen = app->options.fullscreen != 0;

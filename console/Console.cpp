@@ -2,6 +2,7 @@
 // processor text, and the history composition shared by typed lines and the
 // command line's --exec.
 #include "console/Console.h"
+#include "console/SettingDefaults.h"
 
 #include "console/CpuInfo.h"
 #include "core/Tokenizer.h"
@@ -239,31 +240,46 @@ void deleteVariable(Tokenizer &tokenizer, const char *command, String &result)
     key.close();
 }
 
-// "list", "ls": every variable, sorted by name, values in one column.
+// "list", "ls": every variable, sorted by name, values in one column; a
+// setting the program reads with a default and that is not stored is listed
+// with that default, marked so.
 void listVariables(String &result)
 {
-    SettingsStore key;
-    if (!key.open()) {
-        result.assign(consoleNoVariables);
-        return;
-    }
-    const unsigned count = key.getValueCount();
     std::vector<platform::SettingValue> entries;
-    entries.reserve(count);
-    size_t longestName = 0;
-    for (unsigned i = 0; i < count; ++i) {
-        platform::SettingValue value;
-        if (!key.enumValue(i, value))
+    SettingsStore key;
+    if (key.open()) {
+        const unsigned count = key.getValueCount();
+        entries.reserve(count);
+        for (unsigned i = 0; i < count; ++i) {
+            platform::SettingValue value;
+            if (key.enumValue(i, value))
+                entries.push_back(value);
+        }
+        key.close();
+    }
+    const size_t stored = entries.size();
+    for (size_t i = 0; i < settingDefaultCount(); ++i) {
+        const SettingDefault &row = settingDefault(i);
+        bool listed = false;
+        for (size_t e = 0; e < entries.size() && !listed; ++e)
+            listed = equalsIgnoringCase(entries[e].name.c_str(), row.name);
+        if (listed)
             continue;
-        longestName = value.name.size() > longestName ? value.name.size() : longestName;
+        platform::SettingValue value;
+        value.name = row.name;
+        value.type = row.text ? platform::SettingType::String : platform::SettingType::Dword;
+        value.dword = uint32_t(row.dword);
+        value.text = row.text ? row.text : "";
         entries.push_back(value);
     }
-    key.close();
     if (entries.empty()) {
         result.assign(consoleNoVariables);
         return;
     }
 
+    size_t longestName = 0;
+    for (const platform::SettingValue &entry : entries)
+        longestName = entry.name.size() > longestName ? entry.name.size() : longestName;
     std::vector<unsigned> order(entries.size());
     for (unsigned i = 0; i < order.size(); ++i)
         order[i] = i;
@@ -287,6 +303,8 @@ void listVariables(String &result)
         for (size_t n = entry.name.size(); n < width; ++n)
             result.append(" ");
         appendVariableValue(result, entry);
+        if (index >= stored)
+            result.append(" (default)");
         result.append("\r\n");
     }
 }

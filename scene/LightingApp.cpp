@@ -3,6 +3,7 @@
 // pass, the glow sprites. A frame allocates nothing and reads no file.
 #include "scene/LightingApp.h"
 
+#include "console/SettingDefaults.h"
 #include "image/Image.h"
 #include "platform/Cpu.h"
 #include "platform/LastError.h"
@@ -468,6 +469,13 @@ bool LightingApp::load()
     // The first start's lights are the command line's, else those kept in
     // the settings, else the moving two; a restart keeps those that were
     // on. The cube maps' budget is read on every load.
+    // The demo's settings with a default, as "ls" lists them.
+    static const SettingDefault demoSettings[] = {
+        {LIGHTS_SETTING, 0, lightsModeName(LIGHTS_DEMO)},
+        {SHADOW_MEMORY_SETTING, DEFAULT_SHADOW_MEMORY},
+        {missingTextureSetting, 0, missingTextureStyleName(MISSING_GRID)},
+    };
+    registerSettingDefaults(demoSettings, sizeof demoSettings / sizeof demoSettings[0]);
     SettingsStore key;
     if (key.open()) {
         std::string stored;

@@ -6,6 +6,7 @@
 #include "console/Console.h"
 
 #include "console/CpuInfo.h"
+#include "console/SettingDefaults.h"
 #include "core/Tokenizer.h"
 #include "platform/Settings.h"
 
@@ -161,6 +162,22 @@ TEST_F(ConsoleTest, SetStoresIntegersAndQuotedStringsAndListShowsThemSortedInACo
         EXPECT_EQ(run("list"), c.listing) << c.lines.front();
         EXPECT_EQ(run("ls"), c.listing) << c.lines.front();
     }
+}
+
+// The settings a program reads with a default are listed whether stored or
+// not: a stored one with its value (found in any letter case, listed once),
+// one not stored with its default, marked so.
+TEST_F(ConsoleTest, SettingsWithDefaultsAreListedSetOrNot)
+{
+    static const SettingDefault rows[] = {{"Gamma", 2}, {"Mode", 0, "fast"}, {"keep", 9}};
+    registerSettingDefaults(rows, 3);
+    registerSettingDefaults(rows, 3); // a table counts once
+    EXPECT_EQ(run("ls"), "Gamma 2 (default)\r\nkeep  9 (default)\r\nMode  \"fast\" (default)\r\n");
+    EXPECT_EQ(run("set gamma 3"), "");
+    EXPECT_EQ(run("set keep 1"), "");
+    EXPECT_EQ(run("ls"), "gamma 3\r\nkeep  1\r\nMode  \"fast\" (default)\r\n");
+    unregisterSettingDefaults(rows);
+    EXPECT_EQ(run("ls"), "gamma 3\r\nkeep  1\r\n");
 }
 
 TEST_F(ConsoleTest, ListingWithoutASettingsFileSaysSo)
