@@ -776,23 +776,35 @@ TEST_F(LoadedDemo, StaticGeometryDrawsTheImmediateModePicture)
         {"far end", 6.0f, Vec3(2000, 0, 0), 3.1f},
     };
     const float startYaw = app.angles.wy;
-    std::vector<unsigned char> immediate(size_t(width) * height * 3), buffered(immediate.size());
+    std::vector<unsigned char> before(size_t(width) * height * 3), after(before.size());
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    // The case's picture with choice off, then on: the channels that moved
+    // and by how many steps the most.
+    struct Change {
+        size_t moved = 0;
+        int largest = 0;
+    };
+    auto drawBothWays = [&](const Case &c, bool &choice) {
+        app.position = c.position;
+        app.angles.wy = startYaw + c.turn;
+        choice = false;
+        frame(c.t);
+        glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, before.data());
+        choice = true;
+        frame(c.t);
+        glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, after.data());
+        Change change;
+        for (size_t i = 0; i < before.size(); i++) {
+            const int step = std::abs(int(before[i]) - int(after[i]));
+            change.moved += step != 0;
+            change.largest = std::max(change.largest, step);
+        }
+        return change;
+    };
     ASSERT_TRUE(app.useStaticGeometry) << "the bundled level's passes use the buffer";
     app.usePairLighting = false; // until its own comparison below
     for (const Case &c : cases) {
-        app.position = c.position;
-        app.angles.wy = startYaw + c.turn;
-        app.useStaticGeometry = false;
-        frame(c.t);
-        glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, immediate.data());
-        app.useStaticGeometry = true;
-        frame(c.t);
-        glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, buffered.data());
-        size_t differing = 0;
-        for (size_t i = 0; i < immediate.size(); i++)
-            differing += immediate[i] != buffered[i];
-        EXPECT_EQ(0u, differing) << c.name;
+        EXPECT_EQ(0u, drawBothWays(c, app.useStaticGeometry).moved) << c.name;
         EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError()) << c.name;
     }
 
@@ -802,18 +814,7 @@ TEST_F(LoadedDemo, StaticGeometryDrawsTheImmediateModePicture)
         std::printf("the driver draws no layers: only the per-face path was tested\n");
     } else {
         for (const Case &c : cases) {
-            app.position = c.position;
-            app.angles.wy = startYaw + c.turn;
-            app.useLayeredShadow = false;
-            frame(c.t);
-            glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, immediate.data());
-            app.useLayeredShadow = true;
-            frame(c.t);
-            glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, buffered.data());
-            size_t differing = 0;
-            for (size_t i = 0; i < immediate.size(); i++)
-                differing += immediate[i] != buffered[i];
-            EXPECT_EQ(0u, differing) << c.name << ", layered";
+            EXPECT_EQ(0u, drawBothWays(c, app.useLayeredShadow).moved) << c.name << ", layered";
             EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError()) << c.name << ", layered";
         }
     }
@@ -823,22 +824,9 @@ TEST_F(LoadedDemo, StaticGeometryDrawsTheImmediateModePicture)
     // never more; and the pass did draw (some moved).
     ASSERT_NE(-1, app.pairLightingProgram) << "Phong2.fsh beside the demo did not load";
     for (const Case &c : cases) {
-        app.position = c.position;
-        app.angles.wy = startYaw + c.turn;
-        app.usePairLighting = false;
-        frame(c.t);
-        glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, immediate.data());
-        app.usePairLighting = true;
-        frame(c.t);
-        glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, buffered.data());
-        size_t moved = 0, beyondOneStep = 0;
-        for (size_t i = 0; i < immediate.size(); i++) {
-            const int step = std::abs(int(immediate[i]) - int(buffered[i]));
-            moved += step != 0;
-            beyondOneStep += step > 1;
-        }
-        EXPECT_EQ(0u, beyondOneStep) << c.name << ", two lights in one pass";
-        EXPECT_GT(moved, 0u) << c.name << ": the two-light pass drew nothing";
+        const Change change = drawBothWays(c, app.usePairLighting);
+        EXPECT_GE(1, change.largest) << c.name << ", two lights in one pass";
+        EXPECT_GT(change.moved, 0u) << c.name << ": the two-light pass drew nothing";
         EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError()) << c.name << ", two lights in one pass";
     }
 
